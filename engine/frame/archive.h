@@ -1,0 +1,27 @@
+// The archive manager: the main GRP archive, the second search directory and
+// the RTS sound bank's directory.
+#pragma once
+#include <cstdint>
+
+namespace kelvor::archive {
+
+// Makes the named GRP file the main archive (the pointer is kept, not the text).
+int32_t OpenMainArchive(const char *name);
+
+// Checks the bank's signature and loads its directory. Returns 1 or 0.
+int32_t OpenSoundBank(const char *name);
+
+// One playable sound of the bank: where its bytes lie in the bank file.
+struct SoundBankEntry {
+    int32_t offset;
+    int32_t size;
+};
+
+// The bank's file name (the host's pointer), or null when no bank was named.
+const char *SoundBankName();
+// Number of playable sounds (0 when no bank is open).
+int32_t SoundBankCount();
+// Fills the entry of sound k; false when k is outside the bank or no bank is open.
+bool GetSoundBankEntry(int32_t k, SoundBankEntry *entry);
+
+}  // namespace kelvor::archive

@@ -1,0 +1,46 @@
+#include "frame/startup.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "frame/archive.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+
+namespace kelvor {
+
+void FormattedMessageBox(const char *title, uint32_t type, const char *format, ...)
+{
+    char text[256] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    platform::ShowMessageBox(title, text, type);
+}
+
+}  // namespace kelvor
+
+extern "C" {
+
+KELVOR_API int32_t KELVOR_Initialize(const char *grpFileName, const char *rtsFileName)
+{
+    KELVOR_CONSOLE_Clear();
+    KELVOR_CONSOLE_PrintFormatted("Initializing the KELVOR Engine...\r\n");
+    KELVOR_CONSOLE_PrintFormatted("KELVOR Engine by the Vantrel team, 2025-2026.\r\n");
+    KELVOR_CONSOLE_PrintFormatted("Built on: %s.\r\n", __DATE__);
+    if (!kelvor::archive::OpenMainArchive(grpFileName)) return 0;
+    return kelvor::archive::OpenSoundBank(rtsFileName) ? 1 : 0;
+}
+
+KELVOR_API void KELVOR_SetClock(TickClock tickMilliseconds)
+{
+    platform::SetTickSource(tickMilliseconds);
+}
+
+KELVOR_API void KELVOR_SetMessageBoxHandler(MessageBoxHandler handler)
+{
+    platform::SetMessageBoxHandler(handler);
+}
+
+}  // extern "C"

@@ -1,0 +1,16 @@
+// Engine start-up helpers shared by the families.
+#pragma once
+#include <cstdint>
+
+#include "kelvor.h"
+
+namespace kelvor {
+
+constexpr uint32_t kIconStop = 0x10;
+
+// Formats printf-style (at most 255 characters) and shows a modal message box.
+// The owner window is always none on this platform.
+void FormattedMessageBox(const char *title, uint32_t type, const char *format, ...)
+    KELVOR_PRINTF(3, 4);
+
+}  // namespace kelvor

@@ -1,0 +1,494 @@
+/*
+ * kelvor.h - the public interface of the kelvor engine library.
+ *
+ * Every export has C linkage. Records that cross the library boundary have
+ * fixed layouts (checked at compile time at the end of this file). Buffers the
+ * engine hands out come from malloc and are released by the caller with free.
+ */
+#ifndef KELVOR_H
+#define KELVOR_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define KELVOR_API __attribute__((visibility("default")))
+#define KELVOR_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#define KELVOR_API
+#define KELVOR_PRINTF(f, a)
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------- */
+/* Capacities                                                                */
+/* ------------------------------------------------------------------------- */
+
+enum {
+    KELVOR_MAX_TILES = 9216,
+    KELVOR_MAX_SECTORS = 1024,
+    KELVOR_MAX_WALLS = 8192,
+    KELVOR_MAX_SPRITES = 4096,
+    KELVOR_DISPLAY_LIST_ENTRIES = 512,
+    KELVOR_MAX_VOICES = 64,
+    KELVOR_MAX_INCREMENTATORS = 32
+};
+
+/* ------------------------------------------------------------------------- */
+/* World records                                                             */
+/* ------------------------------------------------------------------------- */
+
+typedef struct SectorRecord {
+    int16_t firstWall;
+    int16_t wallCount;
+    int32_t ceilingZ;
+    int32_t floorZ;
+    uint16_t ceilingFlags;
+    uint16_t floorFlags;
+    int16_t ceilingTile;
+    int16_t ceilingSlope;
+    int8_t ceilingShade;
+    uint8_t ceilingPalette;
+    uint8_t ceilingPanX;
+    uint8_t ceilingPanY;
+    int16_t floorTile;
+    int16_t floorSlope;
+    int8_t floorShade;
+    uint8_t floorPalette;
+    uint8_t floorPanX;
+    uint8_t floorPanY;
+    uint8_t visibility;
+    uint8_t spare;
+    int16_t lowTag;
+    int16_t highTag;
+    int16_t extra;
+} SectorRecord;
+
+typedef struct WallRecord {
+    int32_t x;
+    int32_t y;
+    int16_t nextPoint;
+    int16_t nextWall;
+    int16_t nextSector;
+    uint16_t flags;
+    int16_t tile;
+    int16_t overTile;
+    int8_t shade;
+    uint8_t palette;
+    uint8_t repeatX;
+    uint8_t repeatY;
+    uint8_t panX;
+    uint8_t panY;
+    int16_t lowTag;
+    int16_t highTag;
+    int16_t extra;
+} WallRecord;
+
+typedef struct SpriteRecord {
+    int32_t x;
+    int32_t y;
+    int32_t z;
+    uint16_t flags;
+    int16_t tile;
+    int8_t shade;
+    uint8_t palette;
+    uint8_t clipDistance;
+    uint8_t spare;
+    uint8_t repeatX;
+    uint8_t repeatY;
+    int8_t offsetX;
+    int8_t offsetY;
+    int16_t sector;
+    int16_t status;
+    int16_t angle;
+    int16_t owner;
+    int16_t velocityX;
+    int16_t velocityY;
+    int16_t velocityZ;
+    int16_t lowTag;
+    int16_t highTag;
+    int16_t extra;
+} SpriteRecord;
+
+typedef struct MapData {
+    int32_t version;
+    int32_t startX;
+    int32_t startY;
+    int32_t startZ;
+    int16_t startAngle;
+    int16_t startSector;
+    uint16_t sectorCount;
+    uint16_t wallCount;
+    uint16_t spriteCount;
+    SectorRecord sectors[KELVOR_MAX_SECTORS];
+    WallRecord walls[KELVOR_MAX_WALLS];
+    SpriteRecord sprites[KELVOR_MAX_SPRITES];
+} MapData;
+
+/* ------------------------------------------------------------------------- */
+/* Tile art                                                                  */
+/* ------------------------------------------------------------------------- */
+
+typedef struct TileInfo {
+    uint16_t width;
+    uint16_t height;
+    uint32_t animation;
+    uint8_t *pixels; /* width x height palette indices, column by column */
+} TileInfo;
+
+/* ------------------------------------------------------------------------- */
+/* Display lists and the renderer contract                                   */
+/* ------------------------------------------------------------------------- */
+
+enum {
+    DL_EMPTY = 0,
+    DL_TILE = 1,
+    DL_IMAGE = 3,
+    DL_FILL = 4
+};
+
+enum {
+    GFX_VIEW = 1,
+    GFX_LIST_FRONT = 2,
+    GFX_LIST_BACK = 4
+};
+
+typedef struct DisplayListEntry {
+    int32_t kind;
+    int32_t data[16]; /* words 1 to 16 */
+} DisplayListEntry;
+
+typedef struct DisplayList {
+    DisplayListEntry entries[KELVOR_DISPLAY_LIST_ENTRIES];
+    int32_t width;
+    int32_t height;
+    int32_t count;
+} DisplayList;
+
+/* A DL_IMAGE entry keeps its pixel pointer in the bytes of words 3 and 4. */
+static inline void KELVOR_DL_SetImagePixels(DisplayListEntry *entry, const void *pixels)
+{
+    unsigned char *dst = (unsigned char *)&entry->data[2];
+    const unsigned char *src = (const unsigned char *)&pixels;
+    for (size_t i = 0; i < sizeof(void *); ++i) dst[i] = src[i];
+}
+
+static inline const void *KELVOR_DL_GetImagePixels(const DisplayListEntry *entry)
+{
+    const void *pixels;
+    unsigned char *dst = (unsigned char *)&pixels;
+    const unsigned char *src = (const unsigned char *)&entry->data[2];
+    for (size_t i = 0; i < sizeof(void *); ++i) dst[i] = src[i];
+    return pixels;
+}
+
+typedef struct RendererContext {
+    int32_t (*Initialize)(void *window);          /* 0: the output window's SDL_Window * */
+    int32_t (*Configure)(void);                    /* 1 */
+    int32_t (*ShowAbout)(void);                    /* 2 */
+    int32_t (*Shutdown)(void);                     /* 3 */
+    void (*DrawView)(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle); /* 4 */
+    void (*SetMap)(MapData *map);                  /* 5 */
+    void (*BeginFrame)(void);                      /* 6 */
+    void (*DrawDisplayList)(DisplayList *list);    /* 7 */
+    MapData *(*GetMapAddress)(void);               /* 8 */
+    int32_t (*IsFullScreen)(void);                 /* 9 */
+    int32_t (*GetScreenWidth)(void);               /* 10 */
+    int32_t (*GetScreenHeight)(void);              /* 11 */
+    void (*SetMeshForTile)(int32_t tile, const char *path, float scale); /* 12 */
+    void (*TakeScreenShot)(const char *file);      /* 13 */
+    char name[256];
+    char vendor[256];
+    char version[256];
+} RendererContext;
+
+/* What a plug-in exports under the name "GetRendererContext". */
+typedef void (*GetRendererContextFunction)(RendererContext *context);
+
+/* ------------------------------------------------------------------------- */
+/* Scripts                                                                   */
+/* ------------------------------------------------------------------------- */
+
+typedef struct DefineEntry {
+    char name[64];
+    int32_t value;
+} DefineEntry;
+
+typedef struct QuoteEntry {
+    int32_t number;
+    char text[64];
+} QuoteEntry;
+
+typedef struct SoundEntry {
+    int32_t number;
+    char file[32];
+    int32_t values[5];
+} SoundEntry;
+
+typedef struct NameEntry {
+    int32_t number;
+    char name[32];
+} NameEntry;
+
+typedef struct LevelEntry {
+    int32_t volume;
+    int32_t level;
+    char file[32];
+    char time1[10];
+    char time2[10];
+    char name[32];
+} LevelEntry;
+
+typedef struct MusicEntry {
+    int32_t volume;
+    char songs[11][32];
+} MusicEntry;
+
+typedef struct ActorEntry {
+    int32_t tile;
+    int32_t value;
+    char body[12288];
+} ActorEntry;
+
+typedef struct StateEntry {
+    char name[256];
+    char body[12288];
+} StateEntry;
+
+typedef struct ConscriptContext {
+    DefineEntry defines[1536];
+    QuoteEntry quotes[128];
+    SoundEntry sounds[400];
+    NameEntry volumeNames[10];
+    LevelEntry levels[50];
+    NameEntry skillNames[10];
+    MusicEntry musicLists[5];
+    int32_t startupValues[30];
+    ActorEntry actors[240];
+    StateEntry states[190];
+    int32_t defineCount;
+    int32_t quoteCount;
+    int32_t soundCount;
+    int32_t volumeNameCount;
+    int32_t levelCount;
+    int32_t skillNameCount;
+    int32_t musicListCount;
+    int32_t actorCount;
+    int32_t stateCount;
+    int32_t startupSet;
+} ConscriptContext;
+
+#pragma pack(push, 1)
+typedef struct ActorState {
+    SpriteRecord *sprite;
+    uint16_t pc;
+    uint16_t trueCount;
+    uint16_t move;
+    uint16_t life;
+    uint16_t playerFlags;
+    uint16_t count;
+    uint16_t spawnedBy;
+    uint16_t conditionCount;
+    uint8_t wasHit;
+    uint8_t code[]; /* the program, offset 0 first */
+} ActorState;
+#pragma pack(pop)
+
+/* ------------------------------------------------------------------------- */
+/* Callbacks                                                                 */
+/* ------------------------------------------------------------------------- */
+
+typedef int32_t (*ConsoleCallback)(const char *command, uintptr_t context);
+typedef void (*IncrementatorDone)(uintptr_t argument);
+typedef void (*SystemCommandCallback)(uint32_t command, uintptr_t context);
+typedef int32_t (*ActorFunctionCallback)(int32_t request, int32_t value, SpriteRecord *sprite);
+typedef void (*MessageBoxHandler)(const char *title, const char *text, uint32_t flags);
+typedef uint32_t (*TickClock)(void);
+
+/* ------------------------------------------------------------------------- */
+/* Engine frame and resources                                                */
+/* ------------------------------------------------------------------------- */
+
+KELVOR_API int32_t KELVOR_Initialize(const char *grpFileName, const char *rtsFileName);
+
+KELVOR_API int32_t KELVOR_GRPMANAGER_GetFileData(const char *name, uint8_t **data, uint32_t *size);
+KELVOR_API int32_t KELVOR_GRPMANAGER_ExtractFile(const char *name, const char *destination);
+KELVOR_API void KELVOR_GRPMANAGER_SetSecondSearchDir(const char *directory);
+
+KELVOR_API void KELVOR_CONSOLE_PrintFormatted(const char *format, ...) KELVOR_PRINTF(1, 2);
+KELVOR_API void KELVOR_CONSOLE_Clear(void);
+KELVOR_API void KELVOR_CONSOLE_SetConsoleCallback(ConsoleCallback callback, uintptr_t context);
+KELVOR_API void KELVOR_CONSOLE_ShowTextConsole(int32_t readOnly);
+KELVOR_API void KELVOR_CONSOLE_HideTextConsole(void);
+KELVOR_API void KELVOR_CONSOLE_SetGraphicConsoleParams(uint32_t fontBase, uint32_t backgroundTile);
+KELVOR_API int32_t KELVOR_CONSOLE_GetGraphicConsole(DisplayList *list);
+
+KELVOR_API int32_t KELVOR_ART_Initialize(void);
+KELVOR_API uint8_t *KELVOR_ART_GetTileData(uint32_t tile, TileInfo *info);
+KELVOR_API void KELVOR_ART_GetTileDimensions(uint32_t tile, uint16_t *width, uint16_t *height);
+KELVOR_API void KELVOR_ART_GetPalette(uint8_t *palette);
+KELVOR_API void KELVOR_ART_Destroy(void);
+
+KELVOR_API void KELVOR_INCREMENTATOR_Initialize(void);
+KELVOR_API void KELVOR_INCREMENTATOR_Destroy(void);
+KELVOR_API int32_t KELVOR_INCREMENTATOR_Add(int32_t *target, int32_t rate, int32_t limit,
+                                            IncrementatorDone onDone, uintptr_t onDoneArg);
+KELVOR_API void KELVOR_INCREMENTATOR_Update(void);
+KELVOR_API void KELVOR_INCREMENTATOR_SetMaxValue(int32_t slot, int32_t limit);
+KELVOR_API int32_t KELVOR_INCREMENTATOR_IsIncrementDead(int32_t slot);
+
+/* Extensions: the whole log as one text (a snapshot that stays valid until the
+ * calling thread's next call), a replaceable millisecond clock, and a host
+ * handler for message boxes. Null restores the default in both setters. */
+KELVOR_API const char *KELVOR_CONSOLE_GetLogText(void);
+KELVOR_API void KELVOR_SetClock(TickClock tickMilliseconds);
+KELVOR_API void KELVOR_SetMessageBoxHandler(MessageBoxHandler handler);
+
+/* ------------------------------------------------------------------------- */
+/* World and geometry                                                        */
+/* ------------------------------------------------------------------------- */
+
+KELVOR_API int32_t KELVOR_MAP_Load(const char *fileName, MapData *map);
+
+KELVOR_API void KELVOR_ANIMATE_Initialize(void);
+KELVOR_API int32_t KELVOR_ANIMATE_GetFloorHeight(int32_t sector, int32_t x, int32_t y);
+KELVOR_API int32_t KELVOR_ANIMATE_GetCeilingHeight(int32_t sector, int32_t x, int32_t y);
+KELVOR_API void KELVOR_ANIMATE_UpdateSector(int32_t x, int32_t y, int32_t *sector);
+KELVOR_API int32_t KELVOR_ANIMATE_NextSectorNeighborZ(int32_t sector, int32_t z, int32_t which,
+                                                      int32_t direction);
+KELVOR_API int32_t KELVOR_ANIMATE_GetValueFromSinTable(int32_t angle);
+KELVOR_API double KELVOR_ANIMATE_TorvanToDegree(int32_t angle);
+KELVOR_API double KELVOR_ANIMATE_TorvanToRadians(int32_t angle);
+KELVOR_API void KELVOR_ANIMATE_RotatePoint(int32_t pivotX, int32_t pivotY, int32_t x, int32_t y,
+                                           int32_t angle, int32_t *resultX, int32_t *resultY);
+
+KELVOR_API int32_t KELVOR_ANIMATE_ClipMove(int32_t *x, int32_t *y, int32_t *z, int16_t *sector,
+                                           int32_t moveX, int32_t moveY, int32_t wallDistance,
+                                           int32_t ceilingClearance, int32_t floorClearance,
+                                           uint32_t clipMask);
+KELVOR_API int32_t KELVOR_ANIMATE_HitScan(int32_t startX, int32_t startY, int32_t startZ,
+                                          int32_t sector, int32_t dirX, int32_t dirY, int32_t dirZ,
+                                          int16_t *hitSector, int16_t *hitWall, int16_t *hitSprite,
+                                          int32_t *hitX, int32_t *hitY, int32_t *hitZ,
+                                          uint32_t clipMask);
+KELVOR_API int32_t KELVOR_ANIMATE_CanSee(int32_t x1, int32_t y1, int32_t z1, int32_t sector1,
+                                         int32_t x2, int32_t y2, int32_t z2, int32_t sector2);
+KELVOR_API int32_t KELVOR_ANIMATE_NearTag(int32_t startX, int32_t startY, int32_t startZ,
+                                          int32_t sector, int32_t angle, int16_t *tagSector,
+                                          int16_t *tagWall, int16_t *tagSprite,
+                                          int32_t *hitDistance, int32_t range, int32_t search);
+
+KELVOR_API void KELVOR_ANIMATE_ChangeCurrentSector(int32_t sector);
+KELVOR_API int32_t KELVOR_ANIMATE_HasCurrentSectorChanged(void);
+KELVOR_API int32_t KELVOR_ANIMATE_GetCurrentSector(void);
+KELVOR_API void KELVOR_ANIMATE_SetCurrentPosition(int32_t x, int32_t y, int32_t z);
+KELVOR_API int32_t KELVOR_ANIMATE_IsPositionValid(int32_t x, int32_t y, int32_t z, int32_t limit);
+KELVOR_API int32_t KELVOR_ANIMATE_GetTileIncrement(const TileInfo *tile);
+KELVOR_API int32_t KELVOR_ANIMATE_LookForSpriteInSector(int32_t sector, int32_t tile, int32_t lowTag);
+KELVOR_API int32_t KELVOR_ANIMATE_LookForSpriteWithSameTag(int32_t lowTag, int32_t highTag,
+                                                           int32_t skip);
+
+/* ------------------------------------------------------------------------- */
+/* Actor scripts                                                             */
+/* ------------------------------------------------------------------------- */
+
+KELVOR_API int32_t KELVOR_CONSCRIPT_Compile(const char *fileName, ConscriptContext *context);
+KELVOR_API void KELVOR_CONSCRIPT_SetCompilerMode(int32_t mode);
+
+KELVOR_API void KELVOR_CONACTORCOMPILER_SetConscriptContext(ConscriptContext *context);
+KELVOR_API int32_t KELVOR_CONACTORCOMPILER_Assemble(int32_t actor, uint8_t *program);
+
+KELVOR_API void KELVOR_CONVM_SetFunctionCallback(ActorFunctionCallback callback);
+KELVOR_API void KELVOR_CONVM_Execute(ActorState *actor);
+KELVOR_API void KELVOR_CONVM_Disassemble(char *text, const uint8_t *program, int32_t start,
+                                         int32_t end);
+
+/* ------------------------------------------------------------------------- */
+/* Graphics front-end                                                        */
+/* ------------------------------------------------------------------------- */
+
+KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName);
+KELVOR_API int32_t KELVOR_GFX_Update(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle);
+KELVOR_API int32_t KELVOR_GFX_Destroy(void);
+KELVOR_API int32_t KELVOR_GFX_SetMap(const MapData *map);
+KELVOR_API void KELVOR_GFX_SetDisplayList(int32_t number, const DisplayList *list);
+KELVOR_API void KELVOR_GFX_SetStatus(int32_t status);
+KELVOR_API int32_t KELVOR_GFX_GetScreenWidth(void);
+KELVOR_API int32_t KELVOR_GFX_GetScreenHeight(void);
+KELVOR_API MapData *KELVOR_GFX_GetMapAddress(void);
+KELVOR_API int32_t KELVOR_GFX_AddTileToDisplayList(int32_t tile, int32_t x, int32_t y,
+                                                   DisplayList *list, int32_t index);
+KELVOR_API int32_t KELVOR_GFX_SetMeshForTile(int32_t tile, const char *path, float scale);
+KELVOR_API void KELVOR_GFX_SetSystemCommandCallback(SystemCommandCallback callback,
+                                                    uintptr_t context);
+KELVOR_API int32_t KELVOR_GFX_TakeScreenShot(const char *file);
+KELVOR_API void KELVOR_GFX_SaveImageAsTGA(const char *file, int32_t width, int32_t height,
+                                          int32_t bitsPerPixel, const void *pixels);
+
+/* ------------------------------------------------------------------------- */
+/* Audio                                                                     */
+/* ------------------------------------------------------------------------- */
+
+KELVOR_API int32_t KELVOR_SOUND_Initialize(void *window);
+KELVOR_API void KELVOR_SOUND_Destroy(void);
+KELVOR_API int32_t KELVOR_SOUND_Play(const char *name, int32_t loop);
+KELVOR_API int32_t KELVOR_SOUND_PlayEx(uint8_t *image, int32_t size, int32_t loop);
+KELVOR_API int32_t KELVOR_RTSMANAGER_Play(int32_t sound);
+KELVOR_API void KELVOR_SOUND_SetVolume(int32_t voice, int32_t volume);
+KELVOR_API void KELVOR_SOUND_Stop(int32_t voice);
+KELVOR_API int32_t KELVOR_SOUND_IsPlaying(int32_t voice);
+KELVOR_API int32_t KELVOR_SOUND_GetVolume(int32_t voice);
+
+KELVOR_API void KELVOR_MUSIC_Play(const char *name, int32_t mode);
+KELVOR_API void KELVOR_MUSIC_Stop(void);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* ------------------------------------------------------------------------- */
+/* Layout checks                                                             */
+/* ------------------------------------------------------------------------- */
+
+#ifdef __cplusplus
+#define KELVOR_STATIC_ASSERT static_assert
+#else
+#define KELVOR_STATIC_ASSERT _Static_assert
+#endif
+
+KELVOR_STATIC_ASSERT(sizeof(SectorRecord) == 40, "SectorRecord is 40 bytes");
+KELVOR_STATIC_ASSERT(sizeof(WallRecord) == 32, "WallRecord is 32 bytes");
+KELVOR_STATIC_ASSERT(sizeof(SpriteRecord) == 44, "SpriteRecord is 44 bytes");
+KELVOR_STATIC_ASSERT(offsetof(SectorRecord, ceilingShade) == 20, "sector layout");
+KELVOR_STATIC_ASSERT(offsetof(SectorRecord, visibility) == 32, "sector layout");
+KELVOR_STATIC_ASSERT(offsetof(SectorRecord, extra) == 38, "sector layout");
+KELVOR_STATIC_ASSERT(offsetof(WallRecord, shade) == 20, "wall layout");
+KELVOR_STATIC_ASSERT(offsetof(WallRecord, lowTag) == 26, "wall layout");
+KELVOR_STATIC_ASSERT(offsetof(SpriteRecord, shade) == 16, "sprite layout");
+KELVOR_STATIC_ASSERT(offsetof(SpriteRecord, sector) == 24, "sprite layout");
+KELVOR_STATIC_ASSERT(offsetof(SpriteRecord, extra) == 42, "sprite layout");
+KELVOR_STATIC_ASSERT(offsetof(MapData, spriteCount) == 24, "map header layout");
+KELVOR_STATIC_ASSERT(offsetof(MapData, sectors) == 28, "sectors follow the 26-byte header");
+KELVOR_STATIC_ASSERT(offsetof(MapData, walls) == 28 + 40 * 1024, "map layout");
+KELVOR_STATIC_ASSERT(offsetof(MapData, sprites) == 28 + 40 * 1024 + 32 * 8192, "map layout");
+KELVOR_STATIC_ASSERT(sizeof(MapData) == 483356, "MapData is 483,356 bytes");
+KELVOR_STATIC_ASSERT(sizeof(TileInfo) == 16, "TileInfo is 16 bytes");
+KELVOR_STATIC_ASSERT(offsetof(TileInfo, pixels) == 8, "TileInfo layout");
+KELVOR_STATIC_ASSERT(sizeof(DisplayListEntry) == 68, "DisplayListEntry is 68 bytes");
+KELVOR_STATIC_ASSERT(sizeof(DisplayList) == 34828, "DisplayList is 34,828 bytes");
+KELVOR_STATIC_ASSERT(sizeof(RendererContext) == 14 * sizeof(void *) + 768, "RendererContext layout");
+KELVOR_STATIC_ASSERT(offsetof(RendererContext, name) == 14 * sizeof(void *), "RendererContext layout");
+KELVOR_STATIC_ASSERT(sizeof(DefineEntry) == 68 && sizeof(QuoteEntry) == 68, "script entries");
+KELVOR_STATIC_ASSERT(sizeof(SoundEntry) == 56 && sizeof(NameEntry) == 36, "script entries");
+KELVOR_STATIC_ASSERT(sizeof(LevelEntry) == 92 && sizeof(MusicEntry) == 356, "script entries");
+KELVOR_STATIC_ASSERT(sizeof(ActorEntry) == 12296 && sizeof(StateEntry) == 12544, "script entries");
+KELVOR_STATIC_ASSERT(offsetof(ConscriptContext, quotes) == 1536 * 68, "context layout");
+KELVOR_STATIC_ASSERT(offsetof(ConscriptContext, defineCount) == 5477172, "context layout");
+KELVOR_STATIC_ASSERT(sizeof(ConscriptContext) == 5477212, "ConscriptContext has no gaps");
+KELVOR_STATIC_ASSERT(offsetof(ActorState, wasHit) == sizeof(void *) + 16, "ActorState is packed");
+KELVOR_STATIC_ASSERT(offsetof(ActorState, code) == sizeof(void *) + 17, "code follows wasHit");
+
+#endif /* KELVOR_H */
