@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <string>
 #include <vector>
 
 #include "frame/startup.h"
@@ -84,7 +85,45 @@ bool ReadWhole(FILE *file, uint32_t size, uint8_t **data)
     return true;
 }
 
+// The second search directory, then the archive. loosePath receives the path
+// of a loose file that was read (empty when it came from the archive).
+bool ReadExtractableImpl(const char *name, std::vector<uint8_t> *contents, std::string *loosePath)
+{
+    char joined[256];
+    int n = std::snprintf(joined, sizeof joined, "%s%s", manager.secondSearchDir, name);
+    if (n < 0 || n >= static_cast<int>(sizeof joined)) return false;
+    if (FILE *loose = std::fopen(joined, "rb")) {
+        long length = FileLength(loose);
+        contents->clear();
+        if (length > 0) {
+            contents->resize(static_cast<size_t>(length));
+            contents->resize(std::fread(contents->data(), 1, contents->size(), loose));
+        }
+        std::fclose(loose);
+        *loosePath = joined;
+        return true;
+    }
+    if (!manager.mainArchiveName) return false;
+    FILE *archive = std::fopen(manager.mainArchiveName, "rb");
+    if (!archive) return false;
+    uint32_t length = 0;
+    bool ok = FindArchiveEntry(archive, name, &length);
+    if (ok) {
+        contents->resize(length);
+        ok = length == 0 || std::fread(contents->data(), 1, length, archive) == length;
+    }
+    std::fclose(archive);
+    loosePath->clear();
+    return ok;
+}
+
 }  // namespace
+
+bool ReadExtractable(const char *name, std::vector<uint8_t> *contents)
+{
+    std::string loosePath;
+    return name && contents && ReadExtractableImpl(name, contents, &loosePath);
+}
 
 int32_t OpenMainArchive(const char *name)
 {
@@ -202,41 +241,17 @@ KELVOR_API int32_t KELVOR_GRPMANAGER_GetFileData(const char *name, uint8_t **dat
 KELVOR_API int32_t KELVOR_GRPMANAGER_ExtractFile(const char *name, const char *destination)
 {
     if (!name || !destination) return 0;
-    char joined[256];
-    int n = std::snprintf(joined, sizeof joined, "%s%s", manager.secondSearchDir, name);
-    if (n < 0 || n >= static_cast<int>(sizeof joined)) return 0;
-    if (FILE *loose = std::fopen(joined, "rb")) {
-        // Copy the loose file unless it already is the destination.
-        std::vector<uint8_t> bytes;
-        long length = FileLength(loose);
-        if (length > 0) {
-            bytes.resize(static_cast<size_t>(length));
-            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), loose));
-        }
-        std::fclose(loose);
-        if (std::strcmp(joined, destination) != 0) {
-            if (FILE *out = std::fopen(destination, "wb")) {
-                if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
-                std::fclose(out);
-            }
-        }
-        return 1;
-    }
-    if (!manager.mainArchiveName) return 0;
-    FILE *archive = std::fopen(manager.mainArchiveName, "rb");
-    if (!archive) return 0;
-    uint32_t length = 0;
-    if (!FindArchiveEntry(archive, name, &length)) { std::fclose(archive); return 0; }
-    uint8_t *buffer = nullptr;
-    bool ok = ReadWhole(archive, length, &buffer);
-    std::fclose(archive);
-    if (!ok) return 0;
+    std::vector<uint8_t> contents;
+    std::string loosePath;
+    if (!ReadExtractableImpl(name, &contents, &loosePath)) return 0;
+    // A loose file that already is the destination is left as it was.
+    if (!loosePath.empty() && loosePath == destination) return 1;
     FILE *out = std::fopen(destination, "wb");
-    if (!out) { std::free(buffer); return 0; }
-    bool written = length == 0 || std::fwrite(buffer, 1, length, out) == length;
+    if (!out) return loosePath.empty() ? 0 : 1;
+    bool written = contents.empty() ||
+                   std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
     std::fclose(out);
-    std::free(buffer);
-    return written ? 1 : 0;
+    return (written || !loosePath.empty()) ? 1 : 0;
 }
 
 KELVOR_API void KELVOR_GRPMANAGER_SetSecondSearchDir(const char *directory)

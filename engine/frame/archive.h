@@ -2,6 +2,7 @@
 // the RTS sound bank's directory.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace kelvor::archive {
 
@@ -10,6 +11,11 @@ int32_t OpenMainArchive(const char *name);
 
 // Checks the bank's signature and loads its directory. Returns 1 or 0.
 int32_t OpenSoundBank(const char *name);
+
+// Reads the file that KELVOR_GRPMANAGER_ExtractFile would write out: the
+// second search directory first, then the main archive (never the name as
+// given). Returns false when it is in neither place.
+bool ReadExtractable(const char *name, std::vector<uint8_t> *contents);
 
 // One playable sound of the bank: where its bytes lie in the bank file.
 struct SoundBankEntry {
