@@ -30,9 +30,9 @@ bool SpriteVisible(const SpriteRecord &sprite, int32_t viewX, int32_t viewY)
 void DrawSprite(const SpriteRecord &sprite, int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle)
 {
     if ((sprite.flags & 0x8000) || sprite.tile == -1) return;
-    const double dx = double{sprite.x} - viewX;
-    const double dy = double{sprite.y} - viewY;
-    const double dz = double{viewZ} - sprite.z;
+    const double dx = static_cast<double>(sprite.x) - viewX;
+    const double dy = static_cast<double>(sprite.y) - viewY;
+    const double dz = static_cast<double>(viewZ) - sprite.z;
 
     if (uint32_t model = TileModel(sprite.tile)) {
         glPushMatrix();
