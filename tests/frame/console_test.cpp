@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "frame/console.h"
@@ -81,9 +82,14 @@ TEST(ConsoleLog, PrintsFromManyThreadsStayWhole)
     for (auto &w : writers) w.join();
     stop = true;
     reader.join();
+    // Every line is whole: the log keeps the newest whole lines.
     std::string log = Log();
-    EXPECT_NE(log.find("thread 3 line 1999\r\n"), std::string::npos);
-    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    std::regex line("thread [0-3] line [0-9]+\r\n");
+    size_t start = 0, lines = 0;
+    for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
+        ASSERT_TRUE(std::regex_match(log.substr(start, end + 1 - start), line)) << log.substr(start, 40);
+    EXPECT_EQ(start, log.size());
+    EXPECT_GT(lines, 1000u);
 }
 
 struct CallRecord {
