@@ -5,7 +5,7 @@
 
 #include "config.h"
 #include "platform/message_box.h"
-#include "platform/terminal.h"
+#include "platform/terminal_dialog.h"
 #include "setup.h"
 
 namespace prism {
