@@ -15,12 +15,6 @@ if(NOT TARGET prism_formats_for_tests)
   target_include_directories(prism_formats_for_tests
     PUBLIC ${PRISM_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/engine/include)
 
-  # Model, skin and image writers for fixtures.
-  if(NOT TARGET kelvor_model_writer)
-    add_library(kelvor_model_writer STATIC ${CMAKE_SOURCE_DIR}/tools/gamedata/model_writer.cpp)
-    target_include_directories(kelvor_model_writer PUBLIC ${CMAKE_SOURCE_DIR}/tools/gamedata)
-  endif()
-
   # The OpenGL drawing modules.
   add_library(prism_drawing_for_tests STATIC
     ${PRISM_SOURCE_DIR}/texture_cache.cpp

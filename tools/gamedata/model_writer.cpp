@@ -34,6 +34,10 @@ public:
     {
         for (size_t i = 0; i < field; ++i) U8(i < text.size() && i + 1 < field ? static_cast<uint8_t>(text[i]) : 0);
     }
+    void Magic(const char (&id)[5])
+    {
+        for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(id[i]));
+    }
     void Zeros(size_t count) { data.insert(data.end(), count, 0); }
     void PatchI32(size_t at, int32_t v)
     {
@@ -55,7 +59,7 @@ std::vector<uint8_t> Md3Surface(const Md3SurfaceSpec &surface)
     const int32_t end = vertexOffset + 8 * vertexCount;
 
     Bytes b;
-    b.Text("IDP3", 4);
+    b.Magic("IDP3");
     b.Text(surface.name, 64);
     b.I32(0);  // flags
     b.I32(1);  // frames
@@ -93,7 +97,7 @@ std::vector<uint8_t> Md3Surface(const Md3SurfaceSpec &surface)
 std::vector<uint8_t> WriteMd3(const Md3Spec &spec)
 {
     Bytes b;
-    b.Text("IDP3", 4);
+    b.Magic("IDP3");
     b.I32(15);
     b.Text("model", 64);
     b.I32(0);
@@ -136,7 +140,7 @@ std::vector<uint8_t> WriteMd2(const Md2Spec &spec)
     const int32_t end = frameOffset + frameSize * spec.frameCount;
 
     Bytes b;
-    b.Text("IDP2", 4);
+    b.Magic("IDP2");
     b.I32(8);
     b.I32(spec.skinWidth);
     b.I32(spec.skinHeight);
