@@ -135,18 +135,25 @@ void DrawFrame(int32_t angle)
     glFinish();
 }
 
+// Parts of the frame: 0 everything; 1 without sprites; 2 sprites alone (every
+// sector's floor and ceiling parallax, which leaves out its surfaces and walls).
 void BM_DrawViewFullMap(benchmark::State &state)
 {
     SetUpEngine();
-    const uint16_t sprites = Map().spriteCount;
-    Map().spriteCount = state.range(0) ? sprites : 0;
+    MapData &m = Map();
+    const uint16_t sprites = m.spriteCount;
+    const int64_t parts = state.range(0);
+    if (parts == 1) m.spriteCount = 0;
+    if (parts == 2)
+        for (int32_t s = 0; s < m.sectorCount; ++s) m.sectors[s].floorFlags = m.sectors[s].ceilingFlags = 1;
     for (auto _ : state) DrawFrame(256 + 1792);  // heading toward +x, -y
-    Map().spriteCount = sprites;
-    state.counters["sectors"] = Map().sectorCount;
-    state.counters["walls"] = Map().wallCount;
-    state.counters["sprites"] = state.range(0) ? sprites : 0;
+    m.spriteCount = sprites;
+    for (int32_t s = 0; s < m.sectorCount; ++s) m.sectors[s].floorFlags = m.sectors[s].ceilingFlags = 0;
+    state.counters["sectors"] = parts == 2 ? 0 : m.sectorCount;
+    state.counters["walls"] = parts == 2 ? 0 : m.wallCount;
+    state.counters["sprites"] = parts == 1 ? 0 : sprites;
 }
-BENCHMARK(BM_DrawViewFullMap)->ArgName("sprites")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawViewFullMap)->ArgName("parts")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The same frame with the rasterizer's share removed: a 1 by 1 viewport keeps
 // every call but draws almost no pixels.

@@ -93,6 +93,20 @@ TileSize CachedTileSize(int32_t tile);
 void ReleaseTextureCache();
 void ResetTextureCache();
 
+// Textured quads sent in as few glBegin/glEnd runs as the textures allow:
+// consecutive quads with the same texture share one run (the colour may
+// change within a run). End() before anything that cannot go inside a run
+// (matrix changes, display lists, state changes).
+class QuadBatch {
+public:
+    void Use(uint32_t texture);
+    void End();
+
+private:
+    bool open_ = false;
+    uint32_t texture_ = 0;
+};
+
 // ---- World ------------------------------------------------------------------
 
 void ShadeColour(int32_t shade, int32_t palette);

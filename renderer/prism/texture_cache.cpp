@@ -111,6 +111,22 @@ TileSize CachedTileSize(int32_t tile)
     return info ? TileSize{info->width, info->height} : TileSize{0, 0};
 }
 
+void QuadBatch::Use(uint32_t texture)
+{
+    if (open_ && texture == texture_) return;
+    End();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBegin(GL_QUADS);
+    open_ = true;
+    texture_ = texture;
+}
+
+void QuadBatch::End()
+{
+    if (open_) glEnd();
+    open_ = false;
+}
+
 void ResetTextureCache()
 {
     // A new context starts with no textures; cached records of an earlier

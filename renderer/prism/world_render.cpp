@@ -97,14 +97,16 @@ void Corner(float u, float v, int64_t x, int64_t height, int64_t y)
 void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ, int32_t viewY)
 {
     const SectorRecord &s = map.sectors[sector];
+    QuadBatch batch;
     int32_t w = s.firstWall;
     int32_t loopStart = s.firstWall;
     for (int32_t i = 0; i < s.wallCount && w >= 0 && w < KELVOR_MAX_WALLS; ++i) {
         const WallRecord &wall = map.walls[w];
         const WallRecord &p = map.walls[wall.nextPoint];
         const WallTexCoords &tc = world.wallTexCoords[w];
+        const GLuint texture = TileTexture(ResolveTile(wall.tile));
+        batch.Use(texture);
         ShadeColour(wall.shade, wall.palette);
-        BindTile(wall.tile);
 
         const int64_t x1 = int64_t{wall.x} - viewX, y1 = int64_t{wall.y} - viewY;
         const int64_t x2 = int64_t{p.x} - viewX, y2 = int64_t{p.y} - viewY;
@@ -113,31 +115,25 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
             const int64_t f1 = viewZ - int64_t{KELVOR_ANIMATE_GetFloorHeight(sector, wall.x, wall.y)};
             const int64_t c2 = viewZ - int64_t{KELVOR_ANIMATE_GetCeilingHeight(sector, p.x, p.y)};
             const int64_t f2 = viewZ - int64_t{KELVOR_ANIMATE_GetFloorHeight(sector, p.x, p.y)};
-            glBegin(GL_QUADS);
             Corner(tc.u0, tc.vMainTop, x1, c1, y1);
             Corner(tc.u1, tc.vMainTop, x2, c2, y2);
             Corner(tc.u1, tc.vMainBottom, x2, f2, y2);
             Corner(tc.u0, tc.vMainBottom, x1, f1, y1);
-            glEnd();
         } else {
             const SectorRecord &n = map.sectors[wall.nextSector];
             const int64_t cz = viewZ - int64_t{s.ceilingZ}, fz = viewZ - int64_t{s.floorZ};
             const int64_t ncz = viewZ - int64_t{n.ceilingZ}, nfz = viewZ - int64_t{n.floorZ};
             if (nfz > fz) {
-                glBegin(GL_QUADS);
                 Corner(tc.u0, tc.vLowerBottom, x1, fz, y1);
                 Corner(tc.u1, tc.vLowerBottom, x2, fz, y2);
                 Corner(tc.u1, tc.vLowerTop, x2, nfz, y2);
                 Corner(tc.u0, tc.vLowerTop, x1, nfz, y1);
-                glEnd();
             }
             if (ncz < cz) {
-                glBegin(GL_QUADS);
                 Corner(tc.u0, tc.vUpperTop, x1, cz, y1);
                 Corner(tc.u1, tc.vUpperTop, x2, cz, y2);
                 Corner(tc.u1, tc.vUpperBottom, x2, ncz, y2);
                 Corner(tc.u0, tc.vUpperBottom, x1, ncz, y1);
-                glEnd();
             }
         }
 
@@ -148,6 +144,7 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
             loopStart = w;
         }
     }
+    batch.End();
 }
 
 }  // namespace

@@ -233,6 +233,40 @@ TEST_F(Frames, SpriteTransparentIndexShowsTheWallBehind)
     EXPECT_TRUE(Near(PixelAt(190, 120), Colour(kSpriteA)));
 }
 
+TEST_F(Frames, SpritesTurnByTheirFlags)
+{
+    // A sprite straight ahead at eye level: facing ones always show their
+    // face, wall-aligned ones show it at angle 0 and only their edge at 512
+    // (a quarter turn), flat ones lie in the eye's plane and show an edge.
+    struct Case {
+        uint16_t flags;
+        int16_t angle;
+        bool faceShows;
+    };
+    const Case cases[] = {{0, 0, true},      {0, 512, true},     {0x30, 512, true},
+                          {0x10, 0, true},   {0x10, 512, false}, {0x10, 1024, true},
+                          {0x20, 0, false},  {0x20, 512, false}};
+    for (const Case &c : cases) {
+        std::memset(&Map(), 0, sizeof(MapData));
+        AddSector({Square(2000)}, -1000, 1000);
+        SpriteRecord &s = AddSprite(0, -1000, 256, tSpriteB);
+        s.flags = c.flags;
+        s.angle = c.angle;
+        prism::PrepareMap();
+        Frame();
+        EXPECT_TRUE(Near(PixelAt(160, 110), c.faceShows ? Colour(kSpriteB) : Colour(kWall)))
+            << "flags " << c.flags << " angle " << c.angle;
+    }
+
+    // Lying flat below the eye, the sprite shows from above.
+    std::memset(&Map(), 0, sizeof(MapData));
+    AddSector({Square(2000)}, -1000, 1000);
+    AddSprite(0, -1000, 300, tSpriteB).flags = 0x20;
+    prism::PrepareMap();
+    Frame(20);
+    EXPECT_TRUE(Near(PixelAt(160, 120), Colour(kSpriteB)));
+}
+
 DisplayList *NewList(int32_t width, int32_t height)
 {
     auto *list = static_cast<DisplayList *>(std::calloc(1, sizeof(DisplayList)));
