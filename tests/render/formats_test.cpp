@@ -149,7 +149,7 @@ TEST(Md2Parse, RefusesFilesWhoseNumbersLie)
     };
     const Case cases[] = {
         {"shorter than the header", [](auto &f) { f.resize(40); }},
-        {"cut inside the last frame", [](auto &f) { f.resize(f.size() - 1); }},
+        {"cut inside the last frame", [](auto &f) { f.resize(f.size() - 5); }},
         {"no frames", [](auto &f) { PutI32(f, kMd2FrameCountOffset, 0); }},
         {"frames over capacity", [](auto &f) { PutI32(f, kMd2FrameCountOffset, 513); }},
         {"triangles over capacity", [](auto &f) { PutI32(f, kMd2TriangleCountOffset, 4097); }},

@@ -137,7 +137,10 @@ std::vector<uint8_t> WriteMd2(const Md2Spec &spec)
     const int32_t texCoordOffset = skinOffset + 64 * skinCount;
     const int32_t triangleOffset = texCoordOffset + 4 * texCoordCount;
     const int32_t frameOffset = triangleOffset + 12 * triangleCount;
-    const int32_t end = frameOffset + frameSize * spec.frameCount;
+    // One GL command word (the list's terminating 0) after the frames, as
+    // the format's own tools write it.
+    const int32_t glCommandOffset = frameOffset + frameSize * spec.frameCount;
+    const int32_t end = glCommandOffset + 4;
 
     Bytes b;
     b.Magic("IDP2");
@@ -149,13 +152,13 @@ std::vector<uint8_t> WriteMd2(const Md2Spec &spec)
     b.I32(vertexCount);
     b.I32(texCoordCount);
     b.I32(triangleCount);
-    b.I32(0);  // GL commands
+    b.I32(1);  // GL command words
     b.I32(spec.frameCount);
     b.I32(skinOffset);
     b.I32(texCoordOffset);
     b.I32(triangleOffset);
     b.I32(frameOffset);
-    b.I32(end);  // GL commands (none)
+    b.I32(glCommandOffset);
     b.I32(end);
     for (const auto &skin : spec.skins) b.Text(skin, 64);
     for (const auto &tc : spec.texCoords) {
@@ -177,6 +180,7 @@ std::vector<uint8_t> WriteMd2(const Md2Spec &spec)
             b.U8(0);
         }
     }
+    b.I32(0);
     return b.data;
 }
 
