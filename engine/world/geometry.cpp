@@ -7,11 +7,6 @@
 
 #include "world/world.h"
 
-// The tile art and the graphics front-end are other families of the engine;
-// the geometry asks them only when they are present in the build.
-#pragma weak KELVOR_GFX_GetMapAddress
-#pragma weak KELVOR_ART_GetTileDimensions
-
 namespace kelvor::world {
 
 namespace {
@@ -71,7 +66,7 @@ void GetTileDimensions(int32_t tile, int32_t *width, int32_t *height)
     uint16_t w = 0, h = 0;
     if (geometry.tileDimensions)
         geometry.tileDimensions(static_cast<uint32_t>(tile), &w, &h);
-    else if (KELVOR_ART_GetTileDimensions)
+    else
         KELVOR_ART_GetTileDimensions(static_cast<uint32_t>(tile), &w, &h);
     *width = w;
     *height = h;
@@ -277,7 +272,7 @@ KELVOR_API void KELVOR_ANIMATE_Initialize(void)
     } else {
         KELVOR_CONSOLE_PrintFormatted("Couldn't load '%s'.\r\n", kTablesFile);
     }
-    AttachMap(KELVOR_GFX_GetMapAddress ? KELVOR_GFX_GetMapAddress() : nullptr);
+    AttachMap(KELVOR_GFX_GetMapAddress());
     BuildSpriteSectorLists();
 }
 
