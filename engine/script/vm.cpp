@@ -3,8 +3,20 @@
 
 #include "kelvor.h"
 #include "script/opcodes.h"
+#include "script/vm.h"
 
 namespace kelvor::script {
+
+// The library's random generator: one state per thread, starting at 1 and
+// never reseeded, so a thread's first numbers are 41, 18467, 6334, 26500...
+static thread_local uint32_t randomState = 1;
+
+int32_t NextRandom()
+{
+    randomState = randomState * 214013u + 2531011u;
+    return static_cast<int32_t>((randomState >> 16) & 0x7FFF);
+}
+
 namespace {
 
 enum : int32_t {
@@ -28,16 +40,6 @@ struct ActorMachine {
 };
 
 ActorMachine machine;
-
-// The library's random generator: one state per thread, starting at 1 and
-// never reseeded, so a thread's first numbers are 41, 18467, 6334, 26500...
-thread_local uint32_t randomState = 1;
-
-int32_t NextRandom()
-{
-    randomState = randomState * 214013u + 2531011u;
-    return static_cast<int32_t>((randomState >> 16) & 0x7FFF);
-}
 
 int32_t Request(int32_t code, int32_t value, SpriteRecord *sprite)
 {
