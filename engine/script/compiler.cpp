@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,19 @@ bool ReadFileAsGiven(const char *path, std::vector<uint8_t> *bytes)
     bool ok = !std::ferror(file);
     std::fclose(file);
     return ok;
+}
+
+// The archive's reader sizes its buffer from the file's length; a name that
+// denotes a directory can report an absurd length there, and the failed
+// allocation must not end the host: such a name is simply not found.
+bool ReadExtractableSafely(const char *name, std::vector<uint8_t> *bytes)
+{
+    try {
+        return archive::ReadExtractable(name, bytes);
+    } catch (const std::exception &) {
+        bytes->clear();
+        return false;
+    }
 }
 
 // The tokenizer over one file's bytes, with its own token and line buffers.
@@ -504,7 +518,7 @@ int32_t FileCompiler::CompileFile(CompileSession &session, const char *name)
 {
     KELVOR_CONSOLE_PrintFormatted("Compiling '%s'...\r\n", name);
     std::vector<uint8_t> bytes;
-    if (!archive::ReadExtractable(name, &bytes) && !ReadFileAsGiven(name, &bytes)) return -1;
+    if (!ReadExtractableSafely(name, &bytes) && !ReadFileAsGiven(name, &bytes)) return -1;
     session.includeChain.emplace_back(name);
     ScriptReader reader(bytes, session.includeChain.back().c_str(), session.observer);
     FileCompiler file(session, reader, session.includeChain.back().c_str());
