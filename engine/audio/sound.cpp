@@ -76,6 +76,12 @@ int32_t FindFreeVoice()
 
 bool SoundInitialized() { return sfx.initialized; }
 
+int32_t VoicePosition(int32_t voice)
+{
+    Voice *slot = VoiceAt(voice);
+    return slot ? platform::VoiceSampleOffset(slot->sound) : -1;
+}
+
 int32_t PlayDecoded(const VocSound &sound, const char *name, int32_t loop)
 {
     int32_t voice = FindFreeVoice();

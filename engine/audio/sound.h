@@ -13,4 +13,7 @@ bool SoundInitialized();
 // Returns the voice number or -1 (no free voice, or the device refused it).
 int32_t PlayDecoded(const VocSound &sound, const char *name, int32_t loop);
 
+// The sample a voice has reached, or -1 for an empty slot or no device.
+int32_t VoicePosition(int32_t voice);
+
 }  // namespace kelvor::audio

@@ -132,6 +132,14 @@ bool IsVoicePlaying(const SoundVoice &voice)
     return Usable(voice) && SourceState(voice) == AL_PLAYING;
 }
 
+int32_t VoiceSampleOffset(const SoundVoice &voice)
+{
+    if (!Usable(voice)) return -1;
+    ALint offset = 0;
+    alGetSourcei(voice.source, AL_SAMPLE_OFFSET, &offset);
+    return offset;
+}
+
 bool SetVoiceAttenuation(const SoundVoice &voice, int32_t attenuation)
 {
     if (!Usable(voice) || attenuation < -10000 || attenuation > 0) return false;

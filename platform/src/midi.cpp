@@ -293,7 +293,12 @@ struct MusicService {
     bool Ended(MusicDevice *device)
     {
         if (device->isCd) return device->cd && device->cd->ended;
-        return device->player && fluid_player_get_status(device->player) == FLUID_PLAYER_DONE;
+        if (!device->player) return false;
+        // The piece ends with its last event, as a sequencer reports it; the
+        // player itself would go on until the last note has died away.
+        int total = fluid_player_get_total_ticks(device->player);
+        return fluid_player_get_status(device->player) == FLUID_PLAYER_DONE ||
+               (total > 0 && fluid_player_get_current_tick(device->player) >= total);
     }
 
     // The music thread: every few milliseconds, reports the devices that

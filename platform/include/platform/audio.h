@@ -35,6 +35,8 @@ void RewindVoice(const SoundVoice &voice);
 // Stops the voice where it is; a later PlayVoice continues from there.
 void PauseVoice(const SoundVoice &voice);
 bool IsVoicePlaying(const SoundVoice &voice);
+// The sample the voice has reached (0 at its start; -1 for an empty voice).
+int32_t VoiceSampleOffset(const SoundVoice &voice);
 // Sets the voice's attenuation in hundredths of a decibel (gain 10^(att/2000)).
 // Values outside -10000..0 are refused: false, and the gain is unchanged.
 bool SetVoiceAttenuation(const SoundVoice &voice, int32_t attenuation);
