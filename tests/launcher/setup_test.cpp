@@ -39,7 +39,7 @@ int RunSetup(std::chrono::milliseconds *took)
 void WriteStandIn(const std::filesystem::path &path, const std::string &record, int sleepSeconds)
 {
     kelvor_test::WriteFile(path, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > " + record +
-                                     ".tmp\nmv " + record + ".tmp " + record + "\nsleep " +
+                                     ".tmp\nmv " + record + ".tmp " + record + "\nexec >/dev/null 2>&1\nsleep " +
                                      std::to_string(sleepSeconds) + "\n");
     chmod(path.c_str(), 0755);
 }
