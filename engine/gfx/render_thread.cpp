@@ -12,6 +12,8 @@
 namespace kelvor::gfx {
 namespace {
 
+constexpr int32_t kLargestWindow = 16384;
+
 void SignalStart(FrontEnd &fe)
 {
     std::lock_guard<std::mutex> guard(fe.startLock);
@@ -135,8 +137,20 @@ void RenderThreadMain()
     }
 
     bool fullScreen = fe.renderer.IsFullScreen && fe.renderer.IsFullScreen() != 0;
-    fe.window = platform::CreateOutputWindow(fullScreen, kOutputWindowTitle, kOutputWindowWidth,
-                                             kOutputWindowHeight);
+    // The window starts at the renderer's screen size where it reports one,
+    // so that drawing surfaces fixed at creation (off-screen ones) fit the
+    // size the renderer's Initialize then gives the window.
+    int width = kOutputWindowWidth;
+    int height = kOutputWindowHeight;
+    if (fe.renderer.GetScreenWidth && fe.renderer.GetScreenHeight) {
+        int32_t w = fe.renderer.GetScreenWidth();
+        int32_t h = fe.renderer.GetScreenHeight();
+        if (w > 0 && h > 0 && w <= kLargestWindow && h <= kLargestWindow) {
+            width = w;
+            height = h;
+        }
+    }
+    fe.window = platform::CreateOutputWindow(fullScreen, kOutputWindowTitle, width, height);
     if (!fe.window) {
         platform::VideoStop();
         EndThread(fe);

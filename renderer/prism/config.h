@@ -49,4 +49,8 @@ RendererConfig &EditableConfig();
 // Cancel.
 bool RunConfigDialog(RendererConfig &config, std::FILE *in, std::FILE *out);
 
+// Configure on the given streams: loads the record, runs the dialog, and
+// stores the record only when the dialog ends with OK. Returns 1 when stored.
+int32_t ConfigureWith(std::FILE *in, std::FILE *out);
+
 }  // namespace prism

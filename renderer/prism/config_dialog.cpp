@@ -130,4 +130,11 @@ bool RunConfigDialog(RendererConfig &config, std::FILE *in, std::FILE *out)
     }
 }
 
+int32_t ConfigureWith(std::FILE *in, std::FILE *out)
+{
+    LoadConfig();
+    if (!RunConfigDialog(EditableConfig(), in, out)) return 0;
+    return SaveConfig() ? 1 : 0;
+}
+
 }  // namespace prism

@@ -45,11 +45,10 @@ RendererContext Prepared()
 
 int32_t Configure()
 {
-    LoadConfig();
+    if (platform::TerminalIsInteractive()) return ConfigureWith(stdin, stdout);
     // Without a terminal to ask, the dialog closes as Cancel at once.
-    bool accepted = platform::TerminalIsInteractive() && RunConfigDialog(EditableConfig(), stdin, stdout);
-    if (accepted) SaveConfig();
-    return accepted ? 1 : 0;
+    LoadConfig();
+    return 0;
 }
 
 int32_t ShowAbout()
