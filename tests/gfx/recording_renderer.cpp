@@ -18,6 +18,8 @@ struct Recorder {
     MapData map{};
     std::atomic<uint32_t> clock{100000};
     std::atomic<int32_t> fullScreen{0};
+    std::atomic<int32_t> screenWidth{800};
+    std::atomic<int32_t> screenHeight{600};
     std::atomic<RecorderHook> beforeWindow{nullptr};
     std::atomic<RecorderHook> beginFrame{nullptr};
     std::atomic<void *> window{nullptr};
@@ -84,8 +86,8 @@ int32_t IsFullScreen()
     Log("IsFullScreen");
     return R().fullScreen.load();
 }
-int32_t GetScreenWidth() { return 800; }
-int32_t GetScreenHeight() { return 600; }
+int32_t GetScreenWidth() { return R().screenWidth.load(); }
+int32_t GetScreenHeight() { return R().screenHeight.load(); }
 void SetMeshForTile(int32_t tile, const char *path, float scale)
 {
     char text[320];
@@ -132,6 +134,11 @@ KELVOR_API void Recorder_Clear()
 }
 
 KELVOR_API void Recorder_SetFullScreen(int32_t fullScreen) { R().fullScreen.store(fullScreen); }
+KELVOR_API void Recorder_SetScreenSize(int32_t width, int32_t height)
+{
+    R().screenWidth.store(width);
+    R().screenHeight.store(height);
+}
 KELVOR_API void Recorder_SetBeforeWindowHook(RecorderHook hook) { R().beforeWindow.store(hook); }
 KELVOR_API void Recorder_SetBeginFrameHook(RecorderHook hook) { R().beginFrame.store(hook); }
 

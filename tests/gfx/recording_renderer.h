@@ -14,6 +14,7 @@ extern "C" {
 void Recorder_Calls(std::vector<std::string> *out);
 void Recorder_Clear();
 void Recorder_SetFullScreen(int32_t fullScreen);
+void Recorder_SetScreenSize(int32_t width, int32_t height);
 void Recorder_SetBeforeWindowHook(RecorderHook hook);
 void Recorder_SetBeginFrameHook(RecorderHook hook);
 void Recorder_ScriptPassCosts(const uint32_t *costs, int32_t count);
