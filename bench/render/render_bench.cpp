@@ -146,7 +146,7 @@ void BM_DrawViewFullMap(benchmark::State &state)
     if (parts == 1) m.spriteCount = 0;
     if (parts == 2)
         for (int32_t s = 0; s < m.sectorCount; ++s) m.sectors[s].floorFlags = m.sectors[s].ceilingFlags = 1;
-    for (auto _ : state) DrawFrame(256 + 1792);  // heading toward +x, -y
+    for (auto _ : state) DrawFrame(1792);  // -45 degrees: toward +x, -y
     m.spriteCount = sprites;
     for (int32_t s = 0; s < m.sectorCount; ++s) m.sectors[s].floorFlags = m.sectors[s].ceilingFlags = 0;
     state.counters["sectors"] = parts == 2 ? 0 : m.sectorCount;
@@ -161,7 +161,7 @@ void BM_DrawViewFullMapNoPixels(benchmark::State &state)
 {
     SetUpEngine();
     glViewport(0, 0, 1, 1);
-    for (auto _ : state) DrawFrame(256 + 1792);
+    for (auto _ : state) DrawFrame(1792);
     glViewport(0, 0, 640, 480);
 }
 BENCHMARK(BM_DrawViewFullMapNoPixels)->Unit(benchmark::kMillisecond);

@@ -83,8 +83,12 @@ private:
 
 // ---- Texture cache (OpenGL) ------------------------------------------------
 
+class QuadBatch;
+
 void EnsureTile(int32_t tile);
-int32_t ResolveTile(int32_t tile);
+// With a batch, any run it has open is ended before a texture is built (a
+// texture cannot be made between glBegin and glEnd).
+int32_t ResolveTile(int32_t tile, QuadBatch *batch = nullptr);
 // The cached record of a loaded tile, or null.
 const TileInfo *CachedTile(int32_t tile);
 uint32_t TileTexture(int32_t tile);

@@ -66,7 +66,7 @@ void DrawSprite(const SpriteRecord &sprite, int32_t viewX, int32_t viewZ, int32_
         return;
     }
 
-    const int32_t tile = ResolveTile(sprite.tile);
+    const int32_t tile = ResolveTile(sprite.tile, &batch);
     const TileSize size = CachedTileSize(tile);
     double degrees;
     switch (sprite.flags & 0x30) {

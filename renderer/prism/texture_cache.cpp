@@ -83,14 +83,22 @@ void EnsureTile(int32_t tile)
     cache.tileLoaded[tile] = 255;
 }
 
-int32_t ResolveTile(int32_t tile)
+// Ends the batch's open run when the tile still has to be built.
+static void PrepareToEnsure(int32_t tile, QuadBatch *batch)
 {
+    if (batch && TileInRange(tile) && cache.tileLoaded[tile] == 0) batch->End();
+}
+
+int32_t ResolveTile(int32_t tile, QuadBatch *batch)
+{
+    PrepareToEnsure(tile, batch);
     EnsureTile(tile);
     if (!TileInRange(tile) || !cache.tileInfos[tile]) return tile;
     const TileInfo &info = *cache.tileInfos[tile];
     if ((info.animation & 0xC0) == 0) return tile;
     const int64_t frame = int64_t{tile} + KELVOR_ANIMATE_GetTileIncrement(&info);
     if (frame < 0 || frame >= KELVOR_MAX_TILES) return tile;  // animation past the tile range
+    PrepareToEnsure(static_cast<int32_t>(frame), batch);
     EnsureTile(static_cast<int32_t>(frame));
     return static_cast<int32_t>(frame);
 }

@@ -104,7 +104,7 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
         const WallRecord &wall = map.walls[w];
         const WallRecord &p = map.walls[wall.nextPoint];
         const WallTexCoords &tc = world.wallTexCoords[w];
-        const GLuint texture = TileTexture(ResolveTile(wall.tile));
+        const GLuint texture = TileTexture(ResolveTile(wall.tile, &batch));
         batch.Use(texture);
         ShadeColour(wall.shade, wall.palette);
 

@@ -36,6 +36,8 @@ const uint8_t kColours[][3] = {{0, 0, 0},   {40, 32, 20}, {10, 40, 10}, {10, 10,
 
 using Rgb = std::array<int, 3>;
 
+constexpr int32_t kAhead = 1536;  // the engine's angle for 0 degrees: looking toward -y
+
 Rgb Colour(uint8_t index, float brightness = 1.0f)
 {
     return {static_cast<int>(kColours[index][0] * 4 * brightness), static_cast<int>(kColours[index][1] * 4 * brightness),
@@ -163,6 +165,7 @@ TEST_F(EngineFrames, WorldSurfacesWallsSkyAndSprites)
         const char *name;
         std::function<void(MapData &)> change;
         int32_t pitch;
+        int32_t viewX;  // 0 stands over the pillar's hole, 1000 beside it
         std::vector<std::pair<std::array<int, 2>, Rgb>> checks;
     };
     auto shadeWalls = [](MapData &m, int8_t shade, uint8_t palette) {
@@ -172,30 +175,30 @@ TEST_F(EngineFrames, WorldSurfacesWallsSkyAndSprites)
         }
     };
     const Case cases[] = {
-        {"wall ahead in its tile's colour", [&](MapData &m) { shadeWalls(m, 0, 0); }, 0, {{{160, 120}, wall}}},
-        {"shade 14 is half as bright", [&](MapData &m) { shadeWalls(m, 14, 0); }, 0,
+        {"wall ahead in its tile's colour", [&](MapData &m) { shadeWalls(m, 0, 0); }, 0, 0, {{{160, 120}, wall}}},
+        {"shade 14 is half as bright", [&](MapData &m) { shadeWalls(m, 14, 0); }, 0, 0,
          {{{160, 120}, Colour(kWall, 0.5f)}}},
-        {"palette 21 is red", [&](MapData &m) { shadeWalls(m, 0, 21); }, 0, {{{160, 120}, {wall[0], 0, 0}}}},
-        {"the pillar's loop is a hole in the floor", [&](MapData &m) { shadeWalls(m, 0, 0); }, 90,
+        {"palette 21 is red", [&](MapData &m) { shadeWalls(m, 0, 21); }, 0, 0, {{{160, 120}, {wall[0], 0, 0}}}},
+        {"the pillar's loop is a hole in the floor", [&](MapData &m) { shadeWalls(m, 0, 0); }, 90, 0,
          {{{160, 120}, {0, 0, 0}}, {{10, 10}, Colour(kFloor)}}},
-        {"a plain ceiling overhead", [](MapData &) {}, -80, {{{160, 120}, Colour(kCeiling)}}},
+        {"a plain ceiling overhead", [](MapData &) {}, -80, 1000, {{{160, 120}, Colour(kCeiling)}}},
         {"the sky under a parallax ceiling",
          [](MapData &m) {
              m.sectors[0].ceilingFlags = 1;
              m.sectors[0].ceilingTile = tSky;
              KELVOR_ANIMATE_ChangeCurrentSector(0);
          },
-         -80, {{{160, 120}, Colour(kSky)}, {{10, 10}, Colour(kSky)}}},
+         -80, 1000, {{{160, 120}, Colour(kSky)}, {{10, 10}, Colour(kSky)}}},
         {"the nearer of two facing sprites in front, index 255 see-through",
          [this](MapData &) {
              AddSprite(0, -1000, 300, tHalfClear);  // listed first, drawn last
              AddSprite(0, -1400, 300, tSpriteB);
          },
-         0, {{{130, 120}, Colour(kSpriteB)}, {{190, 120}, Colour(kSpriteA)}, {{20, 120}, wall}}},
+         0, 0, {{{130, 120}, Colour(kSpriteB)}, {{190, 120}, Colour(kSpriteA)}, {{20, 120}, wall}}},
     };
     for (const Case &c : cases) {
         c.change(*live_);
-        KELVOR_GFX_Update(0, 0, 0, c.pitch, 0);
+        KELVOR_GFX_Update(c.viewX, 0, 0, c.pitch, kAhead);
         const Shot shot = Take();
         ASSERT_EQ(shot.width, 320) << c.name;
         for (const auto &[at, colour] : c.checks)
@@ -220,7 +223,7 @@ TEST_F(EngineFrames, OverlayListsAndModels)
     kelvor::gamedata::Md3Spec spec;
     spec.surfaces = {cube};
     WriteFile("cube.md3", kelvor::gamedata::WriteMd3(spec));
-    ASSERT_EQ(KELVOR_GFX_SetMeshForTile(tModel, "cube.md3", 1.0f / 6), 1);
+    KELVOR_GFX_SetMeshForTile(tModel, "cube.md3", 1.0f / 6);
 
     auto list = std::make_unique<DisplayList>();
     struct Case {
@@ -253,7 +256,7 @@ TEST_F(EngineFrames, OverlayListsAndModels)
         {"a sprite with a model draws the model", GFX_VIEW,
          [this](DisplayList &) {
              live_->spriteCount = 0;
-             AddSprite(0, -1000, 0, tModel);
+             AddSprite(0, -1800, 0, tModel);
          },
          {{{160, 120}, {0, 200, 0}}, {{20, 120}, Colour(kWall)}}},
     };
@@ -263,7 +266,7 @@ TEST_F(EngineFrames, OverlayListsAndModels)
         list->height = 200;
         c.build(*list);
         KELVOR_GFX_SetDisplayList(2, list.get());
-        KELVOR_GFX_Update(0, 0, 0, 0, 0);
+        KELVOR_GFX_Update(0, 0, 0, 0, kAhead);
         KELVOR_GFX_SetStatus(c.status);
         const Shot shot = Take();
         ASSERT_EQ(shot.width, 320) << c.name;

@@ -185,9 +185,10 @@ int32_t KELVOR_ANIMATE_GetCurrentSector(void)
     return fake_engine::Engine().currentSector;
 }
 
+// The engine's convention: 1536 is 0 degrees, 0 is 270.
 double KELVOR_ANIMATE_TorvanToDegree(int32_t angle)
 {
-    return static_cast<int16_t>(angle) * 360.0 / 2048.0;
+    return (1.0 - angle * 0.00048828125) * 360.0 - 90.0;
 }
 
 void KELVOR_CONSOLE_PrintFormatted(const char *format, ...)

@@ -23,6 +23,8 @@ using fake_engine::Map;
 using fake_engine::PixelAt;
 using Rgb = std::array<int, 3>;
 
+constexpr int32_t kAhead = 1536;  // toward -y
+
 // Palette indices and their 6-bit colours.
 enum : uint8_t { kWall = 1, kFloor = 2, kCeiling = 3, kSky = 4, kSpriteA = 5, kSpriteB = 6, kPanel = 7, kWhite = 8 };
 const uint8_t kColours[][3] = {{0, 0, 0},   {40, 32, 20}, {10, 40, 10}, {10, 10, 40}, {0, 40, 63},
@@ -113,11 +115,12 @@ protected:
         return s;
     }
 
-    // One frame of the 3D view from the middle of the room, looking toward -y.
+    // One frame of the 3D view from the middle of the room, looking toward -y
+    // (angle 1536, which the engine turns into 0 degrees).
     void Frame(int32_t pitch = 0, int32_t x = 0, int32_t y = 0)
     {
         fake_engine::BeginFrame();
-        prism::DrawView(x, 0, y, pitch, 0);
+        prism::DrawView(x, 0, y, pitch, kAhead);
     }
 };
 
@@ -210,10 +213,12 @@ TEST_F(Frames, FacingSpritesDrawBackToFront)
     for (bool nearFirst : {true, false}) {
         std::memset(&Map(), 0, sizeof(MapData));
         AddSector({Square(4000)}, -2000, 2000);
+        prism::PrepareMap();
+        // Added after the map was taken, as a host does through the map's
+        // address: their textures are built while drawing.
         if (nearFirst) AddSprite(0, -1000, 300, tHalfClear);
         AddSprite(0, -1400, 300, tSpriteB);
         if (!nearFirst) AddSprite(0, -1000, 300, tHalfClear);
-        prism::PrepareMap();
         Frame();
         EXPECT_TRUE(Near(PixelAt(130, 120), Colour(kSpriteB))) << (nearFirst ? "near first" : "near second");
         EXPECT_TRUE(Near(PixelAt(190, 120), Colour(kSpriteA))) << (nearFirst ? "near first" : "near second");
@@ -236,16 +241,17 @@ TEST_F(Frames, SpriteTransparentIndexShowsTheWallBehind)
 TEST_F(Frames, SpritesTurnByTheirFlags)
 {
     // A sprite straight ahead at eye level: facing ones always show their
-    // face, wall-aligned ones show it at angle 0 and only their edge at 512
-    // (a quarter turn), flat ones lie in the eye's plane and show an edge.
+    // face, wall-aligned ones show it at angles 1536 and 512 (0 and 180
+    // degrees) and only their edge at 1024 and 0, flat ones lie in the eye's
+    // plane and show an edge.
     struct Case {
         uint16_t flags;
         int16_t angle;
         bool faceShows;
     };
-    const Case cases[] = {{0, 0, true},      {0, 512, true},     {0x30, 512, true},
-                          {0x10, 0, true},   {0x10, 512, false}, {0x10, 1024, true},
-                          {0x20, 0, false},  {0x20, 512, false}};
+    const Case cases[] = {{0, 1536, true},     {0, 1024, true},     {0x30, 1024, true},
+                          {0x10, 1536, true},  {0x10, 1024, false}, {0x10, 512, true},
+                          {0x10, 0, false},    {0x20, 1536, false}, {0x20, 1024, false}};
     for (const Case &c : cases) {
         std::memset(&Map(), 0, sizeof(MapData));
         AddSector({Square(2000)}, -1000, 1000);
@@ -261,7 +267,9 @@ TEST_F(Frames, SpritesTurnByTheirFlags)
     // Lying flat below the eye, the sprite shows from above.
     std::memset(&Map(), 0, sizeof(MapData));
     AddSector({Square(2000)}, -1000, 1000);
-    AddSprite(0, -1000, 300, tSpriteB).flags = 0x20;
+    SpriteRecord &flat = AddSprite(0, -1000, 300, tSpriteB);
+    flat.flags = 0x20;
+    flat.angle = 1536;  // its far edge on its position, its length toward the viewer
     prism::PrepareMap();
     Frame(20);
     EXPECT_TRUE(Near(PixelAt(160, 120), Colour(kSpriteB)));
