@@ -29,11 +29,9 @@ constexpr int32_t kStartupSlots = 30;
 constexpr size_t kBodySize = sizeof(ActorEntry::body);
 constexpr size_t kBufferSize = 256;
 
-// Compiler-wide state: the mode set by the host, and the define lookup, kept
-// here so that its table is reused from one compile to the next.
+// Compiler-wide state: the mode set by the host.
 struct ScriptCompiler {
     int32_t compilerMode = 0;
-    DefineIndex defines;
 };
 
 ScriptCompiler compiler;
@@ -43,7 +41,7 @@ ScriptCompiler compiler;
 struct CompileSession {
     ConscriptContext *context = nullptr;
     CompileObserver *observer = nullptr;
-    DefineIndex &defines = compiler.defines;
+    DefineIndex defines;  // per compile: compiles of different records may run at once
     // A deque keeps the names where they are while nested files are added.
     std::deque<std::string> includeChain;
 };
@@ -205,7 +203,6 @@ public:
         *text = data_ + start;
         *length = found - start;
         pos_ = found == size_ ? size_ : found + n;
-        bodyStart_ = start;
     }
 
     // Skips to just after the next "*/", or to the end of the file.
@@ -224,9 +221,8 @@ public:
         pos_ = size_;
     }
 
-    // Line (from 1) of the current token, or of the last body read.
+    // Line (from 1) of the current token.
     int32_t TokenLine() { return LineAt(tokenStart_); }
-    int32_t BodyLine() { return LineAt(bodyStart_); }
 
     void Report(const char *what, size_t at)
     {
@@ -261,7 +257,6 @@ private:
     size_t tokenLength_ = 0;
     char line_[kBufferSize] = {};
     size_t tokenStart_ = 0;
-    size_t bodyStart_ = 0;
     size_t lineCountedTo_ = 0;
     int32_t linesBefore_ = 1;
 };
