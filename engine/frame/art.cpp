@@ -57,10 +57,11 @@ enum class FileResult { Loaded, WrongVersion, Damaged };
 // Reads one open ART file of `size` bytes: its header and tables, then its
 // pixels straight into the store at `position`, which then advances past
 // them. A damaged file changes nothing in the table.
-FileResult LoadArtFile(const char *name, FILE *file, uint32_t size, size_t *position)
+FileResult LoadArtFile(const char *name, const kelvor::archive::GameFile &file, size_t *position)
 {
+    uint32_t size = file.size;
     uint8_t header[kArtHeaderBytes];
-    if (size < kArtHeaderBytes || std::fread(header, 1, kArtHeaderBytes, file) != kArtHeaderBytes) {
+    if (size < kArtHeaderBytes || !kelvor::archive::ReadGameFile(file, 0, header, kArtHeaderBytes)) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its header runs past its end.\r\n", name);
         return FileResult::Damaged;
     }
@@ -74,7 +75,7 @@ FileResult LoadArtFile(const char *name, FILE *file, uint32_t size, size_t *posi
     }
     uint64_t tablesEnd = kArtHeaderBytes + 8 * static_cast<uint64_t>(count);
     std::vector<uint8_t> tables(static_cast<size_t>(tablesEnd <= size ? 8 * count : 0));
-    if (tablesEnd > size || (!tables.empty() && std::fread(tables.data(), 1, tables.size(), file) != tables.size())) {
+    if (tablesEnd > size || !kelvor::archive::ReadGameFile(file, kArtHeaderBytes, tables.data(), tables.size())) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its header runs past its end.\r\n", name);
         return FileResult::Damaged;
     }
@@ -101,7 +102,7 @@ FileResult LoadArtFile(const char *name, FILE *file, uint32_t size, size_t *posi
         art.tilePixelStore = grown;
         art.storeSize = *position + pixels;
     }
-    if (pixels && std::fread(art.tilePixelStore + *position, 1, pixels, file) != pixels) {
+    if (!kelvor::archive::ReadGameFile(file, tablesEnd, art.tilePixelStore + *position, pixels)) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its pixels run past its end.\r\n", name);
         return FileResult::Damaged;
     }
@@ -183,11 +184,10 @@ KELVOR_API int32_t KELVOR_ART_Initialize(void)
     size_t position = 0;
     for (int i = 0; i < files; ++i) {
         ArtFileName(i, name);
-        uint32_t size = 0;
-        FILE *file = kelvor::archive::OpenGameFile(name, &size);
-        if (!file) break;
-        FileResult result = LoadArtFile(name, file, size, &position);
-        std::fclose(file);
+        kelvor::archive::GameFile file;
+        if (!kelvor::archive::OpenGameFile(name, &file)) break;
+        FileResult result = LoadArtFile(name, file, &position);
+        kelvor::archive::CloseGameFile(&file);
         if (result != FileResult::Loaded) return 0;
     }
     LoadPalette();
