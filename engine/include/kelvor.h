@@ -406,6 +406,20 @@ KELVOR_API void KELVOR_CONVM_Execute(ActorState *actor);
 KELVOR_API void KELVOR_CONVM_Disassemble(char *text, const uint8_t *program, int32_t start,
                                          int32_t end);
 
+/* Bounded forms for hosts that want them. AssembleBounded writes at most
+ * `capacity` bytes (never more than 65,536) and returns the program's length,
+ * or -1 when there is no record, the actor index is outside the record's
+ * actors or the program does not fit (the buffer then holds the single end
+ * instruction). ExecuteBounded runs a program of `length` bytes for at most
+ * `maxSteps` instructions: 1 when it reached its end instruction, 0 when the
+ * step limit stopped it, -1 when it ran or jumped outside its length; operand
+ * bytes beyond the length read as 0. Either way `pc` becomes 0xFFFF and
+ * `count` rises by one, as after every run. */
+KELVOR_API int32_t KELVOR_CONACTORCOMPILER_AssembleBounded(int32_t actor, uint8_t *program,
+                                                          int32_t capacity);
+KELVOR_API int32_t KELVOR_CONVM_ExecuteBounded(ActorState *actor, int32_t length,
+                                               int32_t maxSteps);
+
 /* ------------------------------------------------------------------------- */
 /* Graphics front-end                                                        */
 /* ------------------------------------------------------------------------- */
