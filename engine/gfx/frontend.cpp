@@ -86,6 +86,7 @@ KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName)
     fe.drawingEnabled.store(false);
     fe.outputWindow.store(0);
     fe.threadEnded.store(false);
+    fe.frameMillis.store(kelvor::gfx::kBaseFrameMillis);
     fe.renderThread = std::thread(kelvor::gfx::RenderThreadMain);
 
     uint32_t window = fe.outputWindow.load();
