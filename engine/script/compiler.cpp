@@ -86,6 +86,15 @@ bool ReadExtractableSafely(const char *name, std::vector<uint8_t> *bytes)
     }
 }
 
+// A name whose last part is empty, "." or ".." denotes a directory, never a
+// script; it is refused before any file system gives it a length.
+bool NamesADirectory(const char *name)
+{
+    const char *last = std::strrchr(name, '/');
+    last = last ? last + 1 : name;
+    return *last == 0 || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0;
+}
+
 // The tokenizer over one file's bytes, with its own token and line buffers.
 class ScriptReader {
 public:
@@ -544,6 +553,7 @@ int32_t FileCompiler::CompileFile(CompileSession &session, const char *name)
 {
     KELVOR_CONSOLE_PrintFormatted("Compiling '%s'...\r\n", name);
     std::vector<uint8_t> bytes;
+    if (NamesADirectory(name)) return -1;
     if (!ReadExtractableSafely(name, &bytes) && !ReadFileAsGiven(name, &bytes)) return -1;
     session.includeChain.emplace_back(name);
     ScriptReader reader(bytes, session.includeChain.back().c_str(), session.observer);
