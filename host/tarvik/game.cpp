@@ -208,6 +208,28 @@ Intent Autopilot(Game &g)
     return intent;
 }
 
+// Keyboard play: arrows or W A S D walk and turn, E or Space uses, Ctrl or F
+// fires, the key left of 1 toggles the graphic console, Escape quits.
+Intent Keyboard(Game &g)
+{
+    enum : int32_t { kA = 4, kD = 7, kE = 8, kS = 22, kW = 26, kF = 9, kEscape = 41, kSpace = 44,
+                     kGrave = 53, kRight = 79, kLeft = 80, kDown = 81, kUp = 82, kLeftCtrl = 224 };
+    Intent intent;
+    if (KELVOR_INPUT_IsKeyDown(kUp) || KELVOR_INPUT_IsKeyDown(kW)) intent.forward += 1;
+    if (KELVOR_INPUT_IsKeyDown(kDown) || KELVOR_INPUT_IsKeyDown(kS)) intent.forward -= 1;
+    if (KELVOR_INPUT_IsKeyDown(kRight) || KELVOR_INPUT_IsKeyDown(kD)) intent.turn += 1;
+    if (KELVOR_INPUT_IsKeyDown(kLeft) || KELVOR_INPUT_IsKeyDown(kA)) intent.turn -= 1;
+    int32_t scancode = 0, keycode = 0, pressed = 0;
+    while (KELVOR_INPUT_GetKeyEvent(&scancode, &keycode, &pressed)) {
+        if (!pressed) continue;
+        if (scancode == kE || scancode == kSpace) intent.use = true;
+        if (scancode == kF || scancode == kLeftCtrl) intent.fire = true;
+        if (scancode == kGrave) g.options.showConsole = !g.options.showConsole;
+        if (scancode == kEscape) g.quit = true;
+    }
+    return intent;
+}
+
 void Move(Game &g, const Intent &intent)
 {
     g.angle = (g.angle + intent.turn * kTurnSpeed) & 2047;
@@ -321,7 +343,7 @@ int RunGame(const GameOptions &options)
         return 1;
     }
     while (!g.quit && (options.frames == 0 || g.frame < options.frames)) {
-        Intent intent = Autopilot(g);
+        Intent intent = options.autopilot ? Autopilot(g) : Keyboard(g);
         Move(g, intent);
         if (intent.use) Use(g);
         if (intent.fire) Fire(g);

@@ -14,6 +14,7 @@ struct GameOptions {
     int32_t frames = 0;         // frames to run; 0 runs until the window closes
     std::string screenshot;     // TGA to take at the end, if any
     bool showConsole = false;   // graphic console over the view
+    bool autopilot = false;     // the autopilot plays instead of the keyboard
 };
 
 // Runs the game; returns the process exit code.

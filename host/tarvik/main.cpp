@@ -26,7 +26,8 @@ const char kUsage[] =
     "\n"
     "  /setup              open the renderer's configuration dialog and exit\n"
     "  --headless          no window: the autopilot plays with the headless renderer\n"
-    "  --frames N          stop after N frames (default: 300 headless, else until closed)\n"
+    "  --autopilot         let the autopilot play in the window too
+  --frames N          stop after N frames (default: 300 headless, else until closed)\n"
     "  --renderer FILE     renderer plug-in to load (default: prism, or the headless one)\n"
     "  --data DIR          game directory (default: the current one if it has TARVIK.GRP,\n"
     "                      else a fresh temporary directory)\n"
@@ -89,6 +90,7 @@ int main(int argc, char **argv)
             return 0;
         }
         if (arg == "--headless") options.headless = true;
+        else if (arg == "--autopilot") options.autopilot = true;
         else if (arg == "--console") options.showConsole = true;
         else if (arg == "--frames") { options.frames = std::atoi(value("--frames").c_str()); framesGiven = true; }
         else if (arg == "--renderer") options.renderer = value("--renderer");
@@ -101,6 +103,7 @@ int main(int argc, char **argv)
     }
     if (!options.screenshot.empty()) options.screenshot = fs::absolute(options.screenshot).string();
     if (!HaveDisplay()) options.headless = true;
+    if (options.headless) options.autopilot = true;
     if (options.headless && !framesGiven) options.frames = 300;
     if (options.renderer.empty())
         options.renderer =
