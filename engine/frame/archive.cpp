@@ -1,22 +1,49 @@
 #include "frame/archive.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <mutex>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <unordered_map>
 
 #include "frame/startup.h"
 #include "kelvor.h"
+#include "platform/file.h"
 
 namespace kelvor::archive {
 namespace {
 
+constexpr size_t kNameLength = 12;
+// Buffer sizes of the joined second-directory paths (terminating zero included).
+constexpr size_t kLookupPathBuffer = 128;
+constexpr size_t kExtractPathBuffer = 256;
+
+// Where one archive entry's contents lie.
+struct ArchiveEntry {
+    uint64_t offset;
+    uint32_t size;
+};
+
+// The directory of one archive file, indexed by name. It is rebuilt whenever
+// the file's identity (path, size, modification time) changes, so a lookup
+// costs the same whatever the entry's place while answering exactly as a walk
+// through the directory would: the first entry in directory order whose name
+// matches over 12 characters, ignoring case.
+struct ArchiveIndex {
+    std::string path;
+    platform::FileIdentity identity;
+    bool valid = false;
+    std::vector<ArchiveEntry> entries;
+    std::unordered_map<std::string, uint32_t> byName;  // folded name -> first entry
+};
+
 struct ArchiveManager {
     const char *mainArchiveName = nullptr;
-    int32_t archiveHeaderSize = 0;
+    int32_t archiveHeaderSize = 0;  // of the archive as it was when opened
     char secondSearchDir[128] = {};
+    std::mutex indexLock;
+    ArchiveIndex index;
 };
 
 struct SoundBank {
@@ -28,96 +55,198 @@ struct SoundBank {
 ArchiveManager manager;
 SoundBank bank;
 
-bool ReadU32(FILE *file, uint32_t *value)
+uint32_t LoadU32(const unsigned char *bytes)
 {
-    unsigned char bytes[4];
-    if (std::fread(bytes, 1, 4, file) != 4) return false;
-    *value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+// The key under which names compare equal: at most 12 characters, cut at the
+// first zero, letters folded to lower case (ASCII only, whatever the locale).
+std::string FoldName(const char *name, size_t limit)
+{
+    std::string key;
+    for (size_t i = 0; i < limit && name[i]; ++i) {
+        char c = name[i];
+        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return key;
+}
+
+// Reads the directory of an open archive into the index.
+void BuildIndex(FILE *archive, const platform::FileIdentity &identity, const char *path, ArchiveIndex *index)
+{
+    index->path = path;
+    index->identity = identity;
+    index->valid = true;
+    index->entries.clear();
+    index->byName.clear();
+    unsigned char header[16];
+    if (identity.size < 16 || std::fseek(archive, 0, SEEK_SET) != 0 ||
+        std::fread(header, 1, 16, archive) != 16)
+        return;
+    uint64_t count = LoadU32(header + 12);
+    // Only directory entries that lie inside the file are read; a count that
+    // runs past the end finds nothing beyond it.
+    uint64_t fitting = (identity.size - 16) / 16;
+    if (count < fitting) fitting = count;
+    std::vector<unsigned char> directory(static_cast<size_t>(fitting) * 16);
+    if (!directory.empty() && std::fread(directory.data(), 1, directory.size(), archive) != directory.size())
+        return;
+    uint64_t offset = (count + 1) * 16;
+    index->entries.reserve(static_cast<size_t>(fitting));
+    index->byName.reserve(static_cast<size_t>(fitting));
+    for (uint64_t i = 0; i < fitting; ++i) {
+        const unsigned char *entry = directory.data() + i * 16;
+        uint32_t size = LoadU32(entry + 12);
+        index->entries.push_back({offset, size});
+        index->byName.try_emplace(FoldName(reinterpret_cast<const char *>(entry), kNameLength),
+                                  static_cast<uint32_t>(i));
+        offset += size;
+    }
+}
+
+// Finds the name in the index of the archive at path, rebuilding the index if
+// the file is another one than when it was built. `archive` is the open file
+// (or null to check by path only). False when not found or when the entry's
+// contents would run past the end of the file.
+bool FindInIndex(const char *path, FILE *archive, const char *name, ArchiveEntry *found)
+{
+    platform::FileIdentity identity;
+    bool known = archive ? platform::GetOpenFileIdentity(archive, &identity)
+                         : platform::GetFileIdentity(path, &identity);
+    if (!known) return false;
+    std::lock_guard<std::mutex> guard(manager.indexLock);
+    ArchiveIndex &index = manager.index;
+    if (!index.valid || index.identity != identity || index.path != path) {
+        if (archive) {
+            BuildIndex(archive, identity, path, &index);
+        } else {
+            FILE *file = std::fopen(path, "rb");
+            if (!file) return false;
+            platform::FileIdentity opened;
+            bool ok = platform::GetOpenFileIdentity(file, &opened);
+            if (ok) BuildIndex(file, opened, path, &index);
+            std::fclose(file);
+            if (!ok || opened != identity) return false;
+        }
+    }
+    auto it = index.byName.find(FoldName(name, kNameLength));
+    if (it == index.byName.end()) return false;
+    const ArchiveEntry &entry = index.entries[it->second];
+    if (entry.offset + entry.size > identity.size) return false;
+    *found = entry;
     return true;
 }
 
-long FileLength(FILE *file)
-{
-    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    long length = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
-    return length;
-}
-
-// Looks the name up in the open archive's directory. On success the file is
-// positioned at the entry's contents and its size is written.
+// Looks the name up in the open archive. On success the file is positioned
+// at the entry's contents and its size is written.
 bool FindArchiveEntry(FILE *archive, const char *name, uint32_t *size)
 {
-    long length = FileLength(archive);
-    if (length < 16) return false;
-    if (std::fseek(archive, 12, SEEK_SET) != 0) return false;
-    uint32_t count = 0;
-    if (!ReadU32(archive, &count)) return false;
-    uint64_t directoryEnd = (static_cast<uint64_t>(count) + 1) * 16;
-    uint64_t dataOffset = directoryEnd;
-    for (uint32_t i = 0; i < count; ++i) {
-        unsigned char entry[16];
-        if (std::fread(entry, 1, 16, archive) != 16) return false;
-        uint32_t entrySize = entry[12] | (entry[13] << 8) | (entry[14] << 16) |
-                             (static_cast<uint32_t>(entry[15]) << 24);
-        char entryName[13] = {};
-        std::memcpy(entryName, entry, 12);
-        if (strncasecmp(entryName, name, 12) == 0) {
-            if (dataOffset + entrySize > static_cast<uint64_t>(length)) return false;
-            if (std::fseek(archive, static_cast<long>(dataOffset), SEEK_SET) != 0) return false;
-            *size = entrySize;
-            return true;
-        }
-        dataOffset += entrySize;
-    }
-    return false;
+    ArchiveEntry entry;
+    if (!FindInIndex(manager.mainArchiveName, archive, name, &entry)) return false;
+    if (std::fseek(archive, static_cast<long>(entry.offset), SEEK_SET) != 0) return false;
+    *size = entry.size;
+    return true;
 }
 
-bool ReadWhole(FILE *file, uint32_t size, uint8_t **data)
+// Opens a loose file for reading; only regular files count (a directory of
+// the same name is not a file to read).
+FILE *OpenLoose(const char *path, uint32_t *size)
 {
-    uint8_t *buffer = static_cast<uint8_t *>(std::malloc(size ? size : 1));
-    if (!buffer) return false;
-    if (size && std::fread(buffer, 1, size, file) != size) {
-        std::free(buffer);
-        return false;
+    FILE *file = std::fopen(path, "rb");
+    if (!file) return nullptr;
+    platform::FileIdentity identity;
+    if (!platform::GetOpenFileIdentity(file, &identity) || identity.size > 0xFFFFFFFFu) {
+        std::fclose(file);
+        return nullptr;
     }
-    *data = buffer;
+    *size = static_cast<uint32_t>(identity.size);
+    return file;
+}
+
+// The second search directory followed directly by the name, in a buffer of
+// the given size. False when the joined path does not fit.
+bool JoinSecondDir(const char *name, size_t bufferSize, std::string *joined)
+{
+    size_t dirLength = std::strlen(manager.secondSearchDir);
+    size_t nameLength = std::strlen(name);
+    if (dirLength + nameLength + 1 > bufferSize) return false;
+    joined->assign(manager.secondSearchDir, dirLength);
+    joined->append(name, nameLength);
     return true;
+}
+
+bool ReadContents(FILE *file, uint32_t size, std::vector<uint8_t> *contents)
+{
+    contents->resize(size);
+    return size == 0 || std::fread(contents->data(), 1, size, file) == size;
 }
 
 // The second search directory, then the archive. loosePath receives the path
-// of a loose file that was read (empty when it came from the archive).
+// of a loose file that was found (empty when it came from the archive).
 bool ReadExtractableImpl(const char *name, std::vector<uint8_t> *contents, std::string *loosePath)
 {
-    char joined[256];
-    int n = std::snprintf(joined, sizeof joined, "%s%s", manager.secondSearchDir, name);
-    if (n < 0 || n >= static_cast<int>(sizeof joined)) return false;
-    if (FILE *loose = std::fopen(joined, "rb")) {
-        long length = FileLength(loose);
-        contents->clear();
-        if (length > 0) {
-            contents->resize(static_cast<size_t>(length));
-            contents->resize(std::fread(contents->data(), 1, contents->size(), loose));
-        }
+    std::string joined;
+    if (!JoinSecondDir(name, kExtractPathBuffer, &joined)) return false;
+    uint32_t size = 0;
+    if (FILE *loose = OpenLoose(joined.c_str(), &size)) {
+        bool ok = ReadContents(loose, size, contents);
         std::fclose(loose);
         *loosePath = joined;
-        return true;
+        return ok;
     }
+    loosePath->clear();
     if (!manager.mainArchiveName) return false;
     FILE *archive = std::fopen(manager.mainArchiveName, "rb");
     if (!archive) return false;
-    uint32_t length = 0;
-    bool ok = FindArchiveEntry(archive, name, &length);
-    if (ok) {
-        contents->resize(length);
-        ok = length == 0 || std::fread(contents->data(), 1, length, archive) == length;
-    }
+    bool ok = FindArchiveEntry(archive, name, &size) && ReadContents(archive, size, contents);
     std::fclose(archive);
-    loosePath->clear();
     return ok;
 }
 
 }  // namespace
+
+FILE *OpenGameFile(const char *name, uint32_t *size)
+{
+    if (!name) return nullptr;
+    if (FILE *file = OpenLoose(name, size)) return file;
+    std::string joined;
+    if (!JoinSecondDir(name, kLookupPathBuffer, &joined)) return nullptr;
+    // With no second directory the joined path is the name just tried.
+    if (manager.secondSearchDir[0]) {
+        if (FILE *file = OpenLoose(joined.c_str(), size)) return file;
+    }
+    if (!manager.mainArchiveName) return nullptr;
+    FILE *archive = std::fopen(manager.mainArchiveName, "rb");
+    if (!archive) return nullptr;
+    if (!FindArchiveEntry(archive, name, size)) {
+        std::fclose(archive);
+        return nullptr;
+    }
+    return archive;
+}
+
+bool GameFileSize(const char *name, uint32_t *size)
+{
+    if (!name) return false;
+    platform::FileIdentity identity;
+    if (platform::GetFileIdentity(name, &identity)) {
+        if (identity.size > 0xFFFFFFFFu) return false;
+        *size = static_cast<uint32_t>(identity.size);
+        return true;
+    }
+    std::string joined;
+    if (!JoinSecondDir(name, kLookupPathBuffer, &joined)) return false;
+    if (manager.secondSearchDir[0] && platform::GetFileIdentity(joined.c_str(), &identity)) {
+        if (identity.size > 0xFFFFFFFFu) return false;
+        *size = static_cast<uint32_t>(identity.size);
+        return true;
+    }
+    ArchiveEntry entry;
+    if (!manager.mainArchiveName || !FindInIndex(manager.mainArchiveName, nullptr, name, &entry)) return false;
+    *size = entry.size;
+    return true;
+}
 
 bool ReadExtractable(const char *name, std::vector<uint8_t> *contents)
 {
@@ -136,11 +265,10 @@ int32_t OpenMainArchive(const char *name)
     }
     manager.mainArchiveName = name;
     KELVOR_CONSOLE_PrintFormatted("Setting main GRP file for '%s'.\r\n", name);
-    uint32_t count = 0;
-    if (std::fseek(file, 12, SEEK_SET) == 0 && ReadU32(file, &count))
-        manager.archiveHeaderSize = static_cast<int32_t>((count + 1) * 16);
-    else
-        manager.archiveHeaderSize = 16;
+    unsigned char header[16];
+    uint64_t headerSize = 16;
+    if (std::fread(header, 1, 16, file) == 16) headerSize = (static_cast<uint64_t>(LoadU32(header + 12)) + 1) * 16;
+    manager.archiveHeaderSize = static_cast<int32_t>(headerSize > INT32_MAX ? INT32_MAX : headerSize);
     std::fclose(file);
     return 1;
 }
@@ -164,26 +292,23 @@ int32_t OpenSoundBank(const char *name)
                             "The file '%s' is an invalid RTS file.\n(IWAD signature not found)", name);
         return 0;
     }
-    int32_t entries = static_cast<int32_t>(header[4] | (header[5] << 8) | (header[6] << 16) |
-                                           (static_cast<uint32_t>(header[7]) << 24));
-    int32_t directory = static_cast<int32_t>(header[8] | (header[9] << 8) | (header[10] << 16) |
-                                             (static_cast<uint32_t>(header[11]) << 24));
-    long length = FileLength(file);
-    int32_t count = entries - 2;
-    if (count > 0 && directory >= 0 && length >= 0) {
-        // Only entries that lie wholly inside the file are loaded.
+    int32_t entries = static_cast<int32_t>(LoadU32(header + 4));
+    int32_t directory = static_cast<int32_t>(LoadU32(header + 8));
+    platform::FileIdentity identity;
+    // A bank with fewer than two entries has no playable sounds; a directory
+    // that runs past the end of the file keeps only the entries inside it.
+    int64_t count = static_cast<int64_t>(entries) - 2;
+    if (count > 0 && directory >= 0 && platform::GetOpenFileIdentity(file, &identity)) {
         uint64_t first = static_cast<uint64_t>(directory) + 16;
-        uint64_t fits = first <= static_cast<uint64_t>(length) ? (length - first) / 16 : 0;
-        if (static_cast<uint64_t>(count) > fits) count = static_cast<int32_t>(fits);
-        if (count > 0 && std::fseek(file, static_cast<long>(first), SEEK_SET) == 0) {
+        uint64_t fits = first <= identity.size ? (identity.size - first) / 16 : 0;
+        if (static_cast<uint64_t>(count) > fits) count = static_cast<int64_t>(fits);
+        std::vector<unsigned char> raw(static_cast<size_t>(count) * 16);
+        if (count > 0 && std::fseek(file, static_cast<long>(first), SEEK_SET) == 0 &&
+            std::fread(raw.data(), 1, raw.size(), file) == raw.size()) {
             bank.table.resize(static_cast<size_t>(count));
-            for (int32_t i = 0; i < count; ++i) {
-                unsigned char e[16];
-                if (std::fread(e, 1, 16, file) != 16) { bank.table.resize(i); break; }
-                bank.table[i].offset = static_cast<int32_t>(e[0] | (e[1] << 8) | (e[2] << 16) |
-                                                            (static_cast<uint32_t>(e[3]) << 24));
-                bank.table[i].size = static_cast<int32_t>(e[4] | (e[5] << 8) | (e[6] << 16) |
-                                                          (static_cast<uint32_t>(e[7]) << 24));
+            for (size_t i = 0; i < bank.table.size(); ++i) {
+                bank.table[i].offset = static_cast<int32_t>(LoadU32(&raw[i * 16]));
+                bank.table[i].size = static_cast<int32_t>(LoadU32(&raw[i * 16 + 4]));
             }
             bank.count = static_cast<int32_t>(bank.table.size());
         }
@@ -212,27 +337,17 @@ extern "C" {
 KELVOR_API int32_t KELVOR_GRPMANAGER_GetFileData(const char *name, uint8_t **data, uint32_t *size)
 {
     if (!name || !data || !size) return 0;
-    FILE *file = std::fopen(name, "rb");
-    if (!file) {
-        char joined[128];
-        int n = std::snprintf(joined, sizeof joined, "%s%s", manager.secondSearchDir, name);
-        if (n >= 0 && n < static_cast<int>(sizeof joined)) file = std::fopen(joined, "rb");
-    }
     uint32_t length = 0;
-    if (file) {
-        long fileLength = FileLength(file);
-        if (fileLength < 0 || fileLength > 0xFFFFFFFFL) { std::fclose(file); return 0; }
-        length = static_cast<uint32_t>(fileLength);
-    } else {
-        if (!manager.mainArchiveName) return 0;
-        file = std::fopen(manager.mainArchiveName, "rb");
-        if (!file) return 0;
-        if (!FindArchiveEntry(file, name, &length)) { std::fclose(file); return 0; }
-    }
-    uint8_t *buffer = nullptr;
-    bool ok = ReadWhole(file, length, &buffer);
+    FILE *file = OpenGameFile(name, &length);
+    if (!file) return 0;
+    // A zero-length file still gets a valid buffer of no bytes.
+    uint8_t *buffer = static_cast<uint8_t *>(std::malloc(length ? length : 1));
+    bool ok = buffer && (length == 0 || std::fread(buffer, 1, length, file) == length);
     std::fclose(file);
-    if (!ok) return 0;
+    if (!ok) {
+        std::free(buffer);
+        return 0;
+    }
     *data = buffer;
     *size = length;
     return 1;
@@ -241,23 +356,36 @@ KELVOR_API int32_t KELVOR_GRPMANAGER_GetFileData(const char *name, uint8_t **dat
 KELVOR_API int32_t KELVOR_GRPMANAGER_ExtractFile(const char *name, const char *destination)
 {
     if (!name || !destination) return 0;
+    std::string joined;
+    if (!JoinSecondDir(name, kExtractPathBuffer, &joined)) return 0;
+    uint32_t size = 0;
+    if (FILE *loose = OpenLoose(joined.c_str(), &size)) {
+        std::fclose(loose);
+        // A loose file that already is the destination is left as it was.
+        if (platform::SameFile(joined.c_str(), destination)) return 1;
+        return platform::CopyFileOver(joined.c_str(), destination) ? 1 : 0;
+    }
     std::vector<uint8_t> contents;
     std::string loosePath;
     if (!ReadExtractableImpl(name, &contents, &loosePath)) return 0;
-    // A loose file that already is the destination is left as it was.
-    if (!loosePath.empty() && loosePath == destination) return 1;
+    if (platform::IsReadOnly(destination)) platform::ClearReadOnly(destination);
     FILE *out = std::fopen(destination, "wb");
-    if (!out) return loosePath.empty() ? 0 : 1;
-    bool written = contents.empty() ||
-                   std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
-    std::fclose(out);
-    return (written || !loosePath.empty()) ? 1 : 0;
+    if (!out) return 0;
+    bool written = contents.empty() || std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
+    if (std::fclose(out) != 0) written = false;
+    return written ? 1 : 0;
 }
 
 KELVOR_API void KELVOR_GRPMANAGER_SetSecondSearchDir(const char *directory)
 {
-    std::snprintf(manager.secondSearchDir, sizeof manager.secondSearchDir, "%s",
-                  directory ? directory : "");
+    // A directory that does not fit the 127 characters is not stored in part
+    // (that would name another directory): the second search directory is
+    // left empty instead.
+    if (!directory || std::strlen(directory) >= sizeof manager.secondSearchDir) {
+        manager.secondSearchDir[0] = '\0';
+        return;
+    }
+    std::snprintf(manager.secondSearchDir, sizeof manager.secondSearchDir, "%s", directory);
 }
 
 }  // extern "C"

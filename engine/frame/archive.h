@@ -2,6 +2,7 @@
 // the RTS sound bank's directory.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace kelvor::archive {
@@ -11,6 +12,16 @@ int32_t OpenMainArchive(const char *name);
 
 // Checks the bank's signature and loads its directory. Returns 1 or 0.
 int32_t OpenSoundBank(const char *name);
+
+// Opens a game file the way KELVOR_GRPMANAGER_GetFileData finds it (the name
+// as given, the second search directory, the main archive) and positions it
+// at the file's first byte. Returns null when it is in none of these places.
+// The caller closes the file.
+FILE *OpenGameFile(const char *name, uint32_t *size);
+
+// The size of the game file that OpenGameFile would open, found without
+// reading it. False when it is in none of the places.
+bool GameFileSize(const char *name, uint32_t *size);
 
 // Reads the file that KELVOR_GRPMANAGER_ExtractFile would write out: the
 // second search directory first, then the main archive (never the name as

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <sstream>
 
 #include "frame/archive.h"
 #include "platform/clock.h"
@@ -19,6 +20,16 @@ void FormattedMessageBox(const char *title, uint32_t type, const char *format, .
     platform::ShowMessageBox(title, text, type);
 }
 
+std::string FormatBuildDate(const char *compilerDate)
+{
+    std::istringstream fields(compilerDate ? compilerDate : "");
+    std::string month, day, year;
+    fields >> month >> day >> year;
+    // A leading zero in the day is dropped as well.
+    while (day.size() > 1 && day[0] == '0') day.erase(0, 1);
+    return month + " " + day + " " + year;
+}
+
 }  // namespace kelvor
 
 extern "C" {
@@ -28,7 +39,7 @@ KELVOR_API int32_t KELVOR_Initialize(const char *grpFileName, const char *rtsFil
     KELVOR_CONSOLE_Clear();
     KELVOR_CONSOLE_PrintFormatted("Initializing the KELVOR Engine...\r\n");
     KELVOR_CONSOLE_PrintFormatted("KELVOR Engine by the Vantrel team, 2025-2026.\r\n");
-    KELVOR_CONSOLE_PrintFormatted("Built on: %s.\r\n", __DATE__);
+    KELVOR_CONSOLE_PrintFormatted("Built on: %s.\r\n", kelvor::FormatBuildDate(__DATE__).c_str());
     if (!kelvor::archive::OpenMainArchive(grpFileName)) return 0;
     return kelvor::archive::OpenSoundBank(rtsFileName) ? 1 : 0;
 }

@@ -406,6 +406,20 @@ KELVOR_API void KELVOR_CONVM_Execute(ActorState *actor);
 KELVOR_API void KELVOR_CONVM_Disassemble(char *text, const uint8_t *program, int32_t start,
                                          int32_t end);
 
+/* Bounded forms for hosts that want them. AssembleBounded writes at most
+ * `capacity` bytes (never more than 65,536) and returns the program's length,
+ * or -1 when there is no record, the actor index is outside the record's
+ * actors or the program does not fit (the buffer then holds the single end
+ * instruction). ExecuteBounded runs a program of `length` bytes for at most
+ * `maxSteps` instructions: 1 when it reached its end instruction, 0 when the
+ * step limit stopped it, -1 when it ran or jumped outside its length; operand
+ * bytes beyond the length read as 0. Either way `pc` becomes 0xFFFF and
+ * `count` rises by one, as after every run. */
+KELVOR_API int32_t KELVOR_CONACTORCOMPILER_AssembleBounded(int32_t actor, uint8_t *program,
+                                                          int32_t capacity);
+KELVOR_API int32_t KELVOR_CONVM_ExecuteBounded(ActorState *actor, int32_t length,
+                                               int32_t maxSteps);
+
 /* ------------------------------------------------------------------------- */
 /* Graphics front-end                                                        */
 /* ------------------------------------------------------------------------- */
@@ -427,6 +441,19 @@ KELVOR_API void KELVOR_GFX_SetSystemCommandCallback(SystemCommandCallback callba
 KELVOR_API int32_t KELVOR_GFX_TakeScreenShot(const char *file);
 KELVOR_API void KELVOR_GFX_SaveImageAsTGA(const char *file, int32_t width, int32_t height,
                                           int32_t bitsPerPixel, const void *pixels);
+
+/* Extensions: keyboard and mouse of the output window, which the render thread
+ * reads from the window's events. Keys are numbered by position (USB usage ids,
+ * 0 to 511); keycode is the layout's symbol (the character of printable keys).
+ * KELVOR_INPUT_GetKeyEvent takes the oldest queued key event (pressed 1 for a
+ * press or auto-repeat, 0 for a release) and returns 0 when none is queued; the
+ * queue keeps 256 events and drops newer ones when full. Mouse buttons are bits
+ * (bit 0 left, 1 middle, 2 right); motion and wheel amounts add up until read. */
+KELVOR_API int32_t KELVOR_INPUT_IsKeyDown(int32_t scancode);
+KELVOR_API int32_t KELVOR_INPUT_GetKeyEvent(int32_t *scancode, int32_t *keycode, int32_t *pressed);
+KELVOR_API uint32_t KELVOR_INPUT_GetMouseState(int32_t *x, int32_t *y);
+KELVOR_API void KELVOR_INPUT_GetMouseMotion(int32_t *dx, int32_t *dy, int32_t *wheel);
+KELVOR_API void KELVOR_INPUT_Clear(void);
 
 /* ------------------------------------------------------------------------- */
 /* Audio                                                                     */

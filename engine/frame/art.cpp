@@ -1,0 +1,231 @@
+// Tile art and the palette: every ART file's tiles and pixels, read once into
+// one store, and a copy of PALETTE.DAT.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/archive.h"
+#include "kelvor.h"
+
+namespace kelvor::art {
+namespace {
+
+constexpr uint32_t kMaxTiles = KELVOR_MAX_TILES;
+constexpr size_t kPaletteBytes = 768;
+constexpr size_t kArtHeaderBytes = 16;
+
+struct TileEntry {
+    uint16_t width;
+    uint16_t height;
+    uint32_t animation;
+    uint32_t pixelOffset;
+};
+
+struct TileArt {
+    TileEntry tileTable[kMaxTiles] = {};
+    uint8_t *tilePixelStore = nullptr;
+    size_t storeSize = 0;
+    uint8_t *paletteData = nullptr;  // the whole file, at least 768 bytes
+    size_t paletteSize = 0;
+};
+
+TileArt art;
+
+uint32_t LoadU32(const uint8_t *bytes)
+{
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+uint16_t LoadU16(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+void ReleaseStores()
+{
+    std::free(art.tilePixelStore);
+    std::free(art.paletteData);
+    art.tilePixelStore = nullptr;
+    art.paletteData = nullptr;
+    art.storeSize = 0;
+    art.paletteSize = 0;
+}
+
+void ArtFileName(int index, char (&name)[32]) { std::snprintf(name, sizeof name, "TILES%03d.ART", index); }
+
+enum class FileResult { Loaded, WrongVersion, Damaged };
+
+// Takes one ART file whose bytes lie in the store at `position` (size bytes):
+// fills the table for its tiles and moves its pixels down to `position`,
+// which then advances past them. A damaged file changes nothing.
+FileResult TakeArtFile(const char *name, size_t *position, size_t size)
+{
+    const uint8_t *file = art.tilePixelStore + *position;
+    if (size < kArtHeaderBytes) {
+        KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its header runs past its end.\r\n", name);
+        return FileResult::Damaged;
+    }
+    if (LoadU32(file) != 1) return FileResult::WrongVersion;
+    int64_t first = static_cast<int32_t>(LoadU32(file + 8));
+    int64_t last = static_cast<int32_t>(LoadU32(file + 12));
+    int64_t count = last - first + 1;
+    if (count < 0) {
+        KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its last tile comes before its first.\r\n", name);
+        return FileResult::Damaged;
+    }
+    uint64_t tablesEnd = kArtHeaderBytes + 8 * static_cast<uint64_t>(count);
+    if (tablesEnd > size) {
+        KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its header runs past its end.\r\n", name);
+        return FileResult::Damaged;
+    }
+    const uint8_t *widths = file + kArtHeaderBytes;
+    const uint8_t *heights = widths + 2 * count;
+    const uint8_t *animations = heights + 2 * count;
+    uint64_t pixels = 0;
+    for (int64_t i = 0; i < count; ++i) pixels += static_cast<uint64_t>(LoadU16(widths + 2 * i)) * LoadU16(heights + 2 * i);
+    if (pixels > size - tablesEnd) {
+        KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its pixels run past its end.\r\n", name);
+        return FileResult::Damaged;
+    }
+    if (*position + pixels > UINT32_MAX) {
+        KELVOR_CONSOLE_PrintFormatted("Art file '%s' is refused: the art does not fit 4 GiB.\r\n", name);
+        return FileResult::Damaged;
+    }
+    // Each tile's pixels start where the previous tile's end, counted from
+    // this file's place in the store, so a file with bytes to spare after its
+    // pixels cannot shift the tiles of the files after it.
+    uint64_t pixelOffset = *position;
+    bool outOfRange = false;
+    for (int64_t i = 0; i < count; ++i) {
+        int64_t tile = first + i;
+        uint16_t width = LoadU16(widths + 2 * i);
+        uint16_t height = LoadU16(heights + 2 * i);
+        if (tile >= 0 && tile < kMaxTiles) {
+            art.tileTable[tile] = {width, height, LoadU32(animations + 4 * i), static_cast<uint32_t>(pixelOffset)};
+        } else {
+            outOfRange = true;
+        }
+        pixelOffset += static_cast<uint64_t>(width) * height;
+    }
+    if (outOfRange)
+        KELVOR_CONSOLE_PrintFormatted("Art file '%s' has tiles outside 0 to %u; they are left out.\r\n", name,
+                                      kMaxTiles - 1);
+    std::memmove(art.tilePixelStore + *position, file + tablesEnd, static_cast<size_t>(pixels));
+    *position += static_cast<size_t>(pixels);
+    return FileResult::Loaded;
+}
+
+// Reads PALETTE.DAT; a missing or short file leaves the missing colours black.
+void LoadPalette()
+{
+    uint8_t *data = nullptr;
+    uint32_t size = 0;
+    bool found = KELVOR_GRPMANAGER_GetFileData("PALETTE.DAT", &data, &size);
+    art.paletteSize = std::max<size_t>(found ? size : 0, kPaletteBytes);
+    art.paletteData = static_cast<uint8_t *>(std::calloc(art.paletteSize, 1));
+    if (art.paletteData && found) std::memcpy(art.paletteData, data, size);
+    std::free(data);
+    if (!found)
+        KELVOR_CONSOLE_PrintFormatted("Couldn't find 'PALETTE.DAT'; the palette is black.\r\n");
+    else if (size < kPaletteBytes)
+        KELVOR_CONSOLE_PrintFormatted("'PALETTE.DAT' holds only %u of 768 bytes; the rest of the palette is black.\r\n",
+                                      size);
+}
+
+}  // namespace
+}  // namespace kelvor::art
+
+using kelvor::art::art;
+
+extern "C" {
+
+KELVOR_API int32_t KELVOR_ART_Initialize(void)
+{
+    using namespace kelvor::art;
+    KELVOR_CONSOLE_PrintFormatted("Loading Art... (this may take a while)\r\n");
+    ReleaseStores();
+    std::memset(art.tileTable, 0, sizeof art.tileTable);
+
+    // Size pass: the sizes come from the file system or the archive's index,
+    // so every file is read only once, in the load pass.
+    char name[32];
+    size_t total = 0;
+    int files = 0;
+    for (;; ++files) {
+        ArtFileName(files, name);
+        uint32_t size = 0;
+        if (!kelvor::archive::GameFileSize(name, &size)) break;
+        total += size;
+    }
+    art.storeSize = total;
+    art.tilePixelStore = static_cast<uint8_t *>(std::malloc(total ? total : 1));
+    if (!art.tilePixelStore) {
+        art.storeSize = 0;
+        KELVOR_CONSOLE_PrintFormatted("Not enough memory for %zu bytes of art.\r\n", total);
+        return 0;
+    }
+
+    // Load pass: each file is read straight into the store where its pixels
+    // belong; its header is taken and its pixels moved down over it.
+    size_t position = 0;
+    for (int i = 0; i < files; ++i) {
+        ArtFileName(i, name);
+        uint32_t size = 0;
+        FILE *file = kelvor::archive::OpenGameFile(name, &size);
+        if (!file) break;
+        if (position + size > art.storeSize) {
+            // The file grew since the size pass.
+            uint8_t *grown = static_cast<uint8_t *>(std::realloc(art.tilePixelStore, position + size));
+            if (!grown) {
+                std::fclose(file);
+                KELVOR_CONSOLE_PrintFormatted("Not enough memory for the art file '%s'.\r\n", name);
+                return 0;
+            }
+            art.tilePixelStore = grown;
+            art.storeSize = position + size;
+        }
+        size_t got = size ? std::fread(art.tilePixelStore + position, 1, size, file) : 0;
+        std::fclose(file);
+        FileResult result = TakeArtFile(name, &position, got);
+        if (result == FileResult::WrongVersion) return 0;
+        if (result == FileResult::Damaged) return 0;
+    }
+    LoadPalette();
+    return 1;
+}
+
+KELVOR_API uint8_t *KELVOR_ART_GetTileData(uint32_t tile, TileInfo *info)
+{
+    using namespace kelvor::art;
+    if (!info) return nullptr;
+    TileEntry entry = tile < kMaxTiles ? art.tileTable[tile] : TileEntry{};
+    size_t size = static_cast<size_t>(entry.width) * entry.height;
+    info->width = entry.width;
+    info->height = entry.height;
+    info->animation = entry.animation;
+    // Always a buffer of width x height bytes: pixels that the store does not
+    // hold (after KELVOR_ART_Destroy) are left zero.
+    uint8_t *copy = static_cast<uint8_t *>(std::calloc(size ? size : 1, 1));
+    if (copy && art.tilePixelStore && entry.pixelOffset + size <= art.storeSize)
+        std::memcpy(copy, art.tilePixelStore + entry.pixelOffset, size);
+    info->pixels = copy;
+    return copy;
+}
+
+KELVOR_API void KELVOR_ART_GetTileDimensions(uint32_t tile, uint16_t *width, uint16_t *height)
+{
+    using namespace kelvor::art;
+    TileEntry entry = tile < kMaxTiles ? art.tileTable[tile] : TileEntry{};
+    if (width) *width = entry.width;
+    if (height) *height = entry.height;
+}
+
+KELVOR_API void KELVOR_ART_GetPalette(uint8_t *palette)
+{
+    using namespace kelvor::art;
+    if (!palette) return;
+    if (art.paletteData) std::memcpy(palette, art.paletteData, kPaletteBytes);
+    else std::memset(palette, 0, kPaletteBytes);
+}
+
+KELVOR_API void KELVOR_ART_Destroy(void) { kelvor::art::ReleaseStores(); }
+
+}  // extern "C"

@@ -1,0 +1,196 @@
+// The KELVOR_GFX exports that bind the renderer, run the render thread and
+// carry the host's requests to it.
+#include "gfx/frontend.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "frame/startup.h"
+#include "gfx/renderer_contract.h"
+#include "platform/library.h"
+
+namespace kelvor::gfx {
+namespace {
+
+// KELVOR_GFX_Initialize waits this often, this long each, for the window.
+constexpr int kWindowWaits = 101;
+constexpr auto kWindowWait = std::chrono::milliseconds(100);
+
+bool OnRenderThread(const FrontEnd &fe)
+{
+    return fe.renderThread.joinable() && fe.renderThreadId.load() == std::this_thread::get_id();
+}
+
+// Sends a request to the render thread and waits until it has been served. A
+// request made on the render thread itself (from a renderer or a callback) is
+// served at once, as a message sent to one's own window is.
+bool SendRequest(FrontEnd &fe, Request &request)
+{
+    if (OnRenderThread(fe)) {
+        if (fe.outputWindow.load() == 0) return false;
+        ServeRequest(request);
+        return true;
+    }
+    return fe.requests.Send(request);
+}
+
+// Waits until the render thread has made its window or has ended.
+uint32_t WaitForOutputWindow(FrontEnd &fe)
+{
+    std::unique_lock<std::mutex> guard(fe.startLock);
+    for (int wait = 0; wait < kWindowWaits; ++wait) {
+        fe.startSignal.wait_for(guard, kWindowWait,
+                                [&] { return fe.outputWindow.load() != 0 || fe.threadEnded.load(); });
+        if (fe.outputWindow.load() != 0) return fe.outputWindow.load();
+        if (fe.threadEnded.load()) break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+FrontEnd &State()
+{
+    static FrontEnd frontEnd;
+    return frontEnd;
+}
+
+}  // namespace kelvor::gfx
+
+using kelvor::gfx::FrontEnd;
+using kelvor::gfx::Request;
+using kelvor::gfx::State;
+
+extern "C" {
+
+KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName)
+{
+    FrontEnd &fe = State();
+    // One render thread at a time: a second start before KELVOR_GFX_Destroy
+    // would have two threads drive one renderer.
+    if (fe.renderThread.joinable() && fe.threadEnded.load()) fe.renderThread.join();
+    if (fe.renderThread.joinable()) return 0;
+
+    platform::LibraryHandle library = platform::LoadLibrary(rendererFileName);
+    if (!library) return 0;
+    auto getContext = reinterpret_cast<GetRendererContextFunction>(
+        platform::FindSymbol(library, KELVOR_RENDERER_ENTRY_NAME));
+    if (!getContext) return 0;
+
+    RendererContext context{};
+    getContext(&context);
+    fe.renderer = context;
+    fe.bound = true;
+
+    fe.quitRequested.store(false);
+    fe.drawingEnabled.store(false);
+    fe.outputWindow.store(0);
+    fe.threadEnded.store(false);
+    fe.frameMillis.store(kelvor::gfx::kBaseFrameMillis);
+    fe.renderThread = std::thread(kelvor::gfx::RenderThreadMain);
+
+    uint32_t window = fe.outputWindow.load();
+    if (window != 0) return static_cast<int32_t>(window);
+    window = kelvor::gfx::WaitForOutputWindow(fe);
+    if (window == 0) {
+        kelvor::FormattedMessageBox("KELVOR", kelvor::kIconStop, "%s",
+                                    "A problem occured when trying to initialize the renderer.");
+        window = fe.outputWindow.load();
+    }
+    return static_cast<int32_t>(window);
+}
+
+KELVOR_API int32_t KELVOR_GFX_Update(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
+{
+    FrontEnd &fe = State();
+    {
+        std::lock_guard<std::mutex> guard(fe.shared);
+        fe.view = {x, z, y, pitch, angle};
+    }
+    return static_cast<int32_t>(fe.frameMillis.load());
+}
+
+KELVOR_API int32_t KELVOR_GFX_Destroy(void)
+{
+    FrontEnd &fe = State();
+    if (!fe.bound) return 0;
+    fe.quitRequested.store(true);
+    // Called from the render thread (a system-command handler): the loop ends
+    // after this pass; the host's own Destroy later joins it.
+    if (kelvor::gfx::OnRenderThread(fe)) return 0;
+    if (fe.renderThread.joinable()) fe.renderThread.join();
+    return fe.renderer.Shutdown ? fe.renderer.Shutdown() : 0;
+}
+
+KELVOR_API int32_t KELVOR_GFX_SetMap(const MapData *map)
+{
+    FrontEnd &fe = State();
+    if (!map) return 0;
+    std::lock_guard<std::mutex> one(fe.hostRequest);
+    fe.mapTaken.store(false);
+    std::memcpy(&fe.mapCopy, map, sizeof(MapData));
+    Request request;
+    request.message = WM_GFX_SETMAP;
+    kelvor::gfx::SendRequest(fe, request);
+    return fe.mapTaken.load() ? 1 : 0;
+}
+
+KELVOR_API int32_t KELVOR_GFX_SetMeshForTile(int32_t tile, const char *path, float scale)
+{
+    FrontEnd &fe = State();
+    if (!path) return 0;
+    MeshRequest mesh{path, 0};
+    std::memcpy(&mesh.scaleBits, &scale, sizeof scale);
+    std::lock_guard<std::mutex> one(fe.hostRequest);
+    Request request;
+    request.message = WM_GFX_SETMESH;
+    request.first = tile;
+    request.second = &mesh;
+    kelvor::gfx::SendRequest(fe, request);
+    return 0;
+}
+
+KELVOR_API int32_t KELVOR_GFX_TakeScreenShot(const char *file)
+{
+    FrontEnd &fe = State();
+    if (!file) return 0;
+    std::lock_guard<std::mutex> one(fe.hostRequest);
+    Request request;
+    request.message = WM_GFX_SCREENSHOT;
+    request.second = file;
+    kelvor::gfx::SendRequest(fe, request);
+    return 0;
+}
+
+KELVOR_API void KELVOR_GFX_SetStatus(int32_t status)
+{
+    State().gfxStatus.store(static_cast<uint8_t>(status & 0xFF));
+}
+
+KELVOR_API void KELVOR_GFX_SetSystemCommandCallback(SystemCommandCallback callback, uintptr_t context)
+{
+    FrontEnd &fe = State();
+    std::lock_guard<std::mutex> guard(fe.shared);
+    fe.systemCommandCallback = callback;
+    fe.systemCommandContext = context;
+}
+
+KELVOR_API int32_t KELVOR_GFX_GetScreenWidth(void)
+{
+    FrontEnd &fe = State();
+    return fe.bound && fe.renderer.GetScreenWidth ? fe.renderer.GetScreenWidth() : 0;
+}
+
+KELVOR_API int32_t KELVOR_GFX_GetScreenHeight(void)
+{
+    FrontEnd &fe = State();
+    return fe.bound && fe.renderer.GetScreenHeight ? fe.renderer.GetScreenHeight() : 0;
+}
+
+KELVOR_API MapData *KELVOR_GFX_GetMapAddress(void)
+{
+    FrontEnd &fe = State();
+    return fe.bound && fe.renderer.GetMapAddress ? fe.renderer.GetMapAddress() : nullptr;
+}
+
+}  // extern "C"

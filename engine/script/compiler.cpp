@@ -1,0 +1,587 @@
+#include "script/compiler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "frame/archive.h"
+#include "platform/message_box.h"
+#include "script/values.h"
+
+namespace kelvor::script {
+namespace {
+
+constexpr int32_t kMaxQuotes = 128;
+constexpr int32_t kMaxSounds = 400;
+constexpr int32_t kMaxNames = 10;
+constexpr int32_t kMaxLevels = 50;
+constexpr int32_t kMaxMusicLists = 5;
+constexpr int32_t kMaxActors = 240;
+constexpr int32_t kMaxStates = 190;
+constexpr int32_t kStartupSlots = 30;
+constexpr size_t kBodySize = sizeof(ActorEntry::body);
+constexpr size_t kBufferSize = 256;
+
+// Compiler-wide state: the mode set by the host, and the define lookup, kept
+// here so that its table is reused from one compile to the next.
+struct ScriptCompiler {
+    int32_t compilerMode = 0;
+    DefineIndex defines;
+};
+
+ScriptCompiler compiler;
+
+// One top-level compile and the files it includes: the record, the define
+// lookup kept in step with it, and the chain of files being compiled.
+struct CompileSession {
+    ConscriptContext *context = nullptr;
+    CompileObserver *observer = nullptr;
+    DefineIndex &defines = compiler.defines;
+    // A deque keeps the names where they are while nested files are added.
+    std::deque<std::string> includeChain;
+};
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsSeparator(uint8_t c) { return c == ' ' || c == '\r' || c == '\n' || c == 0; }
+bool IsSkippable(uint8_t c) { return c == ' ' || c == 0 || c == '\n' || c == '\r'; }
+
+// Copies a token or line into a text field: its first bytes, zero-padded when
+// shorter, without a terminating zero when as long as the field or longer.
+void CopyField(char *field, size_t size, const char *text)
+{
+    size_t length = strnlen(text, size);
+    std::memcpy(field, text, length);
+    std::memset(field + length, 0, size - length);
+}
+
+// Reads the whole file at a path as given, relative to the current directory.
+bool ReadFileAsGiven(const char *path, std::vector<uint8_t> *bytes)
+{
+    FILE *file = std::fopen(path, "rb");
+    if (!file) return false;
+    bytes->clear();
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+// The archive's reader sizes its buffer from the file's length; a name that
+// denotes a directory can report an absurd length there, and the failed
+// allocation must not end the host: such a name is simply not found.
+bool ReadExtractableSafely(const char *name, std::vector<uint8_t> *bytes)
+{
+    try {
+        return archive::ReadExtractable(name, bytes);
+    } catch (const std::exception &) {
+        bytes->clear();
+        return false;
+    }
+}
+
+// The tokenizer over one file's bytes, with its own token and line buffers.
+class ScriptReader {
+public:
+    ScriptReader(const std::vector<uint8_t> &bytes, const char *name, CompileObserver *observer)
+        : data_(bytes.data()), size_(bytes.size()), name_(name), observer_(observer)
+    {
+    }
+
+    const char *token() const { return token_; }
+    size_t tokenLength() const { return tokenLength_; }
+    const char *line() const { return line_; }
+
+    // The next word; false at the end of the file. Words end at a space,
+    // carriage return, line feed or zero byte; what follows the separator
+    // decides how much white space is skipped (see the comments below).
+    bool ReadToken()
+    {
+        tokenLength_ = 0;
+        token_[0] = 0;
+        tokenStart_ = pos_;
+        if (pos_ >= size_) return false;
+        bool shortened = false;
+        while (pos_ < size_) {
+            uint8_t c = data_[pos_++];
+            if (!IsSeparator(c)) {
+                if (tokenLength_ < static_cast<size_t>(kMaxTokenLength))
+                    token_[tokenLength_++] = static_cast<char>(c);
+                else
+                    shortened = true;
+                continue;
+            }
+            if (c == '\n') break;  // the position stays just after it
+            if (c == '\r') {
+                // The line feed of a CR LF pair; indentation after it is
+                // skipped only when the next line starts with a space or zero.
+                if (pos_ < size_) ++pos_;
+                if (pos_ < size_ && (data_[pos_] == ' ' || data_[pos_] == 0)) SkipWhiteSpace();
+                break;
+            }
+            SkipWhiteSpace();  // space or zero byte
+            break;
+        }
+        token_[tokenLength_] = 0;
+        if (shortened) Report("token", tokenStart_);
+        return true;
+    }
+
+    // Everything from the position to the end of the line; the line end (a
+    // line feed, or a carriage return with the one byte after it) is consumed.
+    void ReadRestOfLine()
+    {
+        size_t start = pos_;
+        size_t length = 0;
+        bool shortened = false;
+        while (pos_ < size_) {
+            uint8_t c = data_[pos_++];
+            if (c == '\n') break;
+            if (c == '\r') {
+                if (pos_ < size_) ++pos_;
+                break;
+            }
+            if (length < static_cast<size_t>(kMaxTokenLength))
+                line_[length++] = static_cast<char>(c);
+            else
+                shortened = true;
+        }
+        line_[length] = 0;
+        if (shortened) Report("line", start);
+    }
+
+    // The raw text up to the next occurrence of a terminator (letter case
+    // ignored, found also inside longer words); the position ends just after
+    // it, or at the end of the file when there is none.
+    void ReadUntil(const char *terminator, const uint8_t **text, size_t *length)
+    {
+        size_t n = std::strlen(terminator);
+        uint8_t lower = FoldCase(static_cast<uint8_t>(terminator[0]));
+        uint8_t upper = static_cast<uint8_t>(lower >= 'a' && lower <= 'z' ? lower - ('a' - 'A') : lower);
+        size_t start = pos_;
+        size_t p = start;
+        size_t found = size_;
+#if defined(__SSE2__)
+        // Sixteen positions at a time: a candidate must match the first two
+        // letters of the terminator in either case before it is compared.
+        if (n >= 2 && IsLetter(terminator[0]) && IsLetter(terminator[1])) {
+            const __m128i caseBit = _mm_set1_epi8(0x20);
+            const __m128i first = _mm_set1_epi8(static_cast<char>(lower));
+            const __m128i second = _mm_set1_epi8(static_cast<char>(FoldCase(static_cast<uint8_t>(terminator[1]))));
+            while (found == size_ && size_ - p >= 17 + n) {
+                __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data_ + p)), caseBit);
+                __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data_ + p + 1)), caseBit);
+                unsigned mask = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+                while (mask) {
+                    size_t at = p + static_cast<size_t>(__builtin_ctz(mask));
+                    if (EqualIgnoringCase(reinterpret_cast<const char *>(data_ + at), terminator, n)) {
+                        found = at;
+                        break;
+                    }
+                    mask &= mask - 1;
+                }
+                if (found == size_) p += 16;
+            }
+        }
+#endif
+        while (found == size_ && size_ - p >= n) {
+            uint8_t c = data_[p];
+            if ((c == lower || c == upper) &&
+                EqualIgnoringCase(reinterpret_cast<const char *>(data_ + p), terminator, n)) {
+                found = p;
+                break;
+            }
+            ++p;
+        }
+        *text = data_ + start;
+        *length = found - start;
+        pos_ = found == size_ ? size_ : found + n;
+        bodyStart_ = start;
+    }
+
+    // Skips to just after the next "*/", or to the end of the file.
+    void SkipBlockComment()
+    {
+        while (pos_ < size_) {
+            const void *star = std::memchr(data_ + pos_, '*', size_ - pos_);
+            if (!star) break;
+            size_t at = static_cast<size_t>(static_cast<const uint8_t *>(star) - data_);
+            if (at + 1 < size_ && data_[at + 1] == '/') {
+                pos_ = at + 2;
+                return;
+            }
+            pos_ = at + 1;
+        }
+        pos_ = size_;
+    }
+
+    // Line (from 1) of the current token, or of the last body read.
+    int32_t TokenLine() { return LineAt(tokenStart_); }
+    int32_t BodyLine() { return LineAt(bodyStart_); }
+
+    void Report(const char *what, size_t at)
+    {
+        if (observer_) observer_->Shortened(name_, LineAt(at), what);
+    }
+
+private:
+    void SkipWhiteSpace()
+    {
+        while (pos_ < size_ && IsSkippable(data_[pos_])) ++pos_;
+    }
+
+    // Counts line feeds incrementally; positions asked for mostly grow.
+    int32_t LineAt(size_t offset)
+    {
+        if (offset < lineCountedTo_) {
+            lineCountedTo_ = 0;
+            linesBefore_ = 1;
+        }
+        for (size_t i = lineCountedTo_; i < offset && i < size_; ++i)
+            if (data_[i] == '\n') ++linesBefore_;
+        lineCountedTo_ = offset;
+        return linesBefore_;
+    }
+
+    const uint8_t *data_;
+    size_t size_;
+    size_t pos_ = 0;
+    const char *name_;
+    CompileObserver *observer_;
+    char token_[kBufferSize] = {};
+    size_t tokenLength_ = 0;
+    char line_[kBufferSize] = {};
+    size_t tokenStart_ = 0;
+    size_t bodyStart_ = 0;
+    size_t lineCountedTo_ = 0;
+    int32_t linesBefore_ = 1;
+};
+
+// True when a table with `count` entries of `capacity` has room for one more.
+bool HasRoom(int32_t count, int32_t capacity) { return count >= 0 && count < capacity; }
+
+class FileCompiler {
+public:
+    FileCompiler(CompileSession &session, ScriptReader &reader, const char *name)
+        : session_(session), context_(session.context), reader_(reader), name_(name)
+    {
+    }
+
+    int32_t Run()
+    {
+        int32_t errors = 0;
+        while (reader_.ReadToken()) errors += Dispatch();
+        return errors;
+    }
+
+private:
+    // Runs one top-level command; the result is the errors it adds.
+    int32_t Dispatch()
+    {
+        const char *word = reader_.token();
+        if (reader_.tokenLength() == 0) return 0;
+        if (std::strcmp(word, "define") == 0) return Define();
+        if (std::strcmp(word, "include") == 0) return Include();
+        if (std::strcmp(word, "//") == 0) {
+            reader_.ReadRestOfLine();
+            return 0;
+        }
+        if (std::strcmp(word, "/*") == 0) {
+            reader_.SkipBlockComment();
+            return 0;
+        }
+        if (std::strcmp(word, "actor") == 0) return Actor(false);
+        if (std::strcmp(word, "useractor") == 0) return Actor(true);
+        if (std::strcmp(word, "state") == 0) return State();
+        if (std::strcmp(word, "definequote") == 0) return Quote();
+        if (std::strcmp(word, "definesound") == 0) return Sound();
+        if (std::strcmp(word, "definelevelname") == 0) return LevelName();
+        if (std::strcmp(word, "definevolumename") == 0)
+            return Name(context_->volumeNames, &context_->volumeNameCount, "volume names");
+        if (std::strcmp(word, "defineskillname") == 0)
+            return Name(context_->skillNames, &context_->skillNameCount, "skill names");
+        if (std::strcmp(word, "music") == 0) return Music();
+        if (std::strcmp(word, "gamestartup") == 0) return GameStartup();
+        if (session_.observer) session_.observer->UnknownWord(name_, reader_.TokenLine(), word);
+        return 1;
+    }
+
+    // Reads the next token as a value; a missing token is an empty one.
+    int32_t Value()
+    {
+        reader_.ReadToken();
+        return EvaluateWord(session_.defines, context_, reader_.token(), reader_.tokenLength());
+    }
+
+    void Full(const char *table)
+    {
+        if (session_.observer) session_.observer->TableFull(name_, reader_.TokenLine(), table);
+    }
+
+    int32_t Define()
+    {
+        reader_.ReadToken();
+        char name[kDefineNameSize];
+        CopyField(name, sizeof name, reader_.token());
+        int32_t value = Value();
+        int32_t &count = context_->defineCount;
+        if (!HasRoom(count, kMaxDefines)) {
+            Full("defines");
+            return 0;
+        }
+        DefineEntry &entry = context_->defines[count];
+        std::memcpy(entry.name, name, sizeof name);
+        entry.value = value;
+        session_.defines.Add(context_, count);
+        ++count;
+        return 0;
+    }
+
+    int32_t Include()
+    {
+        reader_.ReadToken();
+        std::string included(reader_.token());
+        int32_t line = session_.observer ? reader_.TokenLine() : 0;  // counted only for an observer
+        const char *refusal = nullptr;
+        if (static_cast<int32_t>(session_.includeChain.size()) > kMaxIncludeDepth) {
+            refusal = "nested too deeply";
+        } else {
+            for (const std::string &open : session_.includeChain)
+                if (open == included) refusal = "already being compiled";
+        }
+        if (!refusal) {
+            int32_t result = CompileFile(session_, included.c_str());
+            if (result >= 0) return result;
+            refusal = "cannot be opened";
+        }
+        if (session_.observer) session_.observer->IncludeRefused(name_, line, included.c_str(), refusal);
+        return 1;
+    }
+
+    int32_t Quote()
+    {
+        int32_t number = Value();
+        reader_.ReadRestOfLine();
+        int32_t &count = context_->quoteCount;
+        if (!HasRoom(count, kMaxQuotes)) {
+            Full("quotes");
+            return 0;
+        }
+        QuoteEntry &entry = context_->quotes[count++];
+        entry.number = number;
+        CopyField(entry.text, sizeof entry.text, reader_.line());
+        return 0;
+    }
+
+    int32_t Sound()
+    {
+        int32_t number = Value();
+        reader_.ReadToken();
+        char file[sizeof(SoundEntry::file)];
+        CopyField(file, sizeof file, reader_.token());
+        int32_t values[5];
+        for (int32_t &value : values) value = Value();
+        int32_t &count = context_->soundCount;
+        if (!HasRoom(count, kMaxSounds)) {
+            Full("sounds");
+            return 0;
+        }
+        SoundEntry &entry = context_->sounds[count++];
+        entry.number = number;
+        std::memcpy(entry.file, file, sizeof file);
+        std::memcpy(entry.values, values, sizeof values);
+        return 0;
+    }
+
+    int32_t Name(NameEntry *table, int32_t *count, const char *tableName)
+    {
+        int32_t number = Value();
+        reader_.ReadRestOfLine();
+        if (!HasRoom(*count, kMaxNames)) {
+            Full(tableName);
+            return 0;
+        }
+        NameEntry &entry = table[(*count)++];
+        entry.number = number;
+        CopyField(entry.name, sizeof entry.name, reader_.line());
+        return 0;
+    }
+
+    int32_t LevelName()
+    {
+        LevelEntry level;
+        level.volume = Value();
+        level.level = Value();
+        reader_.ReadToken();
+        CopyField(level.file, sizeof level.file, reader_.token());
+        reader_.ReadToken();
+        CopyField(level.time1, sizeof level.time1, reader_.token());
+        reader_.ReadToken();
+        CopyField(level.time2, sizeof level.time2, reader_.token());
+        reader_.ReadRestOfLine();
+        CopyField(level.name, sizeof level.name, reader_.line());
+        int32_t &count = context_->levelCount;
+        if (!HasRoom(count, kMaxLevels)) {
+            Full("levels");
+            return 0;
+        }
+        context_->levels[count++] = level;
+        return 0;
+    }
+
+    int32_t Music()
+    {
+        MusicEntry music;
+        std::memset(&music, 0, sizeof music);
+        music.volume = Value();
+        int32_t songs = music.volume != 0 ? 11 : 2;
+        for (int32_t i = 0; i < songs; ++i) {
+            reader_.ReadToken();
+            CopyField(music.songs[i], sizeof music.songs[i], reader_.token());
+        }
+        int32_t &count = context_->musicListCount;
+        if (!HasRoom(count, kMaxMusicLists)) {
+            Full("music lists");
+            return 0;
+        }
+        context_->musicLists[count++] = music;
+        return 0;
+    }
+
+    // With compiler mode 2 the 30 values fill the slots in order; otherwise
+    // 27 values fill slots 0 to 23 and 25 to 27, and 24, 28, 29 become 0.
+    int32_t GameStartup()
+    {
+        int32_t slots[kStartupSlots] = {};
+        if (compiler.compilerMode == 2) {
+            for (int32_t i = 0; i < 30; ++i) slots[i] = Value();
+        } else {
+            for (int32_t i = 0; i < 24; ++i) slots[i] = Value();
+            for (int32_t i = 25; i < 28; ++i) slots[i] = Value();
+        }
+        std::memcpy(context_->startupValues, slots, sizeof slots);
+        context_->startupSet = 1;
+        return 0;
+    }
+
+    // Stores a body whole: the text (at most 12,287 characters) and zeros up
+    // to the end of the field, so the body is always zero-terminated.
+    void StoreBody(char *body, const uint8_t *text, size_t length)
+    {
+        if (length > static_cast<size_t>(kMaxBodyLength)) length = kMaxBodyLength;
+        std::memcpy(body, text, length);
+        std::memset(body + length, 0, kBodySize - length);
+    }
+
+    int32_t Actor(bool user)
+    {
+        int32_t first = Value();
+        int32_t second = Value();
+        if (user) {
+            first = second;
+            second = Value();
+        }
+        const uint8_t *text;
+        size_t length;
+        int32_t line = session_.observer ? reader_.TokenLine() : 0;  // counted only for an observer
+        reader_.ReadUntil("enda", &text, &length);
+        int32_t &count = context_->actorCount;
+        if (!HasRoom(count, kMaxActors)) {
+            if (session_.observer) session_.observer->TableFull(name_, line, "actors");
+            platform::ShowMessageBox("BLAH!", "TOO MANY ACTORS!", platform::kMessageBoxIconStop);
+            return 0;
+        }
+        if (length > static_cast<size_t>(kMaxBodyLength) && session_.observer)
+            session_.observer->Shortened(name_, line, "body");
+        ActorEntry &entry = context_->actors[count++];
+        entry.tile = first;
+        entry.value = second;
+        StoreBody(entry.body, text, length);
+        return 0;
+    }
+
+    int32_t State()
+    {
+        reader_.ReadToken();
+        char name[kBufferSize] = {};
+        std::memcpy(name, reader_.token(), reader_.tokenLength());
+        int32_t line = session_.observer ? reader_.TokenLine() : 0;  // counted only for an observer
+        const uint8_t *text;
+        size_t length;
+        reader_.ReadUntil("ends", &text, &length);
+        int32_t &count = context_->stateCount;
+        if (!HasRoom(count, kMaxStates)) {
+            if (session_.observer) session_.observer->TableFull(name_, line, "states");
+            return 0;
+        }
+        if (length > static_cast<size_t>(kMaxBodyLength) && session_.observer)
+            session_.observer->Shortened(name_, line, "body");
+        StateEntry &entry = context_->states[count++];
+        std::memcpy(entry.name, name, sizeof name);
+        StoreBody(entry.body, text, length);
+        return 0;
+    }
+
+public:
+    static int32_t CompileFile(CompileSession &session, const char *name);
+
+private:
+    CompileSession &session_;
+    ConscriptContext *context_;
+    ScriptReader &reader_;
+    const char *name_;
+};
+
+// Reads the script from memory, in the order the extraction to a working copy
+// would have found it (second search directory, then the archive), else the
+// file as given. No working copy is written, so a name from game data can
+// never make the compiler create, replace or delete a file.
+int32_t FileCompiler::CompileFile(CompileSession &session, const char *name)
+{
+    KELVOR_CONSOLE_PrintFormatted("Compiling '%s'...\r\n", name);
+    std::vector<uint8_t> bytes;
+    if (!ReadExtractableSafely(name, &bytes) && !ReadFileAsGiven(name, &bytes)) return -1;
+    session.includeChain.emplace_back(name);
+    ScriptReader reader(bytes, session.includeChain.back().c_str(), session.observer);
+    FileCompiler file(session, reader, session.includeChain.back().c_str());
+    int32_t errors = file.Run();
+    session.includeChain.pop_back();
+    return errors;
+}
+
+}  // namespace
+
+int32_t Compile(const char *name, ConscriptContext *context, CompileObserver *observer)
+{
+    if (!name || !context) return -1;
+    CompileSession session;
+    session.context = context;
+    session.observer = observer;
+    session.defines.Rebuild(context);
+    return FileCompiler::CompileFile(session, name);
+}
+
+}  // namespace kelvor::script
+
+extern "C" {
+
+KELVOR_API int32_t KELVOR_CONSCRIPT_Compile(const char *fileName, ConscriptContext *context)
+{
+    return kelvor::script::Compile(fileName, context, nullptr);
+}
+
+KELVOR_API void KELVOR_CONSCRIPT_SetCompilerMode(int32_t mode)
+{
+    kelvor::script::compiler.compilerMode = mode;
+}
+
+}  // extern "C"

@@ -1,0 +1,10 @@
+// The actor virtual machine's internals that tests look at.
+#pragma once
+#include <cstdint>
+
+namespace kelvor::script {
+
+// The next number of the calling thread's random generator (0 to 32767).
+int32_t NextRandom();
+
+}  // namespace kelvor::script

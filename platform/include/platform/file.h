@@ -1,0 +1,32 @@
+// File services the engine needs beyond stdio: a file's identity (size and
+// modification time) in one call, the read-only attribute (the owner's write
+// permission bit) and copying a file.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+namespace platform {
+
+struct FileIdentity {
+    uint64_t size = 0;
+    int64_t modifiedNanoseconds = 0;  // modification time since the epoch
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// Identity of the regular file at path; false when there is none.
+bool GetFileIdentity(const char *path, FileIdentity *identity);
+// Identity of an open file; false when it is not a regular file.
+bool GetOpenFileIdentity(FILE *file, FileIdentity *identity);
+
+// True when the file exists and its owner may not write it.
+bool IsReadOnly(const char *path);
+// Gives the owner write permission, leaving the other permission bits.
+bool ClearReadOnly(const char *path);
+
+// Copies source to destination, overwriting it. False when the copy failed.
+bool CopyFileOver(const char *source, const char *destination);
+
+// True when both paths name the same existing file.
+bool SameFile(const char *a, const char *b);
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#include "platform/file.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+void FromStat(const struct stat &status, FileIdentity *identity)
+{
+    identity->size = static_cast<uint64_t>(status.st_size);
+    identity->modifiedNanoseconds =
+        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+bool GetFileIdentity(const char *path, FileIdentity *identity)
+{
+    struct stat status;
+    if (!path || ::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    FromStat(status, identity);
+    return true;
+}
+
+bool GetOpenFileIdentity(FILE *file, FileIdentity *identity)
+{
+    struct stat status;
+    if (!file || ::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    FromStat(status, identity);
+    return true;
+}
+
+bool IsReadOnly(const char *path)
+{
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status)) return false;
+    return (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+}
+
+bool ClearReadOnly(const char *path)
+{
+    std::error_code error;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, error);
+    return !error;
+}
+
+bool CopyFileOver(const char *source, const char *destination)
+{
+    std::error_code error;
+    std::filesystem::copy_file(source, destination, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    return !error;
+}
+
+bool SameFile(const char *a, const char *b)
+{
+    std::error_code error;
+    bool same = std::filesystem::equivalent(a, b, error);
+    return !error && same;
+}
+
+}  // namespace platform

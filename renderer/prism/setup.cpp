@@ -1,0 +1,156 @@
+// Set-up of the output window and its OpenGL context, the per-frame present
+// and clear, shut-down, and the configuration queries.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <atomic>
+
+#include "config.h"
+#include "platform/window.h"
+#include "setup.h"
+
+namespace prism {
+namespace {
+
+struct Display {
+    platform::WindowHandle window = nullptr;
+    platform::GLContextHandle context = nullptr;
+    bool switched = false;  // the display mode was changed for full screen
+    std::atomic<int32_t> width{0};  // 0 until Initialize: the table's entry then
+    std::atomic<int32_t> height{0};
+};
+
+Display &Screen()
+{
+    static Display display;
+    return display;
+}
+
+void SetStartState(int width, int height)
+{
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, height > 0 ? static_cast<double>(width) / height : 1.0, 3.0, 2000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+}
+
+}  // namespace
+
+int32_t ScreenWidth()
+{
+    int32_t width = Screen().width.load();
+    return width ? width : kResolutions[Config().resolution].width;
+}
+
+int32_t ScreenHeight()
+{
+    int32_t height = Screen().height.load();
+    return height ? height : kResolutions[Config().resolution].height;
+}
+
+bool HasContext() { return Screen().context != nullptr; }
+
+void ClientSize(int *width, int *height) { platform::GetClientSize(Screen().window, width, height); }
+
+int32_t Initialize(void *window)
+{
+    Display &screen = Screen();
+    LoadConfig();
+    const Resolution &resolution = kResolutions[Config().resolution];
+    screen.width.store(resolution.width);
+    screen.height.store(resolution.height);
+    screen.window = window;
+
+    platform::PlaceWindowOuter(window, 0, 0, resolution.width, resolution.height);
+    platform::RaiseWindow(window);
+
+    screen.context = platform::CreateGLContext(window);
+    if (!screen.context || !platform::MakeGLCurrent(window, screen.context)) {
+        KELVOR_CONSOLE_PrintFormatted("OpenGL Renderer: no OpenGL context (%s)\r\n",
+                                      platform::LastVideoError());
+        platform::DeleteGLContext(screen.context);
+        screen.context = nullptr;
+    }
+
+    if (Config().fullScreen) {
+        screen.switched = platform::EnterFullScreen(window, resolution.width, resolution.height, 16);
+        if (!screen.switched)
+            KELVOR_CONSOLE_PrintFormatted("OpenGL Renderer: couldn't switch to %s full screen (%s)\r\n",
+                                          resolution.text, platform::LastVideoError());
+    } else {
+        int displayWidth = 0, displayHeight = 0, windowWidth = 0, windowHeight = 0;
+        if (platform::GetDisplaySize(window, &displayWidth, &displayHeight)) {
+            platform::GetWindowOuterSize(window, &windowWidth, &windowHeight);
+            platform::MoveWindowOuter(window, (displayWidth - windowWidth) / 2,
+                                      (displayHeight - windowHeight) / 2);
+        }
+    }
+
+    if (screen.context) {
+        int width = 0, height = 0;
+        ClientSize(&width, &height);
+        SetStartState(width, height);
+    }
+    ResetTileTables();
+    return 1;
+}
+
+void BeginFrame()
+{
+    Display &screen = Screen();
+    if (!screen.context) return;
+    platform::SwapGLWindow(screen.window);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+int32_t Shutdown()
+{
+    Display &screen = Screen();
+    ReleaseTileTables();
+    if (screen.context) {
+        platform::MakeGLCurrent(screen.window, nullptr);
+        platform::DeleteGLContext(screen.context);
+        screen.context = nullptr;
+    }
+    // The display goes back to its desktop mode; 0 says it did (or had
+    // nothing to restore), -1 that it failed.
+    bool restored = true;
+    if (screen.switched) {
+        restored = platform::LeaveFullScreen(screen.window);
+        screen.switched = false;
+    }
+    screen.window = nullptr;
+    return restored ? 0 : -1;
+}
+
+int32_t IsFullScreen()
+{
+    LoadConfig();
+    return Config().fullScreen;
+}
+
+int32_t GetScreenWidth()
+{
+    LoadConfig();
+    return kResolutions[Config().resolution].width;
+}
+
+int32_t GetScreenHeight()
+{
+    LoadConfig();
+    return kResolutions[Config().resolution].height;
+}
+
+}  // namespace prism

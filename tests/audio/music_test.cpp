@@ -1,0 +1,182 @@
+// Music over FluidSynth's "file" audio driver and the CD player over SDL's
+// "dummy" audio output: the three modes, restarts, and the temporary file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "audio/music.h"
+#include "audio_fixtures.h"
+#include "kelvor.h"
+#include "platform/midi.h"
+#include "test_support.h"
+
+using namespace audio_test;
+using kelvor::audio::GetMusicStatus;
+using kelvor::audio::MusicStatus;
+using kelvor::audio::OnMusicNotify;
+
+namespace {
+
+// A quarter of a second: 48 ticks at 96 per half second.
+const Bytes kSong = MidiPiece(48, 60);
+const Bytes kOtherSong = MidiPiece(40, 72);
+
+class MusicTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kelvor_test::WriteFile("game.grp", Grp({{"SONG.MID", kSong}, {"OTHER.MID", kOtherSong}}));
+        kelvor_test::WriteFile("sounds.rts", Rts({}));
+        ASSERT_EQ(KELVOR_Initialize("game.grp", "sounds.rts"), 1);
+    }
+    void TearDown() override
+    {
+        KELVOR_MUSIC_Stop();
+        KELVOR_MUSIC_Play("", 0xDEAD);  // leave the mode at an inert value
+    }
+
+    kelvor_test::ScopedWorkDir dir_;
+};
+
+TEST_F(MusicTest, ModeZeroPlaysTheExtractedFileAndRestartsOnlyOnCompletion)
+{
+    KELVOR_MUSIC_Play("song.mid", 0);
+    EXPECT_EQ(kelvor_test::ReadFile(kelvor::audio::kMusicFile), kSong);
+    MusicStatus status = GetMusicStatus();
+    EXPECT_EQ(status.musicMode, 0);
+    EXPECT_TRUE(status.musicPlaying);
+    ASSERT_NE(status.mciDevice, 0);
+    EXPECT_TRUE(platform::MusicDevicePlaying(status.mciDevice));
+
+    // The piece plays once; with no output window no notice comes back.
+    ASSERT_TRUE(WaitFor([&] { return !platform::MusicDevicePlaying(status.mciDevice); }));
+    SleepMs(100);
+    EXPECT_EQ(GetMusicStatus().mciDevice, status.mciDevice);
+
+    // Notices other than "completed" change nothing.
+    for (int32_t code : {2, 4, 8, 0}) OnMusicNotify(code, status.mciDevice);
+    EXPECT_EQ(GetMusicStatus().mciDevice, status.mciDevice);
+
+    // "Completed", whatever device it names, starts the piece again.
+    OnMusicNotify(1, 12345);
+    MusicStatus restarted = GetMusicStatus();
+    EXPECT_TRUE(restarted.musicPlaying);
+    ASSERT_NE(restarted.mciDevice, 0);
+    EXPECT_TRUE(platform::MusicDevicePlaying(restarted.mciDevice));
+
+    // After a stop, a late notice restarts nothing.
+    KELVOR_MUSIC_Stop();
+    EXPECT_FALSE(platform::MusicDevicePlaying(restarted.mciDevice));
+    OnMusicNotify(1, restarted.mciDevice);
+    MusicStatus stopped = GetMusicStatus();
+    EXPECT_FALSE(stopped.musicPlaying);
+    EXPECT_EQ(stopped.mciDevice, 0);
+}
+
+TEST_F(MusicTest, ModeOneLoopsByItself)
+{
+    KELVOR_MUSIC_Play("SONG.MID", 1);
+    MusicStatus status = GetMusicStatus();
+    ASSERT_NE(status.loopingDevice, 0);
+    EXPECT_EQ(kelvor_test::ReadFile(kelvor::audio::kMusicFile), kSong);
+    SleepMs(900);  // more than three times the piece
+    EXPECT_TRUE(platform::MusicDevicePlaying(status.loopingDevice));
+    // Its completion is never a restart of mode 0.
+    OnMusicNotify(1, status.loopingDevice);
+    EXPECT_EQ(GetMusicStatus().mciDevice, 0);
+    KELVOR_MUSIC_Stop();
+    EXPECT_FALSE(platform::MusicDevicePlaying(status.loopingDevice));
+    EXPECT_FALSE(GetMusicStatus().musicPlaying);
+}
+
+TEST_F(MusicTest, OtherModesDoNothing)
+{
+    for (int32_t mode : {3, -1, 1000}) {
+        SCOPED_TRACE(mode);
+        KELVOR_MUSIC_Play("SONG.MID", mode);
+        MusicStatus status = GetMusicStatus();
+        EXPECT_EQ(status.musicMode, mode);
+        EXPECT_FALSE(status.musicPlaying);
+        EXPECT_EQ(status.mciDevice, 0);
+        EXPECT_EQ(status.loopingDevice, 0);
+        EXPECT_FALSE(std::filesystem::exists(kelvor::audio::kMusicFile));
+        KELVOR_MUSIC_Stop();
+        OnMusicNotify(1, 1);
+        EXPECT_FALSE(GetMusicStatus().musicPlaying);
+    }
+}
+
+TEST_F(MusicTest, MissingPiecePlaysNothingAndLeavesTheFile)
+{
+    KELVOR_MUSIC_Play("SONG.MID", 0);
+    ASSERT_TRUE(GetMusicStatus().musicPlaying);
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        KELVOR_MUSIC_Play("NOPE.MID", mode);
+        MusicStatus status = GetMusicStatus();
+        EXPECT_FALSE(status.musicPlaying);
+        EXPECT_EQ(status.mciDevice, 0);
+        EXPECT_EQ(status.loopingDevice, 0);
+        EXPECT_EQ(kelvor_test::ReadFile(kelvor::audio::kMusicFile), kSong);
+    }
+    // A file that is no MIDI file opens no sequencer.
+    kelvor_test::WriteFile("NOISE.MID", std::string("not a midi file"));
+    KELVOR_MUSIC_Play("NOISE.MID", 0);
+    EXPECT_EQ(GetMusicStatus().mciDevice, 0);
+}
+
+TEST_F(MusicTest, NewPieceStopsTheOtherModesMusic)
+{
+    KELVOR_MUSIC_Play("SONG.MID", 1);
+    int32_t looping = GetMusicStatus().loopingDevice;
+    ASSERT_NE(looping, 0);
+    KELVOR_MUSIC_Play("OTHER.MID", 0);
+    MusicStatus status = GetMusicStatus();
+    EXPECT_FALSE(platform::MusicDevicePlaying(looping));
+    EXPECT_EQ(status.loopingDevice, 0);
+    ASSERT_NE(status.mciDevice, 0);
+    EXPECT_TRUE(platform::MusicDevicePlaying(status.mciDevice));
+    EXPECT_EQ(kelvor_test::ReadFile(kelvor::audio::kMusicFile), kOtherSong);
+
+    int32_t sequencer = status.mciDevice;
+    KELVOR_MUSIC_Play("SONG.MID", 1);
+    EXPECT_FALSE(platform::MusicDevicePlaying(sequencer));
+    EXPECT_EQ(GetMusicStatus().mciDevice, 0);
+    ASSERT_NE(GetMusicStatus().loopingDevice, 0);
+    // Stop ends the music whatever mode started it.
+    KELVOR_MUSIC_Play("SONG.MID", 3);
+    looping = GetMusicStatus().loopingDevice;
+    EXPECT_TRUE(platform::MusicDevicePlaying(looping));
+    KELVOR_MUSIC_Stop();
+    EXPECT_FALSE(platform::MusicDevicePlaying(looping));
+}
+
+TEST_F(MusicTest, CdPlaysItsTracksOnceInOrder)
+{
+    // No track files: no disc, silence.
+    KELVOR_MUSIC_Play("ignored", 2);
+    EXPECT_EQ(GetMusicStatus().mciDevice, 0);
+
+    std::filesystem::create_directory("cdaudio");
+    kelvor_test::WriteFile("cdaudio/track03.wav", WavTone(22050, 4410));
+    kelvor_test::WriteFile("cdaudio/track02.wav", WavTone(11025, 2205));
+    kelvor_test::WriteFile("cdaudio/track04.txt", std::string("not a track"));
+    kelvor_test::WriteFile("cdaudio/track05.wav", std::string("RIFF but broken"));
+    auto started = std::chrono::steady_clock::now();
+    KELVOR_MUSIC_Play("ignored", 2);
+    MusicStatus status = GetMusicStatus();
+    EXPECT_EQ(status.musicMode, 2);
+    ASSERT_NE(status.mciDevice, 0);
+    EXPECT_FALSE(std::filesystem::exists(kelvor::audio::kMusicFile));
+    ASSERT_TRUE(WaitFor([&] { return !platform::MusicDevicePlaying(status.mciDevice); }));
+    // Both 0.2-second tracks were played through (less what the output
+    // buffers still held when the last sample was handed over).
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    // Played once: no restart, even on a completion notice.
+    SleepMs(100);
+    OnMusicNotify(1, status.mciDevice);
+    EXPECT_EQ(GetMusicStatus().mciDevice, status.mciDevice);
+    EXPECT_FALSE(platform::MusicDevicePlaying(status.mciDevice));
+}
+
+}  // namespace

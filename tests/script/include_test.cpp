@@ -1,0 +1,138 @@
+// Where the compiler finds scripts (second search directory, archive, the
+// current directory), what it never writes, and how includes are bounded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "frame/archive.h"
+#include "gamedata.h"
+#include "script_test_support.h"
+
+using script_test::CompileText;
+using script_test::Field;
+using script_test::NewContext;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Tree(const fs::path &root)
+{
+    std::set<std::string> names;
+    for (const auto &entry : fs::recursive_directory_iterator(root))
+        names.insert(fs::relative(entry.path(), root).string());
+    return names;
+}
+
+void WriteArchive(const std::vector<kelvor_data::GrpEntry> &entries)
+{
+    ASSERT_TRUE(kelvor_data::WriteFile("game.grp", kelvor_data::WriteGrp(entries)));
+    ASSERT_EQ(kelvor::archive::OpenMainArchive("game.grp"), 1);
+}
+
+kelvor_data::Bytes Text(const std::string &text) { return kelvor_data::Bytes(text.begin(), text.end()); }
+
+class ScriptSources : public ::testing::Test {
+protected:
+    void TearDown() override { KELVOR_GRPMANAGER_SetSecondSearchDir(""); }
+    kelvor_test::ScopedWorkDir dir_;
+};
+
+TEST_F(ScriptSources, LookupOrderIsSecondDirectoryArchiveThenCurrentDirectory)
+{
+    struct Case {
+        bool inSecondDir, inArchive, loose;
+        const char *secondDir;
+        int32_t expected;  // value of FROM, or -1 when the script is found nowhere
+    } cases[] = {
+        {true, true, true, "extra/", 2},
+        {false, true, true, "extra/", 3},   // the archive beats a loose file
+        {false, false, true, "extra/", 4},  // the file as given comes last
+        {false, true, true, "", 4},         // with no second directory its place is the current one
+        {false, false, false, "extra/", -1},
+    };
+    fs::create_directory("extra");
+    for (const Case &c : cases) {
+        fs::remove("extra/inc.con");
+        fs::remove("inc.con");
+        if (c.inSecondDir) kelvor_test::WriteFile("extra/inc.con", std::string("define FROM 2\n"));
+        if (c.loose) kelvor_test::WriteFile("inc.con", std::string("define FROM 4\n"));
+        std::vector<kelvor_data::GrpEntry> entries = {{"OTHER.CON", Text("define OTHER 1\n")}};
+        if (c.inArchive) entries.push_back({"INC.CON", Text("define FROM 3\n")});
+        WriteArchive(entries);
+        KELVOR_GRPMANAGER_SetSecondSearchDir(c.secondDir);
+        auto context = NewContext();
+        std::set<std::string> before = Tree(dir_.path());
+        int32_t result = KELVOR_CONSCRIPT_Compile("inc.con", context.get());
+        EXPECT_EQ(Tree(dir_.path()), before) << "no working copy is written";
+        if (c.expected < 0) {
+            EXPECT_EQ(result, -1);
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(context->defineCount, 1);
+        EXPECT_EQ(context->defines[0].value, c.expected);
+    }
+}
+
+TEST_F(ScriptSources, IncludesFromTheArchiveAddTheirErrors)
+{
+    WriteArchive({{"GAME.CON", Text("define A 1\ninclude user.con\ninclude defs.con\nactor A 5 enda\n")},
+                  {"DEFS.CON", Text("define B 2\nbad words\n")}});
+    kelvor_test::WriteFile("user.con", std::string("define C 3\n"));
+    KELVOR_CONSOLE_Clear();
+    auto context = NewContext();
+    EXPECT_EQ(KELVOR_CONSCRIPT_Compile("game.con", context.get()), 2);
+    EXPECT_EQ(context->defineCount, 3);
+    ASSERT_EQ(context->actorCount, 1);
+    EXPECT_EQ(context->actors[0].tile, 1);
+    std::string log = KELVOR_CONSOLE_GetLogText();
+    EXPECT_NE(log.find("Compiling 'game.con'...\r\nCompiling 'user.con'...\r\nCompiling 'defs.con'...\r\n"),
+              std::string::npos);
+}
+
+// Names from game data may point anywhere: they are only ever read.
+TEST_F(ScriptSources, NamesWithDirectoriesAreReadNeverWritten)
+{
+    fs::create_directories("a/b");
+    kelvor_test::WriteFile("a/up.con", std::string("define UP 1\n"));
+    kelvor_test::WriteFile("a/b/top.con", std::string("include ../up.con\ninclude ../../a/up.con\n"));
+    std::set<std::string> before = Tree(dir_.path());
+    auto context = NewContext();
+    EXPECT_EQ(KELVOR_CONSCRIPT_Compile("a/b/top.con", context.get()), 2) << "relative to the current directory";
+    fs::current_path("a/b");
+    EXPECT_EQ(KELVOR_CONSCRIPT_Compile("top.con", context.get()), 0);
+    fs::current_path(dir_.path());
+    EXPECT_EQ(context->defineCount, 2);
+    EXPECT_EQ(Tree(dir_.path()), before);
+}
+
+TEST_F(ScriptSources, SelfCyclicAndDeepIncludesAreBounded)
+{
+    struct Case {
+        const char *name;
+        int32_t errors;
+        int32_t defines;
+    } cases[] = {
+        {"self.con", 1, 1},   // includes itself: compiled once, one error
+        {"ping.con", 1, 2},   // ping -> pong -> ping
+        {"deep0.con", 1, 33}, // a chain of 40 files stops 32 levels below the first
+        {"dirs.con", 3, 1},   // directories are no scripts
+    };
+    kelvor_test::WriteFile("dirs.con", std::string("include .\ninclude /\ninclude ..\ndefine AFTER 1\n"));
+    kelvor_test::WriteFile("self.con", std::string("define SELF 1\ninclude self.con\n"));
+    kelvor_test::WriteFile("ping.con", std::string("define PING 1\ninclude pong.con\n"));
+    kelvor_test::WriteFile("pong.con", std::string("define PONG 1\ninclude ping.con\n"));
+    for (int i = 0; i < 40; ++i)
+        kelvor_test::WriteFile("deep" + std::to_string(i) + ".con",
+                               "define D" + std::to_string(i) + " 1\ninclude deep" + std::to_string(i + 1) + ".con\n");
+    for (const Case &c : cases) {
+        auto context = NewContext();
+        EXPECT_EQ(KELVOR_CONSCRIPT_Compile(c.name, context.get()), c.errors) << c.name;
+        EXPECT_EQ(context->defineCount, c.defines) << c.name;
+    }
+}
+
+}  // namespace

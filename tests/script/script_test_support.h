@@ -1,0 +1,61 @@
+// Helpers shared by the script tests: a zero-filled record, compiling a text,
+// and recording message boxes.
+#pragma once
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelvor.h"
+#include "test_support.h"
+
+namespace script_test {
+
+// The host zero-fills its record before the first compile.
+inline std::unique_ptr<ConscriptContext> NewContext()
+{
+    return std::unique_ptr<ConscriptContext>(new ConscriptContext());
+}
+
+// Writes the text to a file in the current directory and compiles it.
+inline int32_t CompileText(ConscriptContext *context, const std::string &text,
+                           const char *name = "test.con")
+{
+    kelvor_test::WriteFile(name, text);
+    return KELVOR_CONSCRIPT_Compile(name, context);
+}
+
+// A text field as a string: its bytes up to the first zero or the field's end.
+template <size_t N>
+std::string Field(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+struct MessageBoxRecord {
+    std::string title;
+    std::string text;
+    uint32_t flags;
+};
+
+inline std::vector<MessageBoxRecord> &RecordedBoxes()
+{
+    static std::vector<MessageBoxRecord> boxes;
+    return boxes;
+}
+
+// Records every message box while alive.
+class BoxRecorder {
+public:
+    BoxRecorder()
+    {
+        RecordedBoxes().clear();
+        KELVOR_SetMessageBoxHandler([](const char *title, const char *text, uint32_t flags) {
+            RecordedBoxes().push_back({title, text, flags});
+        });
+    }
+    ~BoxRecorder() { KELVOR_SetMessageBoxHandler(nullptr); }
+    const std::vector<MessageBoxRecord> &boxes() const { return RecordedBoxes(); }
+};
+
+}  // namespace script_test

@@ -1,0 +1,78 @@
+// kelvor-con: counts, problems with file and line, listings, usage.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "test_support.h"
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string output;
+};
+
+ToolRun RunTool(const std::string &arguments)
+{
+    std::string command = std::string(KELVOR_CON_PATH) + " " + arguments + " 2>&1";
+    ToolRun run{-1, {}};
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+TEST(KelvorCon, ReportsCountsAndWhereEachErrorIs)
+{
+    kelvor_test::ScopedWorkDir dir;
+    kelvor_test::WriteFile("part.con", std::string("definequote 1 hi\nunknownword\n"));
+    kelvor_test::WriteFile("game.con", std::string("define A 1\ninclude part.con\n\nDefine B 2\n"
+                                                   "actor A 5 ifcanseetarget { killit } else { quote 5 }\nenda\n"));
+    ToolRun run = RunTool("compile game.con");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.output, "game.con: 4 errors")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "defines            1 / 1536")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "quotes             1 / 128")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "actors             1 / 240")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "part.con:2: error: unknown word 'unknownword'")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "game.con:4: error: unknown word 'Define'")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "game.con:4: error: unknown word '2'")) << run.output;
+
+    run = RunTool("assemble game.con 0");
+    EXPECT_TRUE(Contains(run.output, "actor 0 (tile 1, value 5): 18 bytes, 2 pending blocks")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "$0001\tJTR $0008\r\n$0004\tJFS $000C\r\n$0007\tEND\r\n")) << run.output;
+    EXPECT_EQ(RunTool("assemble game.con 1").status, 2);
+}
+
+TEST(KelvorCon, ReadsFromAnArchiveAndExplainsItsUsage)
+{
+    kelvor_test::ScopedWorkDir dir;
+    // A GRP with one file: signature, count, one directory entry, contents.
+    std::string script = "define A 1\n";
+    std::string grp = "KELVORTESTGR";
+    grp += std::string("\x01\x00\x00\x00", 4);
+    grp += std::string("GAME.CON\0\0\0\0", 12);
+    grp += std::string(1, static_cast<char>(script.size())) + std::string(3, '\0');
+    grp += script;
+    kelvor_test::WriteFile("test.grp", grp);
+    ToolRun run = RunTool("--grp test.grp compile game.con");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "game.con: 0 errors")) << run.output;
+
+    EXPECT_EQ(RunTool("compile missing.con").status, 2);
+    ToolRun help = RunTool("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(Contains(help.output, "usage: kelvor-con")) << help.output;
+    EXPECT_EQ(RunTool("frobnicate x").status, 2);
+    EXPECT_EQ(RunTool("").status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// kelvor-con: compiles a game script the way the engine does, reports what
+// every table received and where each problem is, and assembles actors into
+// bytecode with their listing.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/archive.h"
+#include "kelvor.h"
+#include "script/assembler.h"
+#include "script/compiler.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kelvor-con [options] compile SCRIPT\n"
+    "       kelvor-con [options] assemble SCRIPT ACTOR|all\n"
+    "       kelvor-con --help\n"
+    "\n"
+    "Compiles a script (and the files it includes) into a fresh script record and\n"
+    "reports how many entries each table received, then every problem with its\n"
+    "file and line: unknown words (the errors the engine counts), includes that\n"
+    "were not compiled, entries dropped from full tables and shortened words.\n"
+    "'assemble' also turns actor number ACTOR (counted from 0), or every actor,\n"
+    "into bytecode and prints its listing.\n"
+    "\n"
+    "Scripts are looked up like the engine does: the second search directory,\n"
+    "then the archive, then the file as given.\n"
+    "\n"
+    "options:\n"
+    "  --grp FILE         the main GRP archive to look in\n"
+    "  --search-dir DIR   the second search directory (a prefix: end it with '/')\n"
+    "  --mode N           the compiler mode (2: game start-up takes 30 values)\n"
+    "  --bytes            with 'assemble', also print the program's bytes\n"
+    "  --help             show this text\n"
+    "\n"
+    "exit status: 0 for a clean compile, 1 when errors were counted, 2 when the\n"
+    "script cannot be opened or the arguments are wrong.\n";
+
+// Collects the compiler's findings in order.
+class Findings : public kelvor::script::CompileObserver {
+public:
+    std::vector<std::string> lines;
+
+    void UnknownWord(const char *file, int32_t line, const char *word) override
+    {
+        Add(file, line, "error: unknown word '" + std::string(word) + "'");
+    }
+    void IncludeRefused(const char *file, int32_t line, const char *name, const char *reason) override
+    {
+        Add(file, line, "error: include '" + std::string(name) + "' " + reason);
+    }
+    void TableFull(const char *file, int32_t line, const char *table) override
+    {
+        Add(file, line, std::string("warning: ") + table + " table is full; entry dropped");
+    }
+    void Shortened(const char *file, int32_t line, const char *what) override
+    {
+        std::string limit = std::strcmp(what, "body") == 0 ? "12287" : "255";
+        Add(file, line, std::string("warning: ") + what + " longer than " + limit + " characters was shortened");
+    }
+
+private:
+    void Add(const char *file, int32_t line, const std::string &message)
+    {
+        lines.push_back(std::string(file) + ":" + std::to_string(line) + ": " + message);
+    }
+};
+
+struct Options {
+    const char *grp = nullptr;
+    const char *searchDir = nullptr;
+    int32_t mode = 0;
+    bool bytes = false;
+    std::vector<const char *> arguments;
+};
+
+bool ParseNumber(const char *text, long *value)
+{
+    char *end = nullptr;
+    errno = 0;
+    *value = std::strtol(text, &end, 10);
+    return end != text && *end == 0 && errno == 0;
+}
+
+int Usage(const char *problem)
+{
+    std::fprintf(stderr, "kelvor-con: %s\n\n%s", problem, kUsage);
+    return 2;
+}
+
+void PrintCounts(const ConscriptContext &context)
+{
+    struct Row {
+        const char *name;
+        int32_t count;
+        int32_t capacity;
+    } rows[] = {
+        {"defines", context.defineCount, 1536},
+        {"quotes", context.quoteCount, 128},
+        {"sounds", context.soundCount, 400},
+        {"volume names", context.volumeNameCount, 10},
+        {"levels", context.levelCount, 50},
+        {"skill names", context.skillNameCount, 10},
+        {"music lists", context.musicListCount, 5},
+        {"actors", context.actorCount, 240},
+        {"states", context.stateCount, 190},
+    };
+    for (const Row &row : rows) std::printf("  %-14s %5d / %d\n", row.name, row.count, row.capacity);
+    std::printf("  %-14s %s\n", "game start-up", context.startupSet ? "set" : "not set");
+}
+
+bool AssembleOne(const ConscriptContext &context, int32_t actor, bool bytes)
+{
+    std::vector<uint8_t> program(kelvor::script::kMaxProgramLength + 8, 0);
+    kelvor::script::AssembleResult result;
+    std::printf("\nactor %d (tile %d, value %d): ", actor, context.actors[actor].tile, context.actors[actor].value);
+    if (!kelvor::script::AssembleActor(actor, program.data(), kelvor::script::kMaxProgramLength, &result)) {
+        std::printf("the program does not fit in %d bytes\n", kelvor::script::kMaxProgramLength);
+        return false;
+    }
+    std::printf("%d bytes, %d pending blocks\n", result.length, result.pendingBlocks);
+    if (bytes) {
+        for (int32_t i = 0; i < result.length; ++i)
+            std::printf("%02X%s", program[i], (i % 16 == 15 || i + 1 == result.length) ? "\n" : " ");
+    }
+    // Every listed line is at most 35 characters and one byte of program.
+    std::vector<char> listing(static_cast<size_t>(result.length) * 36 + 1);
+    KELVOR_CONVM_Disassemble(listing.data(), program.data(), 0, result.length);
+    std::fputs(listing.data(), stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--grp" || arg == "--search-dir" || arg == "--mode") {
+            if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
+            const char *value = argv[++i];
+            if (arg == "--grp") options.grp = value;
+            if (arg == "--search-dir") options.searchDir = value;
+            if (arg == "--mode") {
+                long mode;
+                if (!ParseNumber(value, &mode)) return Usage("--mode takes a number");
+                options.mode = static_cast<int32_t>(mode);
+            }
+        } else if (arg == "--bytes") {
+            options.bytes = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage(("unknown option " + arg).c_str());
+        } else {
+            options.arguments.push_back(argv[i]);
+        }
+    }
+    if (options.arguments.empty()) return Usage("no command given");
+    std::string command = options.arguments[0];
+    bool assemble = command == "assemble";
+    if (command != "compile" && !assemble) return Usage(("unknown command " + command).c_str());
+    if (options.arguments.size() != (assemble ? 3u : 2u)) return Usage("wrong number of arguments");
+    const char *script = options.arguments[1];
+
+    if (options.grp && !kelvor::archive::OpenMainArchive(options.grp)) {
+        std::fprintf(stderr, "kelvor-con: cannot open the archive '%s'\n", options.grp);
+        return 2;
+    }
+    if (options.searchDir) KELVOR_GRPMANAGER_SetSecondSearchDir(options.searchDir);
+    KELVOR_CONSCRIPT_SetCompilerMode(options.mode);
+
+    auto context = std::make_unique<ConscriptContext>();  // zero-filled, as a host does
+    Findings findings;
+    int32_t errors = kelvor::script::Compile(script, context.get(), &findings);
+    if (errors < 0) {
+        std::fprintf(stderr, "kelvor-con: cannot open the script '%s'\n", script);
+        return 2;
+    }
+    std::printf("%s: %d error%s\n", script, errors, errors == 1 ? "" : "s");
+    PrintCounts(*context);
+    for (const std::string &line : findings.lines) std::printf("%s\n", line.c_str());
+
+    if (assemble) {
+        KELVOR_CONACTORCOMPILER_SetConscriptContext(context.get());
+        std::string which = options.arguments[2];
+        int32_t first = 0, last = context->actorCount - 1;
+        if (which != "all") {
+            long actor;
+            if (!ParseNumber(which.c_str(), &actor) || actor < 0 || actor >= context->actorCount) {
+                std::fprintf(stderr, "kelvor-con: no actor %s (the script has %d)\n", which.c_str(),
+                             context->actorCount);
+                return 2;
+            }
+            first = last = static_cast<int32_t>(actor);
+        }
+        for (int32_t actor = first; actor <= last; ++actor) AssembleOne(*context, actor, options.bytes);
+    }
+    return errors == 0 ? 0 : 1;
+}

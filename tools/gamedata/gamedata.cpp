@@ -1,0 +1,60 @@
+#include "gamedata.h"
+
+#include <cstdio>
+
+namespace kelvor_data {
+
+void PutU16(Bytes &bytes, uint16_t value)
+{
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void PutU32(Bytes &bytes, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutI32(Bytes &bytes, int32_t value) { PutU32(bytes, static_cast<uint32_t>(value)); }
+
+void PokeU32(Bytes &bytes, size_t offset, uint32_t value)
+{
+    if (bytes.size() < offset + 4) bytes.resize(offset + 4, 0);
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint16_t PeekU16(const Bytes &bytes, size_t offset)
+{
+    if (bytes.size() < offset + 2) return 0;
+    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+uint32_t PeekU32(const Bytes &bytes, size_t offset)
+{
+    if (bytes.size() < offset + 4) return 0;
+    return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
+           (static_cast<uint32_t>(bytes[offset + 3]) << 24);
+}
+
+bool WriteFile(const std::string &path, const Bytes &bytes)
+{
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+bool ReadFile(const std::string &path, Bytes *bytes)
+{
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bytes->clear();
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+}  // namespace kelvor_data

@@ -1,0 +1,33 @@
+// Writers of the game-data formats the engine reads. Each writer returns the
+// file's bytes, so a caller can patch them (to make deliberately bad files)
+// before writing them out with WriteFile.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvor_data {
+
+using Bytes = std::vector<uint8_t>;
+
+// Little-endian helpers for building and patching files by hand.
+void PutU16(Bytes &bytes, uint16_t value);
+void PutU32(Bytes &bytes, uint32_t value);
+void PutI32(Bytes &bytes, int32_t value);
+void PokeU32(Bytes &bytes, size_t offset, uint32_t value);
+uint16_t PeekU16(const Bytes &bytes, size_t offset);
+uint32_t PeekU32(const Bytes &bytes, size_t offset);
+
+// Writes the bytes to path (created or truncated). Returns false on failure.
+bool WriteFile(const std::string &path, const Bytes &bytes);
+// Reads a whole file; false when it cannot be opened.
+bool ReadFile(const std::string &path, Bytes *bytes);
+
+}  // namespace kelvor_data
+
+#include "grp_writer.h"
+#include "rts_writer.h"
+#include "art_writer.h"
+#include "tables_writer.h"
