@@ -8,6 +8,7 @@
 #include "font.h"
 #include "gamedata.h"
 #include "map_builder.h"
+#include "voc_writer.h"
 
 namespace tarvik {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using kelvor_data::ArtTile;
 using kelvor_data::Bytes;
 
-constexpr uint8_t kTransparent = 255;
+constexpr int kTransparent = 255;
 
 // Palette: 0-31 greys, 32-63 brick, 64-95 sky blues, 96-127 greens,
 // 128-159 yellows, 160-191 steel; 255 the transparent colour.
@@ -148,7 +149,7 @@ kelvor_data::MapFile MakeLevel()
     int32_t yard = b.AddSector({P{6400, 0}, P{10240, 0}, P{10240, 4096}, P{6400, 4096}, P{6400, 2560}, P{6400, 1536}},
                                -4096, 0);
     b.LinkSharedWalls();
-    b.SetFloorSlope(yard, -256);
+    b.SetFloorSlope(yard, 24);  // a gentle fall away from the north wall
 
     for (int32_t s : {hall, corridor, door, yard}) {
         SectorRecord &sector = b.Sector(s);
@@ -212,7 +213,7 @@ const char kGameScript[] =
     "music 0 MUSIC.MID MUSIC.MID\r\n"
     "gamestartup 100 100 200 50 0 0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n"
     "state quikget\r\n"
-    "  ifrnd 32 { quote QUOTE_SEEN }\r\n"
+    "  ifrnd 1 { ifrnd 2 { ifrnd 4 { quote QUOTE_SEEN } } }\r\n"
     "ends\r\n"
     "actor ENEMY 100\r\n"
     "  ifcanseetarget\r\n"
@@ -226,22 +227,7 @@ const char kGameScript[] =
 // An 8-bit unsigned mono VOC image with one sound-data block.
 Bytes MakeVoc(const std::vector<uint8_t> &samples, uint8_t timeConstant)
 {
-    Bytes voc;
-    const char id[] = "Creative Voice File\x1A";
-    voc.insert(voc.end(), id, id + 20);
-    kelvor_data::PutU16(voc, 26);      // first block
-    kelvor_data::PutU16(voc, 0x010A);  // version
-    kelvor_data::PutU16(voc, static_cast<uint16_t>(~0x010A + 0x1234));
-    uint32_t size = static_cast<uint32_t>(samples.size()) + 2;
-    voc.push_back(1);
-    voc.push_back(static_cast<uint8_t>(size));
-    voc.push_back(static_cast<uint8_t>(size >> 8));
-    voc.push_back(static_cast<uint8_t>(size >> 16));
-    voc.push_back(timeConstant);
-    voc.push_back(0);
-    voc.insert(voc.end(), samples.begin(), samples.end());
-    voc.push_back(0);
-    return voc;
+    return kelvor_data::WriteVoc({kelvor_data::VocSoundBlock(timeConstant, samples)});
 }
 
 std::vector<uint8_t> Tone(double hertz, double seconds, int rate, double sweep)

@@ -1,5 +1,6 @@
 #include "game.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -56,6 +57,12 @@ struct Game {
 };
 
 Game *game = nullptr;  // the one running game, for the engine's callbacks
+
+// Headless runs keep game time on a virtual clock: each frame is 16 ms of
+// game time however fast the machine runs, and every reading moves the clock
+// on by 1 ms so that waits for the next tick always end.
+std::atomic<uint32_t> virtualMilliseconds{1};
+uint32_t VirtualClock() { return virtualMilliseconds.fetch_add(1) + 1; }
 
 int32_t Cos(int32_t a) { return KELVOR_ANIMATE_GetValueFromSinTable(a + 512); }
 int32_t Sin(int32_t a) { return KELVOR_ANIMATE_GetValueFromSinTable(a); }
@@ -180,13 +187,14 @@ bool StartEngine(Game &g)
     return true;
 }
 
-// The autopilot walks to the door, opens it, crosses into the courtyard and
-// fires at the enemy.
+// The autopilot walks round the pillar to the door, opens it, crosses into the
+// courtyard and fires at the enemy.
 Intent Autopilot(Game &g)
 {
     struct Waypoint { int32_t x, y; bool use, fire; };
     static const Waypoint route[] = {
-        {3000, 2048, false, false}, {5900, 2048, true, false}, {7600, 2048, false, true}, {7600, 2048, false, true},
+        {1400, 1300, false, false}, {3200, 1300, false, false}, {3800, 2048, false, false},
+        {5800, 2048, true, false},  {7600, 2048, false, true},  {7700, 2048, false, true},
     };
     Intent intent;
     if (g.waypoint >= static_cast<int32_t>(sizeof route / sizeof route[0])) return intent;
@@ -337,6 +345,7 @@ int RunGame(const GameOptions &options)
     Game g;
     g.options = options;
     game = &g;
+    if (options.headless) KELVOR_SetClock(VirtualClock);
     if (!StartEngine(g)) {
         std::fprintf(stderr, "tarvik: the engine did not start\n%s", KELVOR_CONSOLE_GetLogText());
         StopEngine();
@@ -351,12 +360,14 @@ int RunGame(const GameOptions &options)
         if (g.frame % 8 == 0) RunActors(g);
         Draw(g);
         ++g.frame;
+        if (options.headless) virtualMilliseconds.fetch_add(16);
     }
     if (!options.screenshot.empty()) KELVOR_GFX_TakeScreenShot(options.screenshot.c_str());
     KELVOR_CONSOLE_PrintFormatted("Ran %d frames: at (%d, %d) in sector %d, health %d, %d shot(s).\r\n",
                                   g.frame, g.x, g.y, g.sector, g.health, g.shots);
     if (options.headless) std::fputs(KELVOR_CONSOLE_GetLogText(), stdout);
     StopEngine();
+    KELVOR_SetClock(nullptr);
     game = nullptr;
     return 0;
 }

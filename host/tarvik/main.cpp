@@ -26,8 +26,8 @@ const char kUsage[] =
     "\n"
     "  /setup              open the renderer's configuration dialog and exit\n"
     "  --headless          no window: the autopilot plays with the headless renderer\n"
-    "  --autopilot         let the autopilot play in the window too
-  --frames N          stop after N frames (default: 300 headless, else until closed)\n"
+    "  --autopilot         let the autopilot play in the window too\n"
+    "  --frames N          stop after N frames (default: 600 headless, else until closed)\n"
     "  --renderer FILE     renderer plug-in to load (default: prism, or the headless one)\n"
     "  --data DIR          game directory (default: the current one if it has TARVIK.GRP,\n"
     "                      else a fresh temporary directory)\n"
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     if (!options.screenshot.empty()) options.screenshot = fs::absolute(options.screenshot).string();
     if (!HaveDisplay()) options.headless = true;
     if (options.headless) options.autopilot = true;
-    if (options.headless && !framesGiven) options.frames = 300;
+    if (options.headless && !framesGiven) options.frames = 600;
     if (options.renderer.empty())
         options.renderer =
             (LibraryDirectory() / (options.headless ? "libkelvor_headless.so" : "libprism.so")).string();
