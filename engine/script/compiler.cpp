@@ -29,11 +29,9 @@ constexpr int32_t kStartupSlots = 30;
 constexpr size_t kBodySize = sizeof(ActorEntry::body);
 constexpr size_t kBufferSize = 256;
 
-// Compiler-wide state: the mode set by the host, and the define lookup, kept
-// here so that its table is reused from one compile to the next.
+// Compiler-wide state: the mode set by the host.
 struct ScriptCompiler {
     int32_t compilerMode = 0;
-    DefineIndex defines;
 };
 
 ScriptCompiler compiler;
@@ -43,7 +41,7 @@ ScriptCompiler compiler;
 struct CompileSession {
     ConscriptContext *context = nullptr;
     CompileObserver *observer = nullptr;
-    DefineIndex &defines = compiler.defines;
+    DefineIndex defines;  // per compile: compiles of different records may run at once
     // A deque keeps the names where they are while nested files are added.
     std::deque<std::string> includeChain;
 };
@@ -86,6 +84,15 @@ bool ReadExtractableSafely(const char *name, std::vector<uint8_t> *bytes)
         bytes->clear();
         return false;
     }
+}
+
+// A name whose last part is empty, "." or ".." denotes a directory, never a
+// script; it is refused before any file system gives it a length.
+bool NamesADirectory(const char *name)
+{
+    const char *last = std::strrchr(name, '/');
+    last = last ? last + 1 : name;
+    return *last == 0 || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0;
 }
 
 // The tokenizer over one file's bytes, with its own token and line buffers.
@@ -205,7 +212,6 @@ public:
         *text = data_ + start;
         *length = found - start;
         pos_ = found == size_ ? size_ : found + n;
-        bodyStart_ = start;
     }
 
     // Skips to just after the next "*/", or to the end of the file.
@@ -224,9 +230,8 @@ public:
         pos_ = size_;
     }
 
-    // Line (from 1) of the current token, or of the last body read.
+    // Line (from 1) of the current token.
     int32_t TokenLine() { return LineAt(tokenStart_); }
-    int32_t BodyLine() { return LineAt(bodyStart_); }
 
     void Report(const char *what, size_t at)
     {
@@ -261,7 +266,6 @@ private:
     size_t tokenLength_ = 0;
     char line_[kBufferSize] = {};
     size_t tokenStart_ = 0;
-    size_t bodyStart_ = 0;
     size_t lineCountedTo_ = 0;
     int32_t linesBefore_ = 1;
 };
@@ -549,6 +553,7 @@ int32_t FileCompiler::CompileFile(CompileSession &session, const char *name)
 {
     KELVOR_CONSOLE_PrintFormatted("Compiling '%s'...\r\n", name);
     std::vector<uint8_t> bytes;
+    if (NamesADirectory(name)) return -1;
     if (!ReadExtractableSafely(name, &bytes) && !ReadFileAsGiven(name, &bytes)) return -1;
     session.includeChain.emplace_back(name);
     ScriptReader reader(bytes, session.includeChain.back().c_str(), session.observer);
