@@ -11,7 +11,7 @@ trap 'rm -f "$expected" "$actual"' EXIT
 {
   if [[ "$header" != "-" ]]; then
     # Join declarations onto one line each, then take the name before "(".
-    tr '\n' ' ' < "$header" | grep -oE 'KELVOR_API[^;{]*\(' | grep -oE '[A-Za-z_][A-Za-z0-9_]*[[:space:]]*\($' \
+    grep -v '^[[:space:]]*#' "$header" | tr '\n' ' ' | grep -oE 'KELVOR_API[^;(]*\(' | grep -oE '[A-Za-z_][A-Za-z0-9_]*[[:space:]]*\($' \
       | sed -E 's/[[:space:]]*\($//'
   fi
   for name in "$@"; do echo "$name"; done
