@@ -138,15 +138,10 @@ bool FindInIndex(const char *path, FILE *archive, const char *name, ArchiveEntry
     return true;
 }
 
-// Looks the name up in the open archive. On success the file is positioned
-// at the entry's contents and its size is written.
-bool FindArchiveEntry(FILE *archive, const char *name, uint32_t *size)
+// Looks the name up in the open main archive: where the entry's contents lie.
+bool FindArchiveEntry(FILE *archive, const char *name, ArchiveEntry *entry)
 {
-    ArchiveEntry entry;
-    if (!FindInIndex(manager.mainArchiveName, archive, name, &entry)) return false;
-    if (std::fseek(archive, static_cast<long>(entry.offset), SEEK_SET) != 0) return false;
-    *size = entry.size;
-    return true;
+    return FindInIndex(manager.mainArchiveName, archive, name, entry);
 }
 
 // Opens a loose file for reading; only regular files count (a directory of
@@ -176,10 +171,10 @@ bool JoinSecondDir(const char *name, size_t bufferSize, std::string *joined)
     return true;
 }
 
-bool ReadContents(FILE *file, uint32_t size, std::vector<uint8_t> *contents)
+bool ReadContents(FILE *file, uint64_t offset, uint32_t size, std::vector<uint8_t> *contents)
 {
     contents->resize(size);
-    return size == 0 || std::fread(contents->data(), 1, size, file) == size;
+    return size == 0 || platform::ReadAt(file, offset, contents->data(), size);
 }
 
 // The second search directory, then the archive. loosePath receives the path
@@ -190,7 +185,7 @@ bool ReadExtractableImpl(const char *name, std::vector<uint8_t> *contents, std::
     if (!JoinSecondDir(name, kExtractPathBuffer, &joined)) return false;
     uint32_t size = 0;
     if (FILE *loose = OpenLoose(joined.c_str(), &size)) {
-        bool ok = ReadContents(loose, size, contents);
+        bool ok = ReadContents(loose, 0, size, contents);
         std::fclose(loose);
         *loosePath = joined;
         return ok;
@@ -199,31 +194,45 @@ bool ReadExtractableImpl(const char *name, std::vector<uint8_t> *contents, std::
     if (!manager.mainArchiveName) return false;
     FILE *archive = std::fopen(manager.mainArchiveName, "rb");
     if (!archive) return false;
-    bool ok = FindArchiveEntry(archive, name, &size) && ReadContents(archive, size, contents);
+    ArchiveEntry entry;
+    bool ok = FindArchiveEntry(archive, name, &entry) && ReadContents(archive, entry.offset, entry.size, contents);
     std::fclose(archive);
     return ok;
 }
 
 }  // namespace
 
-FILE *OpenGameFile(const char *name, uint32_t *size)
+bool OpenGameFile(const char *name, GameFile *found)
 {
-    if (!name) return nullptr;
-    if (FILE *file = OpenLoose(name, size)) return file;
+    if (!name) return false;
+    *found = GameFile{};
+    if ((found->file = OpenLoose(name, &found->size))) return true;
     std::string joined;
-    if (!JoinSecondDir(name, kLookupPathBuffer, &joined)) return nullptr;
+    if (!JoinSecondDir(name, kLookupPathBuffer, &joined)) return false;
     // With no second directory the joined path is the name just tried.
-    if (manager.secondSearchDir[0]) {
-        if (FILE *file = OpenLoose(joined.c_str(), size)) return file;
-    }
-    if (!manager.mainArchiveName) return nullptr;
+    if (manager.secondSearchDir[0] && (found->file = OpenLoose(joined.c_str(), &found->size))) return true;
+    if (!manager.mainArchiveName) return false;
     FILE *archive = std::fopen(manager.mainArchiveName, "rb");
-    if (!archive) return nullptr;
-    if (!FindArchiveEntry(archive, name, size)) {
+    if (!archive) return false;
+    ArchiveEntry entry;
+    if (!FindArchiveEntry(archive, name, &entry)) {
         std::fclose(archive);
-        return nullptr;
+        return false;
     }
-    return archive;
+    *found = GameFile{archive, entry.offset, entry.size};
+    return true;
+}
+
+bool ReadGameFile(const GameFile &file, uint64_t at, void *destination, size_t n)
+{
+    if (at > file.size || n > file.size - at) return false;
+    return n == 0 || platform::ReadAt(file.file, file.offset + at, destination, n);
+}
+
+void CloseGameFile(GameFile *file)
+{
+    if (file->file) std::fclose(file->file);
+    *file = GameFile{};
 }
 
 bool GameFileSize(const char *name, uint32_t *size)
@@ -337,13 +346,13 @@ extern "C" {
 KELVOR_API int32_t KELVOR_GRPMANAGER_GetFileData(const char *name, uint8_t **data, uint32_t *size)
 {
     if (!name || !data || !size) return 0;
-    uint32_t length = 0;
-    FILE *file = OpenGameFile(name, &length);
-    if (!file) return 0;
+    GameFile file;
+    if (!OpenGameFile(name, &file)) return 0;
+    uint32_t length = file.size;
     // A zero-length file still gets a valid buffer of no bytes.
     uint8_t *buffer = static_cast<uint8_t *>(std::malloc(length ? length : 1));
-    bool ok = buffer && (length == 0 || std::fread(buffer, 1, length, file) == length);
-    std::fclose(file);
+    bool ok = buffer && ReadGameFile(file, 0, buffer, length);
+    CloseGameFile(&file);
     if (!ok) {
         std::free(buffer);
         return 0;

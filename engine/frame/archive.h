@@ -13,11 +13,22 @@ int32_t OpenMainArchive(const char *name);
 // Checks the bank's signature and loads its directory. Returns 1 or 0.
 int32_t OpenSoundBank(const char *name);
 
+// A game file found on disk or in the archive: its bytes are `size` bytes
+// from `offset` in `file`.
+struct GameFile {
+    FILE *file = nullptr;
+    uint64_t offset = 0;
+    uint32_t size = 0;
+};
+
 // Opens a game file the way KELVOR_GRPMANAGER_GetFileData finds it (the name
-// as given, the second search directory, the main archive) and positions it
-// at the file's first byte. Returns null when it is in none of these places.
-// The caller closes the file.
-FILE *OpenGameFile(const char *name, uint32_t *size);
+// as given, the second search directory, the main archive). False when it is
+// in none of these places. Close it with CloseGameFile.
+bool OpenGameFile(const char *name, GameFile *found);
+// Reads n bytes from position `at` of the game file; false when they are not
+// all there.
+bool ReadGameFile(const GameFile &file, uint64_t at, void *destination, size_t n);
+void CloseGameFile(GameFile *file);
 
 // The size of the game file that OpenGameFile would open, found without
 // reading it. False when it is in none of the places.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "frame/archive.h"
 #include "kelvor.h"
@@ -53,30 +54,32 @@ void ArtFileName(int index, char (&name)[32]) { std::snprintf(name, sizeof name,
 
 enum class FileResult { Loaded, WrongVersion, Damaged };
 
-// Takes one ART file whose bytes lie in the store at `position` (size bytes):
-// fills the table for its tiles and moves its pixels down to `position`,
-// which then advances past them. A damaged file changes nothing.
-FileResult TakeArtFile(const char *name, size_t *position, size_t size)
+// Reads one open ART file of `size` bytes: its header and tables, then its
+// pixels straight into the store at `position`, which then advances past
+// them. A damaged file changes nothing in the table.
+FileResult LoadArtFile(const char *name, const kelvor::archive::GameFile &file, size_t *position)
 {
-    const uint8_t *file = art.tilePixelStore + *position;
-    if (size < kArtHeaderBytes) {
+    uint32_t size = file.size;
+    uint8_t header[kArtHeaderBytes];
+    if (size < kArtHeaderBytes || !kelvor::archive::ReadGameFile(file, 0, header, kArtHeaderBytes)) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its header runs past its end.\r\n", name);
         return FileResult::Damaged;
     }
-    if (LoadU32(file) != 1) return FileResult::WrongVersion;
-    int64_t first = static_cast<int32_t>(LoadU32(file + 8));
-    int64_t last = static_cast<int32_t>(LoadU32(file + 12));
+    if (LoadU32(header) != 1) return FileResult::WrongVersion;
+    int64_t first = static_cast<int32_t>(LoadU32(header + 8));
+    int64_t last = static_cast<int32_t>(LoadU32(header + 12));
     int64_t count = last - first + 1;
     if (count < 0) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its last tile comes before its first.\r\n", name);
         return FileResult::Damaged;
     }
     uint64_t tablesEnd = kArtHeaderBytes + 8 * static_cast<uint64_t>(count);
-    if (tablesEnd > size) {
+    std::vector<uint8_t> tables(static_cast<size_t>(tablesEnd <= size ? 8 * count : 0));
+    if (tablesEnd > size || !kelvor::archive::ReadGameFile(file, kArtHeaderBytes, tables.data(), tables.size())) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its header runs past its end.\r\n", name);
         return FileResult::Damaged;
     }
-    const uint8_t *widths = file + kArtHeaderBytes;
+    const uint8_t *widths = tables.data();
     const uint8_t *heights = widths + 2 * count;
     const uint8_t *animations = heights + 2 * count;
     uint64_t pixels = 0;
@@ -87,6 +90,20 @@ FileResult TakeArtFile(const char *name, size_t *position, size_t size)
     }
     if (*position + pixels > UINT32_MAX) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is refused: the art does not fit 4 GiB.\r\n", name);
+        return FileResult::Damaged;
+    }
+    if (*position + pixels > art.storeSize) {
+        // The files changed since the store was sized.
+        uint8_t *grown = static_cast<uint8_t *>(std::realloc(art.tilePixelStore, *position + pixels));
+        if (!grown) {
+            KELVOR_CONSOLE_PrintFormatted("Not enough memory for the art file '%s'.\r\n", name);
+            return FileResult::Damaged;
+        }
+        art.tilePixelStore = grown;
+        art.storeSize = *position + pixels;
+    }
+    if (!kelvor::archive::ReadGameFile(file, tablesEnd, art.tilePixelStore + *position, pixels)) {
+        KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its pixels run past its end.\r\n", name);
         return FileResult::Damaged;
     }
     // Each tile's pixels start where the previous tile's end, counted from
@@ -108,7 +125,6 @@ FileResult TakeArtFile(const char *name, size_t *position, size_t size)
     if (outOfRange)
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' has tiles outside 0 to %u; they are left out.\r\n", name,
                                       kMaxTiles - 1);
-    std::memmove(art.tilePixelStore + *position, file + tablesEnd, static_cast<size_t>(pixels));
     *position += static_cast<size_t>(pixels);
     return FileResult::Loaded;
 }
@@ -145,7 +161,8 @@ KELVOR_API int32_t KELVOR_ART_Initialize(void)
     std::memset(art.tileTable, 0, sizeof art.tileTable);
 
     // Size pass: the sizes come from the file system or the archive's index,
-    // so every file is read only once, in the load pass.
+    // so every file is read only once, in the load pass. The store is sized
+    // by whole files, headers included, which is never less than the pixels.
     char name[32];
     size_t total = 0;
     int files = 0;
@@ -163,30 +180,15 @@ KELVOR_API int32_t KELVOR_ART_Initialize(void)
         return 0;
     }
 
-    // Load pass: each file is read straight into the store where its pixels
-    // belong; its header is taken and its pixels moved down over it.
+    // Load pass: each file is read once, its pixels straight into the store.
     size_t position = 0;
     for (int i = 0; i < files; ++i) {
         ArtFileName(i, name);
-        uint32_t size = 0;
-        FILE *file = kelvor::archive::OpenGameFile(name, &size);
-        if (!file) break;
-        if (position + size > art.storeSize) {
-            // The file grew since the size pass.
-            uint8_t *grown = static_cast<uint8_t *>(std::realloc(art.tilePixelStore, position + size));
-            if (!grown) {
-                std::fclose(file);
-                KELVOR_CONSOLE_PrintFormatted("Not enough memory for the art file '%s'.\r\n", name);
-                return 0;
-            }
-            art.tilePixelStore = grown;
-            art.storeSize = position + size;
-        }
-        size_t got = size ? std::fread(art.tilePixelStore + position, 1, size, file) : 0;
-        std::fclose(file);
-        FileResult result = TakeArtFile(name, &position, got);
-        if (result == FileResult::WrongVersion) return 0;
-        if (result == FileResult::Damaged) return 0;
+        kelvor::archive::GameFile file;
+        if (!kelvor::archive::OpenGameFile(name, &file)) break;
+        FileResult result = LoadArtFile(name, file, &position);
+        kelvor::archive::CloseGameFile(&file);
+        if (result != FileResult::Loaded) return 0;
     }
     LoadPalette();
     return 1;

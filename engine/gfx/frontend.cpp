@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "frame/startup.h"
 #include "gfx/renderer_contract.h"
@@ -18,12 +19,14 @@ constexpr auto kWindowWait = std::chrono::milliseconds(100);
 
 bool OnRenderThread(const FrontEnd &fe)
 {
-    return fe.renderThread.joinable() && fe.renderThreadId.load() == std::this_thread::get_id();
+    return fe.renderThreadId.load() == std::this_thread::get_id();
 }
 
-// Sends a request to the render thread and waits until it has been served. A
-// request made on the render thread itself (from a renderer or a callback) is
-// served at once, as a message sent to one's own window is.
+// Sends a request to the render thread and waits until it has been served.
+// A request made on the
+// render thread itself (from a renderer or a system-command handler) is served
+// at once, as a message sent to one's own window is; it takes no lock, since a
+// host request may be waiting on this very thread.
 bool SendRequest(FrontEnd &fe, Request &request)
 {
     if (OnRenderThread(fe)) {
@@ -86,6 +89,7 @@ KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName)
     fe.drawingEnabled.store(false);
     fe.outputWindow.store(0);
     fe.threadEnded.store(false);
+    fe.frameMillis.store(kelvor::gfx::kBaseFrameMillis);
     fe.renderThread = std::thread(kelvor::gfx::RenderThreadMain);
 
     uint32_t window = fe.outputWindow.load();
@@ -125,7 +129,15 @@ KELVOR_API int32_t KELVOR_GFX_SetMap(const MapData *map)
 {
     FrontEnd &fe = State();
     if (!map) return 0;
-    std::lock_guard<std::mutex> one(fe.hostRequest);
+    if (kelvor::gfx::OnRenderThread(fe)) {
+        // Served here and now; the front-end's copy may be carrying a host's
+        // map that waits for this thread, so the renderer gets its own.
+        if (fe.outputWindow.load() == 0 || !fe.renderer.SetMap) return 0;
+        auto copy = std::make_unique<MapData>(*map);
+        fe.renderer.SetMap(copy.get());
+        return 1;
+    }
+    std::lock_guard<std::mutex> one(fe.hostMap);
     fe.mapTaken.store(false);
     std::memcpy(&fe.mapCopy, map, sizeof(MapData));
     Request request;
@@ -140,7 +152,6 @@ KELVOR_API int32_t KELVOR_GFX_SetMeshForTile(int32_t tile, const char *path, flo
     if (!path) return 0;
     MeshRequest mesh{path, 0};
     std::memcpy(&mesh.scaleBits, &scale, sizeof scale);
-    std::lock_guard<std::mutex> one(fe.hostRequest);
     Request request;
     request.message = WM_GFX_SETMESH;
     request.first = tile;
@@ -153,7 +164,6 @@ KELVOR_API int32_t KELVOR_GFX_TakeScreenShot(const char *file)
 {
     FrontEnd &fe = State();
     if (!file) return 0;
-    std::lock_guard<std::mutex> one(fe.hostRequest);
     Request request;
     request.message = WM_GFX_SCREENSHOT;
     request.second = file;

@@ -64,8 +64,8 @@ struct FrontEnd {
     uint32_t drawBackVersion = 0;
     uint32_t drawFrontVersion = 0;
 
-    // Requests: one host request at a time carries the map copy across.
-    std::mutex hostRequest;
+    // Requests; the map copy carries one host map at a time across.
+    std::mutex hostMap;
     MapData mapCopy{};
     std::atomic<bool> mapTaken{true};
     RequestQueue requests;

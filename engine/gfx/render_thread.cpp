@@ -22,6 +22,7 @@ void SignalStart(FrontEnd &fe)
 
 void EndThread(FrontEnd &fe)
 {
+    fe.renderThreadId.store(std::thread::id());
     fe.threadEnded.store(true);
     SignalStart(fe);
 }

@@ -32,11 +32,14 @@ struct Word {
 // only compared with the keywords it can match.
 struct KeywordIndex {
     std::array<std::vector<uint8_t>, 256> byFirstLetter;
+    std::array<int32_t, kOpcodeCount> lengths{};
     KeywordIndex()
     {
         for (int32_t op = 0; op < kOpcodeCount; ++op) {
             const char *keyword = kOpcodes[op].keyword;
-            if (keyword) byFirstLetter[FoldCase(static_cast<uint8_t>(keyword[0]))].push_back(static_cast<uint8_t>(op));
+            if (!keyword) continue;
+            byFirstLetter[FoldCase(static_cast<uint8_t>(keyword[0]))].push_back(static_cast<uint8_t>(op));
+            lengths[op] = static_cast<int32_t>(std::strlen(keyword));
         }
     }
 };
@@ -49,10 +52,9 @@ const KeywordIndex &Keywords()
 
 // A word matches a keyword when the keyword begins with it, letter case
 // ignored over the word's length.
-bool MatchesKeyword(const char *keyword, const char *word, int32_t length)
+bool MatchesKeyword(uint8_t op, const char *word, int32_t length)
 {
-    size_t keywordLength = std::strlen(keyword);
-    return static_cast<size_t>(length) <= keywordLength && EqualIgnoringCase(keyword, word, static_cast<size_t>(length));
+    return length <= Keywords().lengths[op] && EqualIgnoringCase(kOpcodes[op].keyword, word, static_cast<size_t>(length));
 }
 
 // The assembler's module state: the named record and the state of the one
@@ -60,6 +62,7 @@ bool MatchesKeyword(const char *keyword, const char *word, int32_t length)
 struct ActorAssembler {
     ConscriptContext *context = nullptr;
     DefineIndex defines;
+    uint64_t definesChecksum = 0;
 
     const char *actorBody = nullptr;
     int32_t actorLength = 0;
@@ -124,7 +127,7 @@ struct ActorAssembler {
         if (word.length == 0) return -1;
         const char *w = At(word);
         for (uint8_t op : Keywords().byFirstLetter[FoldCase(static_cast<uint8_t>(w[0]))])
-            if (MatchesKeyword(kOpcodes[op].keyword, w, word.length)) return op;
+            if (MatchesKeyword(op, w, word.length)) return op;
         return -1;
     }
 
@@ -273,7 +276,13 @@ bool AssembleActor(int32_t actor, uint8_t *program, int32_t capacity, AssembleRe
         program[0] = kOpEnd;
         return false;
     }
-    a.defines.Rebuild(a.context);
+    // The define index is kept between assemblies while the names stay the
+    // same (a record cleared and compiled again gets a fresh index).
+    uint64_t checksum = DefineNamesChecksum(a.context);
+    if (a.defines.context() != a.context || checksum != a.definesChecksum) {
+        a.defines.Rebuild(a.context);
+        a.definesChecksum = checksum;
+    }
     a.actorBody = a.context->actors[actor].body;
     a.actorLength = static_cast<int32_t>(strnlen(a.actorBody, kBodySize));
     a.output = program;

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "frame/archive.h"
 #include "platform/message_box.h"
 #include "script/values.h"
@@ -37,11 +41,12 @@ ScriptCompiler compiler;
 struct CompileSession {
     ConscriptContext *context = nullptr;
     CompileObserver *observer = nullptr;
-    DefineIndex defines;
+    DefineIndex defines;  // per compile: compiles of different records may run at once
     // A deque keeps the names where they are while nested files are added.
     std::deque<std::string> includeChain;
 };
 
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsSeparator(uint8_t c) { return c == ' ' || c == '\r' || c == '\n' || c == 0; }
 bool IsSkippable(uint8_t c) { return c == ' ' || c == 0 || c == '\n' || c == '\r'; }
 
@@ -79,6 +84,15 @@ bool ReadExtractableSafely(const char *name, std::vector<uint8_t> *bytes)
         bytes->clear();
         return false;
     }
+}
+
+// A name whose last part is empty, "." or ".." denotes a directory, never a
+// script; it is refused before any file system gives it a length.
+bool NamesADirectory(const char *name)
+{
+    const char *last = std::strrchr(name, '/');
+    last = last ? last + 1 : name;
+    return *last == 0 || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0;
 }
 
 // The tokenizer over one file's bytes, with its own token and line buffers.
@@ -162,7 +176,31 @@ public:
         size_t start = pos_;
         size_t p = start;
         size_t found = size_;
-        while (size_ - p >= n) {
+#if defined(__SSE2__)
+        // Sixteen positions at a time: a candidate must match the first two
+        // letters of the terminator in either case before it is compared.
+        if (n >= 2 && IsLetter(terminator[0]) && IsLetter(terminator[1])) {
+            const __m128i caseBit = _mm_set1_epi8(0x20);
+            const __m128i first = _mm_set1_epi8(static_cast<char>(lower));
+            const __m128i second = _mm_set1_epi8(static_cast<char>(FoldCase(static_cast<uint8_t>(terminator[1]))));
+            while (found == size_ && size_ - p >= 17 + n) {
+                __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data_ + p)), caseBit);
+                __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data_ + p + 1)), caseBit);
+                unsigned mask = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+                while (mask) {
+                    size_t at = p + static_cast<size_t>(__builtin_ctz(mask));
+                    if (EqualIgnoringCase(reinterpret_cast<const char *>(data_ + at), terminator, n)) {
+                        found = at;
+                        break;
+                    }
+                    mask &= mask - 1;
+                }
+                if (found == size_) p += 16;
+            }
+        }
+#endif
+        while (found == size_ && size_ - p >= n) {
             uint8_t c = data_[p];
             if ((c == lower || c == upper) &&
                 EqualIgnoringCase(reinterpret_cast<const char *>(data_ + p), terminator, n)) {
@@ -174,7 +212,6 @@ public:
         *text = data_ + start;
         *length = found - start;
         pos_ = found == size_ ? size_ : found + n;
-        bodyStart_ = start;
     }
 
     // Skips to just after the next "*/", or to the end of the file.
@@ -193,9 +230,8 @@ public:
         pos_ = size_;
     }
 
-    // Line (from 1) of the current token, or of the last body read.
+    // Line (from 1) of the current token.
     int32_t TokenLine() { return LineAt(tokenStart_); }
-    int32_t BodyLine() { return LineAt(bodyStart_); }
 
     void Report(const char *what, size_t at)
     {
@@ -230,7 +266,6 @@ private:
     size_t tokenLength_ = 0;
     char line_[kBufferSize] = {};
     size_t tokenStart_ = 0;
-    size_t bodyStart_ = 0;
     size_t lineCountedTo_ = 0;
     int32_t linesBefore_ = 1;
 };
@@ -319,7 +354,7 @@ private:
     {
         reader_.ReadToken();
         std::string included(reader_.token());
-        int32_t line = reader_.TokenLine();
+        int32_t line = session_.observer ? reader_.TokenLine() : 0;  // counted only for an observer
         const char *refusal = nullptr;
         if (static_cast<int32_t>(session_.includeChain.size()) > kMaxIncludeDepth) {
             refusal = "nested too deeply";
@@ -461,7 +496,7 @@ private:
         }
         const uint8_t *text;
         size_t length;
-        int32_t line = reader_.TokenLine();
+        int32_t line = session_.observer ? reader_.TokenLine() : 0;  // counted only for an observer
         reader_.ReadUntil("enda", &text, &length);
         int32_t &count = context_->actorCount;
         if (!HasRoom(count, kMaxActors)) {
@@ -483,7 +518,7 @@ private:
         reader_.ReadToken();
         char name[kBufferSize] = {};
         std::memcpy(name, reader_.token(), reader_.tokenLength());
-        int32_t line = reader_.TokenLine();
+        int32_t line = session_.observer ? reader_.TokenLine() : 0;  // counted only for an observer
         const uint8_t *text;
         size_t length;
         reader_.ReadUntil("ends", &text, &length);
@@ -518,6 +553,7 @@ int32_t FileCompiler::CompileFile(CompileSession &session, const char *name)
 {
     KELVOR_CONSOLE_PrintFormatted("Compiling '%s'...\r\n", name);
     std::vector<uint8_t> bytes;
+    if (NamesADirectory(name)) return -1;
     if (!ReadExtractableSafely(name, &bytes) && !ReadFileAsGiven(name, &bytes)) return -1;
     session.includeChain.emplace_back(name);
     ScriptReader reader(bytes, session.includeChain.back().c_str(), session.observer);

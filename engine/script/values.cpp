@@ -1,5 +1,6 @@
 #include "script/values.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kelvor::script {
@@ -18,15 +19,17 @@ bool IsSpace(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The first eight bytes of a text, folded and zero-padded, as one number, so
-// that most mismatches are found with a single comparison.
-uint64_t FoldedHead(const char *text, size_t length)
+constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;
+constexpr uint64_t kHashPrime = 0x100000001b3ull;
+
+uint64_t HashStep(uint64_t hash, unsigned char c) { return (hash ^ FoldCase(c)) * kHashPrime; }
+
+// The table key of a prefix: its running hash mixed with its length; never 0.
+uint64_t PrefixKey(uint64_t hash, size_t length)
 {
-    uint64_t head = 0;
-    size_t n = length < 8 ? length : 8;
-    for (size_t i = 0; i < n; ++i)
-        head |= static_cast<uint64_t>(FoldCase(static_cast<unsigned char>(text[i]))) << (8 * i);
-    return head;
+    uint64_t key = hash ^ (static_cast<uint64_t>(length) * 0x9E3779B97F4A7C15ull);
+    key ^= key >> 29;
+    return key | 1;
 }
 
 }  // namespace
@@ -70,9 +73,11 @@ int32_t ConvertNumber(const char *word, size_t length)
 
 void DefineIndex::Rebuild(const ConscriptContext *context)
 {
-    for (auto &bucket : buckets_) bucket.clear();
     context_ = context;
     count_ = 0;
+    used_ = 0;
+    if (slots_.empty()) slots_.resize(4096);
+    std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
     if (!context) return;
     int32_t count = context->defineCount;
     if (count < 0) count = 0;
@@ -86,26 +91,80 @@ void DefineIndex::Add(const ConscriptContext *context, int32_t index)
     const char *name = context->defines[index].name;
     size_t length = strnlen(name, kDefineNameSize);
     ++count_;
-    // An empty name never matches a word (words are never empty here).
-    if (length == 0) return;
-    Key key{FoldedHead(name, length), index, static_cast<int32_t>(length)};
-    buckets_[FoldCase(static_cast<unsigned char>(name[0]))].push_back(key);
+    uint64_t hash = kHashStart;
+    for (size_t i = 0; i < length; ++i) {
+        hash = HashStep(hash, static_cast<unsigned char>(name[i]));
+        Insert(PrefixKey(hash, i + 1), index);
+    }
+}
+
+void DefineIndex::Insert(uint64_t key, int32_t index)
+{
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    size_t mask = slots_.size() - 1;
+    for (size_t at = key & mask;; at = (at + 1) & mask) {
+        if (slots_[at].key == key) return;  // an earlier define has this prefix
+        if (slots_[at].key == 0) {
+            slots_[at] = Slot{key, index};
+            ++used_;
+            return;
+        }
+    }
+}
+
+void DefineIndex::Grow()
+{
+    std::vector<Slot> old(std::max<size_t>(slots_.size() * 2, 4096), Slot{0, 0});
+    old.swap(slots_);
+    size_t mask = slots_.size() - 1;
+    for (const Slot &slot : old) {
+        if (slot.key == 0) continue;
+        size_t at = slot.key & mask;
+        while (slots_[at].key != 0) at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
 }
 
 int32_t DefineIndex::Find(const char *word, size_t length) const
 {
-    if (!context_ || length == 0 || length > kDefineNameSize) return -1;
-    const std::vector<Key> &bucket = buckets_[FoldCase(static_cast<unsigned char>(word[0]))];
-    if (bucket.empty()) return -1;
-    uint64_t head = FoldedHead(word, length);
-    uint64_t mask = length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
-    for (const Key &key : bucket) {
-        if (static_cast<size_t>(key.length) < length || (key.head & mask) != head) continue;
-        if (length <= 8 ||
-            EqualIgnoringCase(context_->defines[key.index].name + 8, word + 8, length - 8))
-            return key.index;
+    if (!context_ || length == 0 || length > kDefineNameSize || slots_.empty()) return -1;
+    uint64_t hash = kHashStart;
+    for (size_t i = 0; i < length; ++i) hash = HashStep(hash, static_cast<unsigned char>(word[i]));
+    uint64_t key = PrefixKey(hash, length);
+    size_t mask = slots_.size() - 1;
+    for (size_t at = key & mask;; at = (at + 1) & mask) {
+        if (slots_[at].key == 0) return -1;  // no name begins with the word
+        if (slots_[at].key != key) continue;
+        const char *name = context_->defines[slots_[at].index].name;
+        if (strnlen(name, kDefineNameSize) >= length && EqualIgnoringCase(name, word, length))
+            return slots_[at].index;
+        return FindSlowly(word, length);
+    }
+}
+
+int32_t DefineIndex::FindSlowly(const char *word, size_t length) const
+{
+    for (int32_t i = 0; i < count_; ++i) {
+        const char *name = context_->defines[i].name;
+        if (strnlen(name, kDefineNameSize) >= length && EqualIgnoringCase(name, word, length)) return i;
     }
     return -1;
+}
+
+uint64_t DefineNamesChecksum(const ConscriptContext *context)
+{
+    if (!context) return 0;
+    int32_t count = context->defineCount;
+    if (count < 0) count = 0;
+    if (count > kMaxDefines) count = kMaxDefines;
+    uint64_t hash = kHashStart ^ static_cast<uint64_t>(count);
+    for (int32_t i = 0; i < count; ++i) {
+        const char *name = context->defines[i].name;
+        size_t length = strnlen(name, kDefineNameSize);
+        for (size_t k = 0; k < length; ++k) hash = (hash ^ static_cast<unsigned char>(name[k])) * kHashPrime;
+        hash = (hash ^ 0x100) * kHashPrime;  // name boundary
+    }
+    return hash;
 }
 
 int32_t EvaluateWord(const DefineIndex &index, const ConscriptContext *context, const char *word,

@@ -31,9 +31,12 @@ bool EqualIgnoringCase(const char *a, const char *b, size_t length);
 int32_t ConvertNumber(const char *word, size_t length);
 
 // Finds the first define whose name begins with a word, ignoring letter case
-// over the word's length: the lookup rule of script values and operands. The
-// defines are indexed by the folded first letter of their names, so a lookup
-// only walks the names that can match.
+// over the word's length: the lookup rule of script values and operands.
+// Every prefix of every indexed name is hashed (folded) into an open-addressed
+// table that keeps the first define carrying it, so a lookup costs one probe
+// however many names share a beginning. A hit is checked against the name
+// itself; should two prefixes ever share a 64-bit key, the lookup falls back
+// to walking the names in order, so the answer is always the exact one.
 class DefineIndex {
 public:
     // Indexes entries 0 to count - 1 of the record's defines.
@@ -44,16 +47,27 @@ public:
     // Index of the first matching define, or -1. An empty word matches none.
     int32_t Find(const char *word, size_t length) const;
 
+    const ConscriptContext *context() const { return context_; }
+    int32_t count() const { return count_; }
+
 private:
-    struct Key {
-        uint64_t head;     // the first 8 bytes of the name, folded, zero-padded
-        int32_t index;     // entry index in the record
-        int32_t length;    // the name's length (at most 64)
+    struct Slot {
+        uint64_t key;   // 0: empty
+        int32_t index;  // the first define with this prefix
     };
+    void Insert(uint64_t key, int32_t index);
+    void Grow();
+    int32_t FindSlowly(const char *word, size_t length) const;
+
     const ConscriptContext *context_ = nullptr;
     int32_t count_ = 0;
-    std::vector<Key> buckets_[256];
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
 };
+
+// A checksum of the record's define names and count, so that a cached index
+// can tell that the names changed (a record cleared and compiled again).
+uint64_t DefineNamesChecksum(const ConscriptContext *context);
 
 // The value of a word: the first define whose name begins with it, else its
 // number conversion. An empty word is 0.

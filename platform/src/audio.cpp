@@ -33,7 +33,9 @@ bool OpenSoundDevice()
     if (output.context) return true;
     output.device = alcOpenDevice(nullptr);
     if (!output.device) return false;
-    output.context = alcCreateContext(output.device, nullptr);
+    // The mix runs at 44,100 frames per second where the device allows it.
+    const ALCint attributes[] = {ALC_FREQUENCY, 44100, 0};
+    output.context = alcCreateContext(output.device, attributes);
     if (!output.context || !alcMakeContextCurrent(output.context)) {
         if (output.context) alcDestroyContext(output.context);
         alcCloseDevice(output.device);

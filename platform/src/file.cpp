@@ -1,7 +1,9 @@
 #include "platform/file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -30,6 +32,22 @@ bool GetOpenFileIdentity(FILE *file, FileIdentity *identity)
     struct stat status;
     if (!file || ::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     FromStat(status, identity);
+    return true;
+}
+
+bool ReadAt(FILE *file, uint64_t offset, void *destination, size_t size)
+{
+    if (!file) return false;
+    int fd = ::fileno(file);
+    auto *out = static_cast<char *>(destination);
+    while (size > 0) {
+        ssize_t got = ::pread(fd, out, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        offset += static_cast<uint64_t>(got);
+        size -= static_cast<size_t>(got);
+    }
     return true;
 }
 

@@ -20,6 +20,9 @@ bool StartWithDriver(const char *driver)
 
 bool VideoStart()
 {
+    // Interrupt and termination signals stay the host's: SDL would otherwise
+    // turn them into a quit event that nobody acts on.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (StartWithDriver(nullptr)) return true;
     const char *named = std::getenv("SDL_VIDEODRIVER");
     if (named && *named) return false;

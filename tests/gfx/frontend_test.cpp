@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -116,6 +117,10 @@ TEST_F(FrontEndTest, OutputWindowFollowsTheRendererChoice)
         ASSERT_GE(calls.size(), 2u);
         EXPECT_EQ(calls[0], "IsFullScreen");
         EXPECT_EQ(calls[1], "Initialize");
+        // Interrupt and termination stay with the host.
+        struct sigaction interrupt {};
+        ASSERT_EQ(sigaction(SIGINT, nullptr, &interrupt), 0);
+        EXPECT_EQ(interrupt.sa_handler, SIG_DFL);
         EXPECT_EQ(KELVOR_GFX_Destroy(), 42);
         calls = Calls();
         EXPECT_EQ(CountOf(calls, "Shutdown on render thread"), 1);
@@ -269,6 +274,37 @@ TEST_F(FrontEndTest, CloseRequestGoesToTheSystemCommandHandler)
     EXPECT_EQ(command.load(), 0xF060u);
     EXPECT_EQ(context.load(), reinterpret_cast<uintptr_t>(&marker));
     KELVOR_GFX_SetSystemCommandCallback(nullptr, 0);
+}
+
+TEST_F(FrontEndTest, RequestsMadeOnTheRenderThreadAreServedAtOnce)
+{
+    static std::atomic<int32_t> mapResult{-1};
+    static std::atomic<int32_t> destroyResult{-1};
+    static MapData *map = MakeMap(9);
+    uint32_t id = Start();
+    // The host's handler runs on the render thread: its requests cannot wait
+    // for a later pass of that same thread.
+    KELVOR_GFX_SetSystemCommandCallback(
+        [](uint32_t, uintptr_t) {
+            mapResult.store(KELVOR_GFX_SetMap(map));
+            KELVOR_GFX_TakeScreenShot("from-handler.tga");
+            destroyResult.store(KELVOR_GFX_Destroy());
+        },
+        0);
+    Recorder_Clear();
+    PushWindowEvent(id, SDL_WINDOWEVENT_CLOSE);
+    ASSERT_TRUE(WaitUntil([] { return destroyResult.load() != -1; }));
+    EXPECT_EQ(mapResult.load(), 1);
+    EXPECT_EQ(destroyResult.load(), 0);
+    EXPECT_EQ(std::memcmp(KELVOR_GFX_GetMapAddress(), map, sizeof(MapData)), 0);
+    auto calls = Calls();
+    EXPECT_EQ(CountOf(calls, "SetMap"), 1);
+    EXPECT_EQ(CountOf(calls, "TakeScreenShot from-handler.tga"), 1);
+    // The loop ends after that pass; the host's own Destroy then joins it.
+    EXPECT_TRUE(WaitUntil([] { return CountOf(Calls(), "Shutdown on render thread") == 1; }));
+    EXPECT_EQ(KELVOR_GFX_Destroy(), 42);
+    KELVOR_GFX_SetSystemCommandCallback(nullptr, 0);
+    std::free(map);
 }
 
 TEST_F(FrontEndTest, KeysAndMouseOfTheOutputWindowReachTheHost)

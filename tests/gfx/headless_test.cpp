@@ -52,6 +52,18 @@ TEST(HeadlessRenderer, KeepsTheContractAndTheMapStore)
     EXPECT_EQ(KELVOR_GFX_SetMap(map.get()), 0);
 }
 
+TEST(HeadlessRenderer, RunsWithoutADisplayOrANamedVideoDriver)
+{
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    ASSERT_NE(KELVOR_GFX_Initialize(KELVOR_HEADLESS_RENDERER), 0);
+    std::unique_ptr<MapData, decltype(&std::free)> map(
+        static_cast<MapData *>(std::calloc(1, sizeof(MapData))), &std::free);
+    EXPECT_EQ(KELVOR_GFX_SetMap(map.get()), 1);
+    EXPECT_EQ(KELVOR_GFX_Destroy(), 0);
+}
+
 TEST(SaveImageAsTGA, WritesTheHeaderAndThePixelsUnchanged)
 {
     ScopedWorkDir dir;

@@ -56,6 +56,9 @@ TEST(ScriptCompiler, TokenizerSplitsWordsLikeTheFileFormat)
         // "//" must stand alone; each later word of the line counts.
         {"//comment here\n", 2, 0, 0},
         {"// comment here\ndefine A 3\n", 0, 1, 3},
+        // A "//" that ends its line takes the whole next line as its comment.
+        {"//\ndefine A 1\ndefine B 2\n", 0, 1, 2},
+        {"//\r\ndefine A 1\r\ndefine B 2\r\n", 0, 1, 2},
         {"/* define X 1 */ define A 4\n", 0, 1, 4},
         {"/* never closed define X 1\n", 0, 0, 0},
     };

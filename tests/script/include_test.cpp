@@ -121,7 +121,7 @@ TEST_F(ScriptSources, SelfCyclicAndDeepIncludesAreBounded)
         {"deep0.con", 1, 33}, // a chain of 40 files stops 32 levels below the first
         {"dirs.con", 3, 1},   // directories are no scripts
     };
-    kelvor_test::WriteFile("dirs.con", std::string("include .\ninclude /\ninclude ..\ndefine AFTER 1\n"));
+    kelvor_test::WriteFile("dirs.con", std::string("include .\ninclude /\ninclude ../\ndefine AFTER 1\n"));
     kelvor_test::WriteFile("self.con", std::string("define SELF 1\ninclude self.con\n"));
     kelvor_test::WriteFile("ping.con", std::string("define PING 1\ninclude pong.con\n"));
     kelvor_test::WriteFile("pong.con", std::string("define PONG 1\ninclude ping.con\n"));

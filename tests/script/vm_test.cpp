@@ -22,7 +22,7 @@ public:
     explicit Actor(const Bytes &program)
         : storage_(offsetof(ActorState, code) + program.size() + 8, 0)
     {
-        std::memcpy(state()->code, program.data(), program.size());
+        if (!program.empty()) std::memcpy(state()->code, program.data(), program.size());
         state()->sprite = &sprite_;
     }
     ActorState *state() { return reinterpret_cast<ActorState *>(storage_.data()); }

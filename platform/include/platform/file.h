@@ -2,6 +2,7 @@
 // modification time) in one call, the read-only attribute (the owner's write
 // permission bit) and copying a file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -17,6 +18,10 @@ struct FileIdentity {
 bool GetFileIdentity(const char *path, FileIdentity *identity);
 // Identity of an open file; false when it is not a regular file.
 bool GetOpenFileIdentity(FILE *file, FileIdentity *identity);
+
+// Reads size bytes at offset of an open file without moving its position or
+// using its stream buffer. False on a short read.
+bool ReadAt(FILE *file, uint64_t offset, void *destination, size_t size);
 
 // True when the file exists and its owner may not write it.
 bool IsReadOnly(const char *path);

@@ -1,0 +1,52 @@
+// Mode-0 music loops through the output window: the sequencer's "completed"
+// notice travels through the window's event queue back to the music player.
+#include <gtest/gtest.h>
+
+#include "audio/music.h"
+#include "audio_fixtures.h"
+#include "kelvor.h"
+#include "platform/midi.h"
+#include "test_support.h"
+
+using namespace audio_test;
+using kelvor::audio::GetMusicStatus;
+
+TEST(MusicWithOutputWindow, ModeZeroRestartsAfterItsEndAndNotAfterAStop)
+{
+    kelvor_test::ScopedWorkDir dir;
+    kelvor_test::WriteFile("game.grp", Grp({{"SONG.MID", MidiPiece(48)}}));  // a quarter second
+    kelvor_test::WriteFile("sounds.rts", Rts({}));
+    ASSERT_EQ(KELVOR_Initialize("game.grp", "sounds.rts"), 1);
+    ASSERT_NE(KELVOR_GFX_Initialize(KELVOR_QUIET_RENDERER), 0);
+
+    KELVOR_MUSIC_Play("SONG.MID", 0);
+    int32_t first = GetMusicStatus().mciDevice;
+    ASSERT_NE(first, 0);
+    // Each time the piece ends, a new sequencer starts it from the beginning.
+    int32_t device = first;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(WaitFor([&] { return GetMusicStatus().mciDevice != device; }));
+        device = GetMusicStatus().mciDevice;
+        EXPECT_NE(device, 0);
+        EXPECT_TRUE(GetMusicStatus().musicPlaying);
+        EXPECT_TRUE(platform::MusicDevicePlaying(device));
+    }
+
+    // Stopped in the middle of a piece: nothing starts again.
+    KELVOR_MUSIC_Stop();
+    SleepMs(600);
+    EXPECT_FALSE(GetMusicStatus().musicPlaying);
+    EXPECT_EQ(GetMusicStatus().mciDevice, 0);
+
+    // Stopped just as the piece ends, with its notice already on the way.
+    KELVOR_MUSIC_Play("SONG.MID", 0);
+    device = GetMusicStatus().mciDevice;
+    ASSERT_TRUE(WaitFor([&] { return !platform::MusicDevicePlaying(device); }));
+    KELVOR_MUSIC_Stop();
+    SleepMs(300);
+    EXPECT_FALSE(GetMusicStatus().musicPlaying);
+    EXPECT_EQ(GetMusicStatus().mciDevice, 0);
+
+    KELVOR_GFX_Destroy();
+}
