@@ -156,6 +156,27 @@ TEST_F(Frames, WallAheadShowsItsTileTimesItsShade)
     }
 }
 
+TEST_F(Frames, CloseViewingDistanceLeavesOutFarSectors)
+{
+    // A small room ahead whose nearest wall points are 9,999 or 10,000 units
+    // away (the integer part of the distance); the viewer stands outside it.
+    struct Case {
+        int32_t viewDistance;
+        int32_t nearY;
+        bool drawn;
+    };
+    const Case cases[] = {{2, 9999, true}, {2, 10000, false}, {0, 10000, true}, {1, 19999, true}};
+    for (const Case &c : cases) {
+        std::memset(&Map(), 0, sizeof(MapData));
+        AddSector({{{-100, -c.nearY - 400}, {100, -c.nearY - 400}, {100, -c.nearY}, {-100, -c.nearY}}}, -6000, 6000);
+        Engine().config.viewDistance = c.viewDistance;
+        prism::PrepareMap();
+        Frame();
+        EXPECT_TRUE(Near(PixelAt(160, 120), c.drawn ? Colour(kWall) : Rgb{0, 0, 0}))
+            << "distance index " << c.viewDistance << " at " << c.nearY;
+    }
+}
+
 TEST_F(Frames, PillarLoopCutsAHoleInTheFloor)
 {
     // Looking straight down at the middle of a room, with and without an
