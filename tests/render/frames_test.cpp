@@ -177,6 +177,30 @@ TEST_F(Frames, CloseViewingDistanceLeavesOutFarSectors)
     }
 }
 
+TEST_F(Frames, DamagedMapsDrawWithoutHarm)
+{
+    // Maps of random bytes: counts past the capacities, wall ranges and links
+    // outside the map, tile numbers outside the art. Preparing and drawing
+    // them must stay within the records (the sanitizer build checks it).
+    for (uint32_t seed : {1u, 77u, 4242u}) {
+        uint32_t state = seed;
+        auto *bytes = reinterpret_cast<uint8_t *>(&Map());
+        for (size_t i = 0; i < sizeof(MapData); ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes[i] = static_cast<uint8_t>(state >> 24);
+        }
+        // Also a sector whose walls are in range but whose loop leads away.
+        Map().sectors[0].firstWall = 10;
+        Map().sectors[0].wallCount = 3;
+        for (int w = 10; w < 13; ++w) Map().walls[w].nextPoint = static_cast<int16_t>(500 + w);
+        Map().walls[512].nextPoint = -7;
+        prism::PrepareMap();
+        Map().spriteCount = 64;  // random sprites are screen-sized: keep the frame short
+        Frame();
+        Frame(45, 123456, -98765);
+    }
+}
+
 TEST_F(Frames, PillarLoopCutsAHoleInTheFloor)
 {
     // Looking straight down at the middle of a room, with and without an
