@@ -52,7 +52,7 @@ void StopMci()
     }
 }
 
-void StopLooping()
+void StopDirectMusic()
 {
     if (music.loopingDevice != 0) {
         platform::StopMusicDevice(music.loopingDevice);
@@ -71,9 +71,9 @@ void PlayMidiMci()
     music.musicPlaying = true;
 }
 
-void PlayMidiLooping()
+void PlayMidiDirectMusic()
 {
-    if (music.musicPlaying) StopLooping();
+    if (music.musicPlaying) StopDirectMusic();
     music.loopingDevice = platform::OpenMidiSequencer(kMusicFile);
     platform::PlayMusicDevice(music.loopingDevice, true, nullptr);
     music.musicPlaying = true;
@@ -118,7 +118,7 @@ KELVOR_API void KELVOR_MUSIC_Play(const char *name, int32_t mode)
     // One piece at a time: a new piece stops whatever music plays, whichever
     // player it came from.
     StopMci();
-    StopLooping();
+    StopDirectMusic();
     if (mode == 2) {
         PlayCdAudio();
         return;
@@ -129,7 +129,7 @@ KELVOR_API void KELVOR_MUSIC_Play(const char *name, int32_t mode)
     if (mode == 0)
         PlayMidiMci();
     else
-        PlayMidiLooping();
+        PlayMidiDirectMusic();
 }
 
 KELVOR_API void KELVOR_MUSIC_Stop(void)
@@ -138,7 +138,7 @@ KELVOR_API void KELVOR_MUSIC_Stop(void)
     // Stops the music of every player, so that music started in an earlier
     // mode is stopped too.
     StopMci();
-    StopLooping();
+    StopDirectMusic();
 }
 
 }  // extern "C"

@@ -23,10 +23,9 @@ bool OnRenderThread(const FrontEnd &fe)
 }
 
 // Sends a request to the render thread and waits until it has been served.
-// A request made on the
-// render thread itself (from a renderer or a system-command handler) is served
-// at once, as a message sent to one's own window is; it takes no lock, since a
-// host request may be waiting on this very thread.
+// A request made on the render thread itself (from a renderer or a
+// system-command handler) is served at once, as a message sent to one's own
+// window is: waiting for a later pass of the same thread would never end.
 bool SendRequest(FrontEnd &fe, Request &request)
 {
     if (OnRenderThread(fe)) {

@@ -7,6 +7,7 @@
 // outside its table counts as none.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "kelvor.h"
@@ -27,7 +28,9 @@ using TileDimensionSource = void (*)(uint32_t tile, uint16_t *width, uint16_t *h
 
 // What KELVOR_ANIMATE_Initialize sets up, and the per-sector sprite lists.
 struct Geometry {
-    MapData *worldMap = nullptr;
+    // The render thread asks for heights while the host's thread may attach
+    // a map: the pointer is one atomic value.
+    std::atomic<MapData *> worldMap{nullptr};
     int16_t sinTable[kSineEntries] = {};
     bool sinTableLoaded = false;
     int16_t spriteSectorHead[kMaxSectors] = {};
@@ -73,7 +76,7 @@ void SetTileDimensionSource(TileDimensionSource source);  // null restores the t
 void GetTileDimensions(int32_t tile, int32_t *width, int32_t *height);
 
 // --- checked access to the live map ---
-inline MapData *Map() { return State().worldMap; }
+inline MapData *Map() { return State().worldMap.load(std::memory_order_acquire); }
 inline bool SectorInTable(int32_t s) { return s >= 0 && s < kMaxSectors; }
 inline bool WallInTable(int32_t w) { return w >= 0 && w < kMaxWalls; }
 inline int32_t SectorCount(const MapData &m) { return m.sectorCount < kMaxSectors ? m.sectorCount : kMaxSectors; }

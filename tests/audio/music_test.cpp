@@ -2,6 +2,8 @@
 // "dummy" audio output: the three modes, restarts, and the temporary file.
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <filesystem>
 
 #include "audio/music.h"
@@ -20,6 +22,22 @@ namespace {
 // A quarter of a second: 48 ticks at 96 per half second.
 const Bytes kSong = MidiPiece(48, 60);
 const Bytes kOtherSong = MidiPiece(40, 72);
+
+// Writes a compressed track of a square wave; false when the format cannot be written.
+bool WriteTrack(const char *path, int format, int rate, int frames)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = format;
+    SNDFILE *file = sf_open(path, SFM_WRITE, &info);
+    if (!file) return false;
+    std::vector<short> samples(static_cast<size_t>(frames) * 2);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 40) % 2 ? 8000 : -8000;
+    bool written = sf_writef_short(file, samples.data(), frames) == frames;
+    sf_close(file);
+    return written;
+}
 
 class MusicTest : public ::testing::Test {
 protected:
@@ -180,3 +198,18 @@ TEST_F(MusicTest, CdPlaysItsTracksOnceInOrder)
 }
 
 }  // namespace
+
+TEST_F(MusicTest, CdTracksMayBeCompressed)
+{
+    std::filesystem::create_directory("disc");
+    setenv("KELVOR_CDAUDIO_DIR", "disc", 1);
+    ASSERT_TRUE(WriteTrack("disc/Track02.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 8820));
+    ASSERT_TRUE(WriteTrack("disc/track3.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 9600));
+    auto started = std::chrono::steady_clock::now();
+    KELVOR_MUSIC_Play(nullptr, 2);
+    int32_t device = GetMusicStatus().mciDevice;
+    ASSERT_NE(device, 0);
+    ASSERT_TRUE(WaitFor([&] { return !platform::MusicDevicePlaying(device); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    unsetenv("KELVOR_CDAUDIO_DIR");
+}

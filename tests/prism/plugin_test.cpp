@@ -201,7 +201,24 @@ void ExpectScreenshot(int32_t status, const char *file)
 
 void ScreenshotsOfKnownFrames()
 {
-    ASSERT_NE(KELVOR_GFX_Initialize(KELVOR_PAINTER), 0);
+    int32_t id = KELVOR_GFX_Initialize(KELVOR_PAINTER);
+    ASSERT_NE(id, 0);
+    {
+        // A window of the configured size, centred on its display.
+        SCOPED_TRACE("placement");
+        SDL_Window *window = SDL_GetWindowFromID(static_cast<uint32_t>(id));
+        ASSERT_NE(window, nullptr);
+        SDL_DisplayMode desktop;
+        ASSERT_EQ(SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window), &desktop), 0);
+        int top = 0, left = 0, bottom = 0, right = 0, x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_EQ(w + left + right, 320);
+        EXPECT_EQ(h + top + bottom, 240);
+        EXPECT_EQ(x - left, (desktop.w - 320) / 2);
+        EXPECT_EQ(y - top, (desktop.h - 240) / 2);
+    }
     {
         SCOPED_TRACE("the painted view");
         ExpectScreenshot(GFX_VIEW, "view.tga");
