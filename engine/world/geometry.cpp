@@ -50,13 +50,10 @@ void AttachMap(MapData *map) { geometry.worldMap.store(map, std::memory_order_re
 
 void SetSineTable(const int16_t *table)
 {
-    if (table) {
+    if (table)
         std::memcpy(geometry.sinTable, table, sizeof geometry.sinTable);
-        geometry.sinTableLoaded = true;
-    } else {
+    else
         std::memset(geometry.sinTable, 0, sizeof geometry.sinTable);
-        geometry.sinTableLoaded = false;
-    }
 }
 
 void SetTileDimensionSource(TileDimensionSource source) { geometry.tileDimensions = source; }

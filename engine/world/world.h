@@ -31,8 +31,9 @@ struct Geometry {
     // The render thread asks for heights while the host's thread may attach
     // a map: the pointer is one atomic value.
     std::atomic<MapData *> worldMap{nullptr};
+    // All zeros until TABLES.DAT has been read: every direction is then the
+    // zero vector, and the queries that look along one find nothing.
     int16_t sinTable[kSineEntries] = {};
-    bool sinTableLoaded = false;
     int16_t spriteSectorHead[kMaxSectors] = {};
     int16_t spriteSectorNext[kMaxSprites] = {};
     int16_t spriteSectorPrev[kMaxSprites] = {};
@@ -70,7 +71,7 @@ SectorVisitList &VisitList();
 // --- set-up (KELVOR_ANIMATE_Initialize uses these; white-box tests call them
 //     directly instead of going through the front-end and TABLES.DAT) ---
 void AttachMap(MapData *map);
-void SetSineTable(const int16_t *table);  // null forgets the table
+void SetSineTable(const int16_t *table);  // null clears the table to zeros
 void BuildSpriteSectorLists();
 void SetTileDimensionSource(TileDimensionSource source);  // null restores the tile art
 void GetTileDimensions(int32_t tile, int32_t *width, int32_t *height);
