@@ -201,6 +201,25 @@ TEST_F(Frames, DamagedMapsDrawWithoutHarm)
     }
 }
 
+TEST_F(Frames, FloorTileRepeatsEvery16TimesItsSize)
+{
+    // A 64 by 64 floor tile, left half one colour and right half another,
+    // repeats every 1,024 map units from the room's least x. Looking straight
+    // down, the middle of the screen is at the viewer's x.
+    fake_engine::SetSolidTile(tFloor, 64, 64, kFloor);
+    std::fill(Engine().tiles[tFloor].pixels.begin() + 32 * 64, Engine().tiles[tFloor].pixels.end(), kSpriteB);
+    AddSector({Square(2000)}, -1000, 1000);
+    prism::PrepareMap();
+    // Near the halves' border, so that counting from 0 instead of the least
+    // x (48 units off a repetition) would give the other colour.
+    const std::pair<int32_t, uint8_t> cases[] = {
+        {-2000 + 500, kFloor}, {-2000 + 560, kSpriteB}, {-2000 + 1024 + 500, kFloor}, {-2000 + 1024 + 1000, kSpriteB}};
+    for (const auto &[x, colour] : cases) {
+        Frame(90, x, 0);
+        EXPECT_TRUE(Near(PixelAt(160, 120), Colour(colour))) << "x " << x;
+    }
+}
+
 TEST_F(Frames, PillarLoopCutsAHoleInTheFloor)
 {
     // Looking straight down at the middle of a room, with and without an
