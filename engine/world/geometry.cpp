@@ -46,17 +46,14 @@ int32_t SurfaceHeight(const MapData &m, int32_t sector, int32_t x, int32_t y, bo
 Geometry &State() { return geometry; }
 SectorVisitList &VisitList() { return visitList; }
 
-void AttachMap(MapData *map) { geometry.worldMap = map; }
+void AttachMap(MapData *map) { geometry.worldMap.store(map, std::memory_order_release); }
 
 void SetSineTable(const int16_t *table)
 {
-    if (table) {
+    if (table)
         std::memcpy(geometry.sinTable, table, sizeof geometry.sinTable);
-        geometry.sinTableLoaded = true;
-    } else {
+    else
         std::memset(geometry.sinTable, 0, sizeof geometry.sinTable);
-        geometry.sinTableLoaded = false;
-    }
 }
 
 void SetTileDimensionSource(TileDimensionSource source) { geometry.tileDimensions = source; }
@@ -83,9 +80,10 @@ void BuildSpriteSectorLists()
     }
     g.spriteSectorPrev[0] = -1;
     g.spriteSectorNext[kMaxSprites - 1] = -1;
-    if (!g.worldMap) return;
+    const MapData *map = Map();
+    if (!map) return;
 
-    const MapData &m = *g.worldMap;
+    const MapData &m = *map;
     for (int32_t i = 0; i < SpriteCount(m); ++i) {
         int32_t sector = m.sprites[i].sector;
         if (SectorInTable(sector)) {
@@ -112,7 +110,7 @@ int32_t InsertSpriteInSector(int32_t sector)
     g.spriteSectorNext[k] = g.spriteSectorHead[sector];
     if (g.spriteSectorHead[sector] >= 0) g.spriteSectorPrev[g.spriteSectorHead[sector]] = k;
     g.spriteSectorHead[sector] = k;
-    if (g.worldMap) g.worldMap->sprites[k].sector = static_cast<int16_t>(sector);
+    if (MapData *m = Map()) m->sprites[k].sector = static_cast<int16_t>(sector);
     return k;
 }
 

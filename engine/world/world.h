@@ -7,6 +7,7 @@
 // outside its table counts as none.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "kelvor.h"
@@ -27,9 +28,12 @@ using TileDimensionSource = void (*)(uint32_t tile, uint16_t *width, uint16_t *h
 
 // What KELVOR_ANIMATE_Initialize sets up, and the per-sector sprite lists.
 struct Geometry {
-    MapData *worldMap = nullptr;
+    // The render thread asks for heights while the host's thread may attach
+    // a map: the pointer is one atomic value.
+    std::atomic<MapData *> worldMap{nullptr};
+    // All zeros until TABLES.DAT has been read: every direction is then the
+    // zero vector, and the queries that look along one find nothing.
     int16_t sinTable[kSineEntries] = {};
-    bool sinTableLoaded = false;
     int16_t spriteSectorHead[kMaxSectors] = {};
     int16_t spriteSectorNext[kMaxSprites] = {};
     int16_t spriteSectorPrev[kMaxSprites] = {};
@@ -67,13 +71,13 @@ SectorVisitList &VisitList();
 // --- set-up (KELVOR_ANIMATE_Initialize uses these; white-box tests call them
 //     directly instead of going through the front-end and TABLES.DAT) ---
 void AttachMap(MapData *map);
-void SetSineTable(const int16_t *table);  // null forgets the table
+void SetSineTable(const int16_t *table);  // null clears the table to zeros
 void BuildSpriteSectorLists();
 void SetTileDimensionSource(TileDimensionSource source);  // null restores the tile art
 void GetTileDimensions(int32_t tile, int32_t *width, int32_t *height);
 
 // --- checked access to the live map ---
-inline MapData *Map() { return State().worldMap; }
+inline MapData *Map() { return State().worldMap.load(std::memory_order_acquire); }
 inline bool SectorInTable(int32_t s) { return s >= 0 && s < kMaxSectors; }
 inline bool WallInTable(int32_t w) { return w >= 0 && w < kMaxWalls; }
 inline int32_t SectorCount(const MapData &m) { return m.sectorCount < kMaxSectors ? m.sectorCount : kMaxSectors; }

@@ -37,7 +37,8 @@ namespace {
 
 std::string FindSoundFont()
 {
-    if (const char *chosen = std::getenv("KELVOR_SOUNDFONT")) return chosen;
+    const char *chosen = std::getenv("KELVOR_SOUNDFONT");
+    if (chosen && *chosen) return chosen;
     static const char *const kDefaults[] = {
         "/usr/share/sounds/sf2/default-GM.sf2",
         "/usr/share/sounds/sf2/FluidR3_GM.sf2",
@@ -343,6 +344,9 @@ MusicService &Service()
 bool PrepareSynthesis(MusicService &music)
 {
     if (!music.settings) {
+        // Music fails silently (no output, no sound font): FluidSynth's own
+        // messages are not shown.
+        fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
         fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
         fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
         fluid_set_log_function(FLUID_DBG, nullptr, nullptr);

@@ -84,8 +84,9 @@ TEST_F(ClipMoveTest, SolidWallStopsTheBodyBeyondItsRadius)
     const int32_t east = 1;  // the wall from (1024, 0) to (1024, 1024)
     Body body{512, 512, 15000, 0};
     EXPECT_EQ(Move(body, 1000, 0), east - 32768);
-    EXPECT_LT(body.x, 1024 - 128);
-    EXPECT_GT(body.x, 1024 - 128 - 8);
+    // The wall pushed out by 128 lies at x 896; the body stops at the first
+    // point strictly on its open side.
+    EXPECT_EQ(body.x, 895);
     EXPECT_EQ(body.y, 512);
     EXPECT_EQ(body.sector, 0);
 

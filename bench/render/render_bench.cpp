@@ -1,0 +1,290 @@
+// prism's drawing at full map capacity on Mesa's software rasterizer, and
+// model loading against a general-purpose model library.
+//
+// Run with SDL_VIDEODRIVER=offscreen. Every frame ends with glFinish, so the
+// rasterizer's work is counted, not just the queuing of commands.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "drawing.h"
+#include "fake_engine.h"
+#include "model_formats.h"
+#include "model_writer.h"
+#include "prism.h"
+
+#ifdef RENDER_BENCH_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#endif
+
+namespace {
+
+using fake_engine::Engine;
+using fake_engine::Map;
+
+constexpr int32_t kGrid = 32;      // 32 x 32 sectors
+constexpr int32_t kCell = 1024;    // map units per sector side
+constexpr int32_t kWallsPerSector = 8;
+
+// A 32 by 32 grid of square sectors, 8 walls each (corners and side middles),
+// two-sided between neighbours with floors and ceilings at varying heights so
+// that steps are drawn, one-sided at the edge; 4 facing sprites per sector.
+// 1024 sectors, 8192 walls, 4096 sprites: the map's full capacity.
+void BuildFullMap()
+{
+    MapData &m = Map();
+    std::memset(&m, 0, sizeof m);
+    auto sectorAt = [](int32_t i, int32_t j) { return j * kGrid + i; };
+    for (int32_t j = 0; j < kGrid; ++j) {
+        for (int32_t i = 0; i < kGrid; ++i) {
+            const int32_t s = sectorAt(i, j);
+            SectorRecord &sector = m.sectors[s];
+            sector.firstWall = static_cast<int16_t>(s * kWallsPerSector);
+            sector.wallCount = kWallsPerSector;
+            sector.floorZ = 2048 + ((i * 7 + j * 13) % 5) * 128;
+            sector.ceilingZ = -2048 - ((i * 11 + j * 5) % 4) * 128;
+            sector.floorTile = 2;
+            sector.ceilingTile = 3;
+            sector.floorShade = static_cast<int8_t>((i + j) % 8);
+            const int32_t x0 = (i - kGrid / 2) * kCell, y0 = (j - kGrid / 2) * kCell;
+            const int32_t h = kCell / 2;
+            // Clockwise: top side left to right, right side, bottom, left.
+            const int32_t points[8][2] = {{x0, y0},           {x0 + h, y0},        {x0 + kCell, y0},
+                                          {x0 + kCell, y0 + h}, {x0 + kCell, y0 + kCell}, {x0 + h, y0 + kCell},
+                                          {x0, y0 + kCell},   {x0, y0 + h}};
+            // Neighbour across each wall: walls 0,1 up (j-1), 2,3 right, 4,5 down, 6,7 left.
+            const int32_t di[4] = {0, 1, 0, -1}, dj[4] = {-1, 0, 1, 0};
+            for (int32_t k = 0; k < kWallsPerSector; ++k) {
+                WallRecord &w = m.walls[sector.firstWall + k];
+                w.x = points[k][0];
+                w.y = points[k][1];
+                w.nextPoint = static_cast<int16_t>(sector.firstWall + (k + 1) % kWallsPerSector);
+                w.tile = 1;
+                w.repeatX = w.repeatY = 8;
+                w.shade = static_cast<int8_t>(k);
+                const int32_t side = k / 2;
+                const int32_t ni = i + di[side], nj = j + dj[side];
+                if (ni < 0 || nj < 0 || ni >= kGrid || nj >= kGrid) {
+                    w.nextWall = w.nextSector = -1;
+                } else {
+                    const int32_t n = sectorAt(ni, nj);
+                    // The neighbour's matching wall runs the other way: its
+                    // side (side + 2) % 4, the other half.
+                    const int32_t other = ((side + 2) % 4) * 2 + (1 - k % 2);
+                    w.nextSector = static_cast<int16_t>(n);
+                    w.nextWall = static_cast<int16_t>(n * kWallsPerSector + other);
+                }
+            }
+            for (int32_t k = 0; k < 4; ++k) {
+                SpriteRecord &sp = m.sprites[m.spriteCount++];
+                sp.x = x0 + kCell / 4 + (k % 2) * kCell / 2;
+                sp.y = y0 + kCell / 4 + (k / 2) * kCell / 2;
+                sp.z = sector.floorZ;
+                sp.tile = static_cast<int16_t>(5 + k % 2);
+                sp.repeatX = sp.repeatY = 32;
+                sp.sector = static_cast<int16_t>(s);
+            }
+        }
+    }
+    m.sectorCount = kGrid * kGrid;
+    m.wallCount = kGrid * kGrid * kWallsPerSector;
+}
+
+void SetUpEngine()
+{
+    static bool ready = false;
+    if (ready) return;
+    ready = true;
+    Engine() = fake_engine::State{};
+    for (int i = 0; i < 256; ++i) {
+        Engine().palette[i * 3] = static_cast<uint8_t>(i % 64);
+        Engine().palette[i * 3 + 1] = static_cast<uint8_t>((i * 3) % 64);
+        Engine().palette[i * 3 + 2] = static_cast<uint8_t>((i * 7) % 64);
+    }
+    // Patterned 64 by 64 tiles; sprite tiles with a transparent border.
+    for (int32_t tile = 1; tile <= 6; ++tile) {
+        fake_engine::Tile &t = Engine().tiles[tile];
+        t.width = t.height = 64;
+        t.pixels.resize(64 * 64);
+        for (int x = 0; x < 64; ++x)
+            for (int y = 0; y < 64; ++y) {
+                const bool border = tile >= 5 && (x < 8 || x >= 56 || y < 4);
+                t.pixels[x * 64 + y] = border ? 255 : static_cast<uint8_t>((x ^ y) + tile * 16);
+            }
+    }
+    Engine().config = prism::RendererConfig{2, 0, 0, 0};  // 640x480, windowed, "Full", no mip-maps
+    Engine().screenWidth = 640;
+    Engine().screenHeight = 480;
+    if (!fake_engine::OpenContext(640, 480)) std::abort();
+    BuildFullMap();
+    prism::PrepareMap();
+}
+
+// View from a corner of the grid, looking across it diagonally, so every
+// sector and sprite lies in front of the viewer.
+void DrawFrame(int32_t angle)
+{
+    fake_engine::BeginFrame();
+    prism::DrawView(-(kGrid / 2) * kCell + 300, 0, (kGrid / 2) * kCell - 300, 0, angle);
+    glFinish();
+}
+
+// Parts of the frame: 0 everything; 1 without sprites; 2 sprites alone (every
+// sector's floor and ceiling parallax, which leaves out its surfaces and walls).
+void BM_DrawViewFullMap(benchmark::State &state)
+{
+    SetUpEngine();
+    MapData &m = Map();
+    const uint16_t sprites = m.spriteCount;
+    const int64_t parts = state.range(0);
+    if (parts == 1) m.spriteCount = 0;
+    if (parts == 2)
+        for (int32_t s = 0; s < m.sectorCount; ++s) m.sectors[s].floorFlags = m.sectors[s].ceilingFlags = 1;
+    for (auto _ : state) DrawFrame(1792);  // -45 degrees: toward +x, -y
+    m.spriteCount = sprites;
+    for (int32_t s = 0; s < m.sectorCount; ++s) m.sectors[s].floorFlags = m.sectors[s].ceilingFlags = 0;
+    state.counters["sectors"] = parts == 2 ? 0 : m.sectorCount;
+    state.counters["walls"] = parts == 2 ? 0 : m.wallCount;
+    state.counters["sprites"] = parts == 1 ? 0 : sprites;
+}
+BENCHMARK(BM_DrawViewFullMap)->ArgName("parts")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same frame with the rasterizer's share removed: a 1 by 1 viewport keeps
+// every call but draws almost no pixels.
+void BM_DrawViewFullMapNoPixels(benchmark::State &state)
+{
+    SetUpEngine();
+    glViewport(0, 0, 1, 1);
+    for (auto _ : state) DrawFrame(1792);
+    glViewport(0, 0, 640, 480);
+}
+BENCHMARK(BM_DrawViewFullMapNoPixels)->Unit(benchmark::kMillisecond);
+
+void BM_PrepareFullMap(benchmark::State &state)
+{
+    SetUpEngine();
+    for (auto _ : state) {
+        prism::PrepareMap();
+        glFinish();
+    }
+}
+BENCHMARK(BM_PrepareFullMap)->Unit(benchmark::kMillisecond);
+
+// ---- Model loading ------------------------------------------------------------
+
+// An MD3 of one surface filling its 65,536-byte store (1,500 vertices, 3,000
+// triangles) and an MD2 at the format's capacity of 2,048 vertices and 4,096
+// triangles with 10 frames.
+std::vector<uint8_t> LargeMd3()
+{
+    kelvor::gamedata::Md3SurfaceSpec surface;
+    for (int i = 0; i < 1500; ++i) {
+        surface.vertices.push_back({static_cast<int16_t>(i % 50 * 64), static_cast<int16_t>(i / 50 * 64),
+                                    static_cast<int16_t>((i * 37) % 512)});
+        surface.texCoords.push_back({(i % 50) / 50.0f, (i / 50) / 30.0f});
+    }
+    for (int t = 0; t < 3000; ++t) surface.triangles.push_back({t % 1500, (t + 1) % 1500, (t + 51) % 1500});
+    kelvor::gamedata::Md3Spec spec;
+    spec.frameCount = 1;
+    spec.surfaces = {surface};
+    return kelvor::gamedata::WriteMd3(spec);
+}
+
+std::vector<uint8_t> LargeMd2()
+{
+    kelvor::gamedata::Md2Spec spec;
+    spec.skinWidth = spec.skinHeight = 256;
+    for (int i = 0; i < 2048; ++i) {
+        spec.vertices.push_back({static_cast<uint8_t>(i % 64 * 4), static_cast<uint8_t>(i / 64 * 8),
+                                 static_cast<uint8_t>((i * 37) % 256)});
+        spec.texCoords.push_back({static_cast<int16_t>(i % 64 * 4), static_cast<int16_t>(i / 64 * 8)});
+    }
+    for (int t = 0; t < 4096; ++t)
+        spec.triangles.push_back({{static_cast<uint16_t>(t % 2048), static_cast<uint16_t>((t + 1) % 2048),
+                                   static_cast<uint16_t>((t + 65) % 2048)},
+                                  {static_cast<int16_t>(t % 2048), static_cast<int16_t>((t + 1) % 2048),
+                                   static_cast<int16_t>((t + 65) % 2048)}});
+    spec.frameCount = 10;
+    return kelvor::gamedata::WriteMd2(spec);
+}
+
+const std::vector<uint8_t> &ModelBytes(bool md3)
+{
+    static const std::vector<uint8_t> md3Bytes = LargeMd3();
+    static const std::vector<uint8_t> md2Bytes = LargeMd2();
+    return md3 ? md3Bytes : md2Bytes;
+}
+
+void BM_ParseMd3(benchmark::State &state)
+{
+    const auto &bytes = ModelBytes(true);
+    for (auto _ : state) {
+        prism::Md3Model model;
+        std::string error;
+        if (!prism::ParseMd3(bytes.data(), bytes.size(), model, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(model);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ParseMd3)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseMd2(benchmark::State &state)
+{
+    const auto &bytes = ModelBytes(false);
+    for (auto _ : state) {
+        prism::Md2Model model;
+        std::string error;
+        if (!prism::ParseMd2(bytes.data(), bytes.size(), model, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(model);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ParseMd2)->Unit(benchmark::kMicrosecond);
+
+// The whole SetMeshForTile: file read, checks, display list compiled.
+void BM_SetMeshForTile(benchmark::State &state)
+{
+    SetUpEngine();
+    const bool md3 = state.range(0) != 0;
+    const std::string path = std::filesystem::temp_directory_path() / (md3 ? "render_bench.md3" : "render_bench.md2");
+    const auto &bytes = ModelBytes(md3);
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    for (auto _ : state) {
+        prism::SetMeshForTile(100, path.c_str(), 1.0f);
+        glFinish();
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_SetMeshForTile)->ArgName("md3")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+#ifdef RENDER_BENCH_ASSIMP
+void AssimpRead(benchmark::State &state, bool md3)
+{
+    const auto &bytes = ModelBytes(md3);
+    Assimp::Importer importer;
+    for (auto _ : state) {
+        const aiScene *scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, md3 ? "md3" : "md2");
+        if (!scene) state.SkipWithError(importer.GetErrorString());
+        benchmark::DoNotOptimize(scene);
+        importer.FreeScene();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_AssimpMd3(benchmark::State &state) { AssimpRead(state, true); }
+void BM_AssimpMd2(benchmark::State &state) { AssimpRead(state, false); }
+BENCHMARK(BM_AssimpMd3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AssimpMd2)->Unit(benchmark::kMicrosecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

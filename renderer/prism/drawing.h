@@ -1,0 +1,135 @@
+// Internal interface of prism's drawing modules: the texture cache, the
+// prepared map (surfaces, wall texture coordinates), sprite ordering and the
+// model table. The pure helpers (no OpenGL, no engine calls) are declared
+// first so that they can be tested on their own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kelvor.h"
+
+namespace prism {
+
+// ---- Pure helpers -----------------------------------------------------------
+
+// Texture size for a tile dimension: the smallest of 2 .. 512 not below n;
+// 0 when n is above 512.
+int32_t PowerOfTwo(int32_t n);
+
+// The RGBA image of a tile: the first image row is the tile's bottom row;
+// index 255 is transparent black, any other index i is 4 x the 6-bit palette
+// components of i, modulo 256, with alpha 255. `palette` holds 768 bytes.
+std::vector<uint8_t> TileImage(const TileInfo &tile, const uint8_t *palette);
+
+// Integer part of the distance between two map points, computed without
+// overflow for any 32-bit coordinates.
+int64_t MapDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+struct WallTexCoords {
+    float u0, u1;
+    float vMainTop, vMainBottom;
+    float vUpperTop, vUpperBottom;
+    float vLowerTop, vLowerBottom;
+};
+
+struct TileSize {
+    int32_t width;
+    int32_t height;
+};
+using TileSizeLookup = TileSize (*)(int32_t tile);
+
+// True when the wall has a neighbouring sector record to read: both
+// nextWall and nextSector name a wall and a sector of the map. A wall with
+// only one of them set is drawn as one-sided.
+bool WallIsTwoSided(const MapData &map, const WallRecord &wall);
+
+// Sector whose wall range holds each wall (-1 for walls no sector owns).
+std::vector<int16_t> WallOwners(const MapData &map);
+
+// Texture coordinates of every wall from the pans, repeats, flags bits 3 and 8,
+// tile sizes and sector heights of the moment. `out` has room for all walls.
+void ComputeWallTexCoords(const MapData &map, TileSizeLookup tileSize, WallTexCoords *out);
+
+// Bounding box of a sector's walls, visited along the nextPoint chain from
+// its first wall, for the floor and ceiling texture coordinates.
+struct SurfaceBox {
+    int32_t minX, minY, maxX, maxY;
+};
+SurfaceBox SectorSurfaceBox(const MapData &map, int32_t sector);
+
+// True when the sector's wall range and every wall's nextPoint lie within the
+// map, so its walls can be walked safely.
+bool SectorWallsValid(const MapData &map, int32_t sector);
+
+// Back-to-front ordering of the facing sprites through distance buckets.
+class SpriteOrder {
+public:
+    static constexpr int32_t kMaxDistance = 60000;
+
+    // Makes the bucket table (SetMap) and releases it (Shutdown).
+    void Allocate();
+    void Release();
+    bool Allocated() const { return !buckets_.empty(); }
+
+    // Facing sprites (flags & 0x30 == 0) within `limit` (0: no limit), in
+    // drawing order, farthest first. Without a table nothing is ordered.
+    void Order(const MapData &map, int32_t viewX, int32_t viewY, int32_t limit, std::vector<int16_t> &out);
+
+private:
+    std::vector<int16_t> buckets_;
+    std::vector<std::pair<int16_t, int32_t>> listed_;
+};
+
+// ---- Texture cache (OpenGL) ------------------------------------------------
+
+class QuadBatch;
+
+void EnsureTile(int32_t tile);
+// With a batch, any run it has open is ended before a texture is built (a
+// texture cannot be made between glBegin and glEnd).
+int32_t ResolveTile(int32_t tile, QuadBatch *batch = nullptr);
+// The cached record of a loaded tile, or null.
+const TileInfo *CachedTile(int32_t tile);
+uint32_t TileTexture(int32_t tile);
+TileSize CachedTileSize(int32_t tile);
+// Deletes cached tiles and textures (Shutdown) and marks all not loaded.
+void ReleaseTextureCache();
+void ResetTextureCache();
+
+// Textured quads sent in as few glBegin/glEnd runs as the textures allow:
+// consecutive quads with the same texture share one run (the colour may
+// change within a run). End() before anything that cannot go inside a run
+// (matrix changes, display lists, state changes).
+class QuadBatch {
+public:
+    void Use(uint32_t texture);
+    void End();
+
+private:
+    bool open_ = false;
+    uint32_t texture_ = 0;
+};
+
+// ---- World ------------------------------------------------------------------
+
+void ShadeColour(int32_t shade, int32_t palette);
+
+// Floor and ceiling display lists of a sector, built by the tessellator.
+uint32_t BuildSectorSurface(const MapData &map, int32_t sector, bool ceiling);
+void ReleaseSectorSurfaces();
+
+// ---- Sprites ----------------------------------------------------------------
+
+void DrawSprites(int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle);
+void AllocateSpriteOrder();
+void ReleaseSpriteOrder();
+
+// ---- Models -----------------------------------------------------------------
+
+// The display list of a tile's model, or 0 when it has none.
+uint32_t TileModel(int32_t tile);
+void ResetModels();
+void ReleaseModels();
+
+}  // namespace prism

@@ -1,0 +1,95 @@
+// MD2 model parsing: header, skin paths, texture coordinates, triangles and
+// frame 0 (the only frame drawn; the others are checked to lie in the file).
+#include <string>
+
+#include "byte_reader.h"
+#include "model_formats.h"
+
+namespace prism {
+
+namespace {
+
+constexpr int64_t kHeaderSize = 68;
+constexpr int64_t kSkinPathSize = 64;
+constexpr int64_t kFrameHeaderSize = 40;
+
+bool Fail(std::string &error, const char *reason)
+{
+    error = reason;
+    return false;
+}
+
+}  // namespace
+
+bool ParseMd2(const uint8_t *data, size_t size, Md2Model &model, std::string &error)
+{
+    model = Md2Model{};
+    const int64_t fileSize = static_cast<int64_t>(size);
+    if (fileSize < kHeaderSize) return Fail(error, "file shorter than its header");
+
+    int64_t skinWidth = ReadI32(data + 8);
+    int64_t skinHeight = ReadI32(data + 12);
+    int64_t skinCount = ReadI32(data + 20);
+    int64_t vertexCount = ReadI32(data + 24);
+    int64_t texCoordCount = ReadI32(data + 28);
+    int64_t triangleCount = ReadI32(data + 32);
+    int64_t frameCount = ReadI32(data + 40);
+    int64_t skinOffset = ReadI32(data + 44);
+    int64_t texCoordOffset = ReadI32(data + 48);
+    int64_t triangleOffset = ReadI32(data + 52);
+    int64_t frameOffset = ReadI32(data + 56);
+
+    if (skinCount < 0 || vertexCount < 0 || texCoordCount < 0 || triangleCount < 0 || frameCount < 0)
+        return Fail(error, "negative count");
+    if (triangleCount > kMd2MaxTriangles) return Fail(error, "more than 4096 triangles");
+    if (frameCount > kMd2MaxFrames) return Fail(error, "more than 512 frames");
+    if (vertexCount > kMd2MaxVertices) return Fail(error, "more than 2048 vertices");
+    if (frameCount == 0) return Fail(error, "no frames");
+    if (skinWidth <= 0 || skinHeight <= 0) return Fail(error, "skin size not positive");
+
+    if (!RangeFits(skinOffset, skinCount, kSkinPathSize, fileSize)) return Fail(error, "skins past the end of the file");
+    if (!RangeFits(texCoordOffset, texCoordCount, 4, fileSize))
+        return Fail(error, "texture coordinates past the end of the file");
+    if (!RangeFits(triangleOffset, triangleCount, 12, fileSize))
+        return Fail(error, "triangles past the end of the file");
+    if (!RangeFits(frameOffset, frameCount, kFrameHeaderSize + vertexCount * 4, fileSize))
+        return Fail(error, "frames past the end of the file");
+
+    model.skinWidth = static_cast<int32_t>(skinWidth);
+    model.skinHeight = static_cast<int32_t>(skinHeight);
+    for (int64_t i = 0; i < skinCount; ++i)
+        model.skins.push_back(ReadFixedText(data + skinOffset + i * kSkinPathSize, kSkinPathSize));
+
+    model.texCoords.resize(static_cast<size_t>(texCoordCount));
+    for (int64_t i = 0; i < texCoordCount; ++i) {
+        const uint8_t *p = data + texCoordOffset + i * 4;
+        model.texCoords[i] = {ReadI16(p), ReadI16(p + 2)};
+    }
+
+    model.triangles.resize(static_cast<size_t>(triangleCount));
+    for (int64_t i = 0; i < triangleCount; ++i) {
+        const uint8_t *p = data + triangleOffset + i * 12;
+        Md2Triangle &tri = model.triangles[i];
+        for (int corner = 0; corner < 3; ++corner) {
+            tri.vertex[corner] = ReadU16(p + corner * 2);
+            tri.texCoord[corner] = ReadI16(p + 6 + corner * 2);
+            if (tri.vertex[corner] >= vertexCount) return Fail(error, "triangle names a missing vertex");
+            if (tri.texCoord[corner] < 0 || tri.texCoord[corner] >= texCoordCount)
+                return Fail(error, "triangle names a missing texture coordinate");
+        }
+    }
+
+    const uint8_t *frame = data + frameOffset;
+    for (int axis = 0; axis < 3; ++axis) {
+        model.scale[axis] = ReadF32(frame + axis * 4);
+        model.translate[axis] = ReadF32(frame + 12 + axis * 4);
+    }
+    model.vertices.resize(static_cast<size_t>(vertexCount));
+    for (int64_t v = 0; v < vertexCount; ++v) {
+        const uint8_t *p = frame + kFrameHeaderSize + v * 4;
+        model.vertices[v] = {p[0], p[1], p[2]};
+    }
+    return true;
+}
+
+}  // namespace prism

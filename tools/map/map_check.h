@@ -1,0 +1,15 @@
+// Checks a decoded map file: capacities, references between records, closed
+// wall loops and the direction walls face.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "map_writer.h"
+
+namespace kelvor_map {
+
+// One line per problem found; empty for a sound map.
+std::vector<std::string> CheckMap(const kelvor_data::MapFile &map);
+
+}  // namespace kelvor_map
