@@ -152,6 +152,7 @@ void BM_DrawViewFullMap(benchmark::State &state)
     state.counters["sectors"] = parts == 2 ? 0 : m.sectorCount;
     state.counters["walls"] = parts == 2 ? 0 : m.wallCount;
     state.counters["sprites"] = parts == 1 ? 0 : sprites;
+    state.SetLabel(reinterpret_cast<const char *>(glGetString(GL_RENDERER)));
 }
 BENCHMARK(BM_DrawViewFullMap)->ArgName("parts")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -263,9 +263,30 @@ bool ReadExtractable(const char *name, std::vector<uint8_t> *contents)
     return name && contents && ReadExtractableImpl(name, contents, &loosePath);
 }
 
+namespace {
+
+// Opens a file for reading the way the platform's file functions would: a
+// directory is not a file that can be opened.
+FILE *OpenForReading(const char *name)
+{
+    uint32_t size = 0;
+    if (!name) return nullptr;
+    if (FILE *file = OpenLoose(name, &size)) return file;
+    // Files beyond 4 GiB are still opened (the bank reads only its directory).
+    FILE *file = std::fopen(name, "rb");
+    platform::FileIdentity identity;
+    if (file && !platform::GetOpenFileIdentity(file, &identity)) {
+        std::fclose(file);
+        file = nullptr;
+    }
+    return file;
+}
+
+}  // namespace
+
 int32_t OpenMainArchive(const char *name)
 {
-    FILE *file = name ? std::fopen(name, "rb") : nullptr;
+    FILE *file = OpenForReading(name);
     if (!file) {
         FormattedMessageBox("KELVOR", kIconStop,
                             "Couldn't open '%s' for reading.\nPlease put '%s' in this game directory.",
@@ -287,7 +308,7 @@ int32_t OpenSoundBank(const char *name)
     bank.name = name;
     bank.count = 0;
     bank.table.clear();
-    FILE *file = name ? std::fopen(name, "rb") : nullptr;
+    FILE *file = OpenForReading(name);
     if (!file) {
         FormattedMessageBox("KELVOR", kIconStop,
                             "Couldn't open '%s' for reading.\nPlease put '%s' in this game directory.",

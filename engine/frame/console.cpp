@@ -178,10 +178,11 @@ extern "C" {
 
 KELVOR_API void KELVOR_CONSOLE_PrintFormatted(const char *format, ...)
 {
+    if (!format) return;
     char buffer[256] = {};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     kelvor::console::Append(buffer, std::strlen(buffer));
 }

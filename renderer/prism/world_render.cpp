@@ -102,6 +102,9 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
     int32_t loopStart = s.firstWall;
     for (int32_t i = 0; i < s.wallCount && w >= 0 && w < KELVOR_MAX_WALLS; ++i) {
         const WallRecord &wall = map.walls[w];
+        // A loop that leads out of the sector can reach walls whose links
+        // were never checked.
+        if (wall.nextPoint < 0 || wall.nextPoint >= KELVOR_MAX_WALLS) break;
         const WallRecord &p = map.walls[wall.nextPoint];
         const WallTexCoords &tc = world.wallTexCoords[w];
         const GLuint texture = TileTexture(ResolveTile(wall.tile, &batch));

@@ -99,6 +99,20 @@ TEST(BuildDate, CompilerDatesBecomeSingleSpaced)
     }
 }
 
+TEST_F(StartupTest, DirectoriesAreNotFilesThatCanBeOpened)
+{
+    std::filesystem::create_directory("dir.grp");
+    std::filesystem::create_directory("dir.rts");
+    WriteFile("game.grp", WriteGrp({}));
+    EXPECT_EQ(KELVOR_Initialize("dir.grp", "game.rts"), 0);
+    EXPECT_EQ(KELVOR_Initialize("game.grp", "dir.rts"), 0);
+    ASSERT_EQ(RecordedBoxes().size(), 2u);
+    EXPECT_EQ(RecordedBoxes()[0].text,
+              "Couldn't open 'dir.grp' for reading.\nPlease put 'dir.grp' in this game directory.");
+    EXPECT_EQ(RecordedBoxes()[1].text,
+              "Couldn't open 'dir.rts' for reading.\nPlease put 'dir.rts' in this game directory.");
+}
+
 TEST_F(StartupTest, SecondInitializeReplacesArchiveAndClearsLog)
 {
     ASSERT_EQ(Start({{"A.TXT", B("first")}}), 1);

@@ -156,6 +156,51 @@ TEST_F(Frames, WallAheadShowsItsTileTimesItsShade)
     }
 }
 
+TEST_F(Frames, CloseViewingDistanceLeavesOutFarSectors)
+{
+    // A small room ahead whose nearest wall points are 9,999 or 10,000 units
+    // away (the integer part of the distance); the viewer stands outside it.
+    struct Case {
+        int32_t viewDistance;
+        int32_t nearY;
+        bool drawn;
+    };
+    const Case cases[] = {{2, 9999, true}, {2, 10000, false}, {0, 10000, true}, {1, 19999, true}};
+    for (const Case &c : cases) {
+        std::memset(&Map(), 0, sizeof(MapData));
+        AddSector({{{-100, -c.nearY - 400}, {100, -c.nearY - 400}, {100, -c.nearY}, {-100, -c.nearY}}}, -6000, 6000);
+        Engine().config.viewDistance = c.viewDistance;
+        prism::PrepareMap();
+        Frame();
+        EXPECT_TRUE(Near(PixelAt(160, 120), c.drawn ? Colour(kWall) : Rgb{0, 0, 0}))
+            << "distance index " << c.viewDistance << " at " << c.nearY;
+    }
+}
+
+TEST_F(Frames, DamagedMapsDrawWithoutHarm)
+{
+    // Maps of random bytes: counts past the capacities, wall ranges and links
+    // outside the map, tile numbers outside the art. Preparing and drawing
+    // them must stay within the records (the sanitizer build checks it).
+    for (uint32_t seed : {1u, 77u, 4242u}) {
+        uint32_t state = seed;
+        auto *bytes = reinterpret_cast<uint8_t *>(&Map());
+        for (size_t i = 0; i < sizeof(MapData); ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes[i] = static_cast<uint8_t>(state >> 24);
+        }
+        // Also a sector whose walls are in range but whose loop leads away.
+        Map().sectors[0].firstWall = 10;
+        Map().sectors[0].wallCount = 3;
+        for (int w = 10; w < 13; ++w) Map().walls[w].nextPoint = static_cast<int16_t>(500 + w);
+        Map().walls[512].nextPoint = -7;
+        prism::PrepareMap();
+        Map().spriteCount = 64;  // random sprites are screen-sized: keep the frame short
+        Frame();
+        Frame(45, 123456, -98765);
+    }
+}
+
 TEST_F(Frames, PillarLoopCutsAHoleInTheFloor)
 {
     // Looking straight down at the middle of a room, with and without an

@@ -1,0 +1,20 @@
+// Feeds arbitrary bytes to the tile art loader as TILES000.ART (and as the
+// palette), then reads tiles back.
+#include "fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::EnterWorkDir();
+    fuzz::WriteInput("TILES000.ART", data, size);
+    fuzz::WriteInput("PALETTE.DAT", data, size < 800 ? size : 800);
+    KELVOR_ART_Initialize();
+    for (uint32_t tile : {0u, 1u, 2u, 255u, 9215u, 9216u}) {
+        TileInfo info;
+        std::free(KELVOR_ART_GetTileData(tile, &info));
+    }
+    uint8_t palette[768];
+    KELVOR_ART_GetPalette(palette);
+    KELVOR_ART_Destroy();
+    KELVOR_CONSOLE_Clear();
+    return 0;
+}

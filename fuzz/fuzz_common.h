@@ -1,0 +1,38 @@
+// Shared set-up of the fuzz targets: a private working directory, message
+// boxes that only go to standard error, and writing one input to a file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kelvor.h"
+
+namespace fuzz {
+
+inline void Silent(const char *, const char *, uint32_t) {}
+
+inline void EnterWorkDir()
+{
+    static bool entered = false;
+    if (entered) return;
+    entered = true;
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvor-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    std::filesystem::current_path(pattern);
+    KELVOR_SetMessageBoxHandler(Silent);
+}
+
+inline void WriteInput(const char *path, const uint8_t *data, size_t size)
+{
+    FILE *file = std::fopen(path, "wb");
+    if (!file) std::abort();
+    if (size) std::fwrite(data, 1, size, file);
+    std::fclose(file);
+}
+
+}  // namespace fuzz
