@@ -128,10 +128,13 @@ void SetUpEngine()
 
 // View from a corner of the grid, looking across it diagonally, so every
 // sector and sprite lies in front of the viewer.
-void DrawFrame(int32_t angle)
+void DrawFrame(int32_t angle, bool fromTheMiddle = false)
 {
     fake_engine::BeginFrame();
-    prism::DrawView(-(kGrid / 2) * kCell + 300, 0, (kGrid / 2) * kCell - 300, 0, angle);
+    if (fromTheMiddle)
+        prism::DrawView(kCell / 2, 0, kCell / 2, 0, angle);
+    else
+        prism::DrawView(-(kGrid / 2) * kCell + 300, 0, (kGrid / 2) * kCell - 300, 0, angle);
     glFinish();
 }
 
@@ -155,6 +158,16 @@ void BM_DrawViewFullMap(benchmark::State &state)
     state.SetLabel(reinterpret_cast<const char *>(glGetString(GL_RENDERER)));
 }
 BENCHMARK(BM_DrawViewFullMap)->ArgName("parts")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same map from a sector in the middle of the grid, looking along it:
+// every sector is still drawn (all lie within the viewing distance), but half
+// of them are behind the viewer and clipped away.
+void BM_DrawViewFullMapFromTheMiddle(benchmark::State &state)
+{
+    SetUpEngine();
+    for (auto _ : state) DrawFrame(1536, true);
+}
+BENCHMARK(BM_DrawViewFullMapFromTheMiddle)->Unit(benchmark::kMillisecond);
 
 // The same frame with the rasterizer's share removed: a 1 by 1 viewport keeps
 // every call but draws almost no pixels.
