@@ -197,35 +197,35 @@ BENCHMARK(BM_PrepareFullMap)->Unit(benchmark::kMillisecond);
 // triangles with 10 frames.
 std::vector<uint8_t> LargeMd3()
 {
-    kelvor::gamedata::Md3SurfaceSpec surface;
+    kelvor::gamedata::Md3SurfaceData surface;
     for (int i = 0; i < 1500; ++i) {
         surface.vertices.push_back({static_cast<int16_t>(i % 50 * 64), static_cast<int16_t>(i / 50 * 64),
                                     static_cast<int16_t>((i * 37) % 512)});
         surface.texCoords.push_back({(i % 50) / 50.0f, (i / 50) / 30.0f});
     }
     for (int t = 0; t < 3000; ++t) surface.triangles.push_back({t % 1500, (t + 1) % 1500, (t + 51) % 1500});
-    kelvor::gamedata::Md3Spec spec;
-    spec.frameCount = 1;
-    spec.surfaces = {surface};
-    return kelvor::gamedata::WriteMd3(spec);
+    kelvor::gamedata::Md3Data desc;
+    desc.frameCount = 1;
+    desc.surfaces = {surface};
+    return kelvor::gamedata::WriteMd3(desc);
 }
 
 std::vector<uint8_t> LargeMd2()
 {
-    kelvor::gamedata::Md2Spec spec;
-    spec.skinWidth = spec.skinHeight = 256;
+    kelvor::gamedata::Md2Data desc;
+    desc.skinWidth = desc.skinHeight = 256;
     for (int i = 0; i < 2048; ++i) {
-        spec.vertices.push_back({static_cast<uint8_t>(i % 64 * 4), static_cast<uint8_t>(i / 64 * 8),
+        desc.vertices.push_back({static_cast<uint8_t>(i % 64 * 4), static_cast<uint8_t>(i / 64 * 8),
                                  static_cast<uint8_t>((i * 37) % 256)});
-        spec.texCoords.push_back({static_cast<int16_t>(i % 64 * 4), static_cast<int16_t>(i / 64 * 8)});
+        desc.texCoords.push_back({static_cast<int16_t>(i % 64 * 4), static_cast<int16_t>(i / 64 * 8)});
     }
     for (int t = 0; t < 4096; ++t)
-        spec.triangles.push_back({{static_cast<uint16_t>(t % 2048), static_cast<uint16_t>((t + 1) % 2048),
+        desc.triangles.push_back({{static_cast<uint16_t>(t % 2048), static_cast<uint16_t>((t + 1) % 2048),
                                    static_cast<uint16_t>((t + 65) % 2048)},
                                   {static_cast<int16_t>(t % 2048), static_cast<int16_t>((t + 1) % 2048),
                                    static_cast<int16_t>((t + 65) % 2048)}});
-    spec.frameCount = 10;
-    return kelvor::gamedata::WriteMd2(spec);
+    desc.frameCount = 10;
+    return kelvor::gamedata::WriteMd2(desc);
 }
 
 const std::vector<uint8_t> &ModelBytes(bool md3)

@@ -466,33 +466,33 @@ const std::array<int32_t, 3> kCubeTriangles[12] = {{0, 1, 3}, {0, 3, 2}, {4, 5, 
 
 std::vector<uint8_t> CubeMd3(const std::string &shader)
 {
-    kelvor::gamedata::Md3SurfaceSpec surface;
+    kelvor::gamedata::Md3SurfaceData surface;
     surface.shaderPath = shader;
     surface.vertices = CubeCorners(3000);
     surface.texCoords.assign(8, {0.5f, 0.5f});
     surface.triangles.assign(std::begin(kCubeTriangles), std::end(kCubeTriangles));
-    kelvor::gamedata::Md3Spec spec;
-    spec.surfaces = {surface};
-    return kelvor::gamedata::WriteMd3(spec);
+    kelvor::gamedata::Md3Data desc;
+    desc.surfaces = {surface};
+    return kelvor::gamedata::WriteMd3(desc);
 }
 
 std::vector<uint8_t> CubeMd2(const std::string &skin)
 {
-    kelvor::gamedata::Md2Spec spec;
-    spec.skinWidth = spec.skinHeight = 4;
-    spec.skins = {skin};
-    spec.texCoords = {{2, 2}};
+    kelvor::gamedata::Md2Data desc;
+    desc.skinWidth = desc.skinHeight = 4;
+    desc.skins = {skin};
+    desc.texCoords = {{2, 2}};
     for (const auto &t : kCubeTriangles)
-        spec.triangles.push_back({{static_cast<uint16_t>(t[0]), static_cast<uint16_t>(t[1]), static_cast<uint16_t>(t[2])},
+        desc.triangles.push_back({{static_cast<uint16_t>(t[0]), static_cast<uint16_t>(t[1]), static_cast<uint16_t>(t[2])},
                                   {0, 0, 0}});
     for (const auto &c : CubeCorners(1))
-        spec.vertices.push_back({static_cast<uint8_t>(c[0] > 0 ? 255 : 0), static_cast<uint8_t>(c[1] > 0 ? 255 : 0),
+        desc.vertices.push_back({static_cast<uint8_t>(c[0] > 0 ? 255 : 0), static_cast<uint8_t>(c[1] > 0 ? 255 : 0),
                                  static_cast<uint8_t>(c[2] > 0 ? 255 : 0)});
     // Bytes 0..255 become -500..500 at scale 1 (the translation is not
     // scaled).
-    spec.scale = {1000.0f / 255, 1000.0f / 255, 1000.0f / 255};
-    spec.translate = {-500, -500, -500};
-    return kelvor::gamedata::WriteMd2(spec);
+    desc.scale = {1000.0f / 255, 1000.0f / 255, 1000.0f / 255};
+    desc.translate = {-500, -500, -500};
+    return kelvor::gamedata::WriteMd2(desc);
 }
 
 std::array<uint8_t, 768> SkinPalette(uint8_t r, uint8_t g, uint8_t b)
