@@ -28,11 +28,6 @@ struct World {
 
 World world;
 
-TileSize TileSizeForCoords(int32_t tile)
-{
-    return CachedTileSize(tile);
-}
-
 bool SectorVisible(const MapData &map, int32_t sector, int32_t viewX, int32_t viewY)
 {
     const int32_t limit = ViewDistanceLimit();
@@ -212,7 +207,7 @@ void PrepareMap()
         if (map.sprites[i].tile != -1) EnsureTile(map.sprites[i].tile);
 
     AllocateSpriteOrder();
-    ComputeWallTexCoords(map, TileSizeForCoords, world.wallTexCoords);
+    ComputeWallTexCoords(map, CachedTileSize, world.wallTexCoords);
 }
 
 void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
