@@ -128,10 +128,13 @@ void SetUpEngine()
 
 // View from a corner of the grid, looking across it diagonally, so every
 // sector and sprite lies in front of the viewer.
-void DrawFrame(int32_t angle)
+void DrawFrame(int32_t angle, bool fromTheMiddle = false)
 {
     fake_engine::BeginFrame();
-    prism::DrawView(-(kGrid / 2) * kCell + 300, 0, (kGrid / 2) * kCell - 300, 0, angle);
+    if (fromTheMiddle)
+        prism::DrawView(kCell / 2, 0, kCell / 2, 0, angle);
+    else
+        prism::DrawView(-(kGrid / 2) * kCell + 300, 0, (kGrid / 2) * kCell - 300, 0, angle);
     glFinish();
 }
 
@@ -152,8 +155,19 @@ void BM_DrawViewFullMap(benchmark::State &state)
     state.counters["sectors"] = parts == 2 ? 0 : m.sectorCount;
     state.counters["walls"] = parts == 2 ? 0 : m.wallCount;
     state.counters["sprites"] = parts == 1 ? 0 : sprites;
+    state.SetLabel(reinterpret_cast<const char *>(glGetString(GL_RENDERER)));
 }
 BENCHMARK(BM_DrawViewFullMap)->ArgName("parts")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same map from a sector in the middle of the grid, looking along it:
+// every sector is still drawn (all lie within the viewing distance), but half
+// of them are behind the viewer and clipped away.
+void BM_DrawViewFullMapFromTheMiddle(benchmark::State &state)
+{
+    SetUpEngine();
+    for (auto _ : state) DrawFrame(1536, true);
+}
+BENCHMARK(BM_DrawViewFullMapFromTheMiddle)->Unit(benchmark::kMillisecond);
 
 // The same frame with the rasterizer's share removed: a 1 by 1 viewport keeps
 // every call but draws almost no pixels.
@@ -183,35 +197,35 @@ BENCHMARK(BM_PrepareFullMap)->Unit(benchmark::kMillisecond);
 // triangles with 10 frames.
 std::vector<uint8_t> LargeMd3()
 {
-    kelvor::gamedata::Md3SurfaceSpec surface;
+    kelvor::gamedata::Md3SurfaceData surface;
     for (int i = 0; i < 1500; ++i) {
         surface.vertices.push_back({static_cast<int16_t>(i % 50 * 64), static_cast<int16_t>(i / 50 * 64),
                                     static_cast<int16_t>((i * 37) % 512)});
         surface.texCoords.push_back({(i % 50) / 50.0f, (i / 50) / 30.0f});
     }
     for (int t = 0; t < 3000; ++t) surface.triangles.push_back({t % 1500, (t + 1) % 1500, (t + 51) % 1500});
-    kelvor::gamedata::Md3Spec spec;
-    spec.frameCount = 1;
-    spec.surfaces = {surface};
-    return kelvor::gamedata::WriteMd3(spec);
+    kelvor::gamedata::Md3Data desc;
+    desc.frameCount = 1;
+    desc.surfaces = {surface};
+    return kelvor::gamedata::WriteMd3(desc);
 }
 
 std::vector<uint8_t> LargeMd2()
 {
-    kelvor::gamedata::Md2Spec spec;
-    spec.skinWidth = spec.skinHeight = 256;
+    kelvor::gamedata::Md2Data desc;
+    desc.skinWidth = desc.skinHeight = 256;
     for (int i = 0; i < 2048; ++i) {
-        spec.vertices.push_back({static_cast<uint8_t>(i % 64 * 4), static_cast<uint8_t>(i / 64 * 8),
+        desc.vertices.push_back({static_cast<uint8_t>(i % 64 * 4), static_cast<uint8_t>(i / 64 * 8),
                                  static_cast<uint8_t>((i * 37) % 256)});
-        spec.texCoords.push_back({static_cast<int16_t>(i % 64 * 4), static_cast<int16_t>(i / 64 * 8)});
+        desc.texCoords.push_back({static_cast<int16_t>(i % 64 * 4), static_cast<int16_t>(i / 64 * 8)});
     }
     for (int t = 0; t < 4096; ++t)
-        spec.triangles.push_back({{static_cast<uint16_t>(t % 2048), static_cast<uint16_t>((t + 1) % 2048),
+        desc.triangles.push_back({{static_cast<uint16_t>(t % 2048), static_cast<uint16_t>((t + 1) % 2048),
                                    static_cast<uint16_t>((t + 65) % 2048)},
                                   {static_cast<int16_t>(t % 2048), static_cast<int16_t>((t + 1) % 2048),
                                    static_cast<int16_t>((t + 65) % 2048)}});
-    spec.frameCount = 10;
-    return kelvor::gamedata::WriteMd2(spec);
+    desc.frameCount = 10;
+    return kelvor::gamedata::WriteMd2(desc);
 }
 
 const std::vector<uint8_t> &ModelBytes(bool md3)

@@ -28,11 +28,6 @@ struct World {
 
 World world;
 
-TileSize TileSizeForCoords(int32_t tile)
-{
-    return CachedTileSize(tile);
-}
-
 bool SectorVisible(const MapData &map, int32_t sector, int32_t viewX, int32_t viewY)
 {
     const int32_t limit = ViewDistanceLimit();
@@ -102,6 +97,9 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
     int32_t loopStart = s.firstWall;
     for (int32_t i = 0; i < s.wallCount && w >= 0 && w < KELVOR_MAX_WALLS; ++i) {
         const WallRecord &wall = map.walls[w];
+        // A loop that leads out of the sector can reach walls whose links
+        // were never checked.
+        if (wall.nextPoint < 0 || wall.nextPoint >= KELVOR_MAX_WALLS) break;
         const WallRecord &p = map.walls[wall.nextPoint];
         const WallTexCoords &tc = world.wallTexCoords[w];
         const GLuint texture = TileTexture(ResolveTile(wall.tile, &batch));
@@ -209,7 +207,7 @@ void PrepareMap()
         if (map.sprites[i].tile != -1) EnsureTile(map.sprites[i].tile);
 
     AllocateSpriteOrder();
-    ComputeWallTexCoords(map, TileSizeForCoords, world.wallTexCoords);
+    ComputeWallTexCoords(map, CachedTileSize, world.wallTexCoords);
 }
 
 void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)

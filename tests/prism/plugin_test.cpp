@@ -111,7 +111,7 @@ TEST_F(PrismTest, OutputWindowIsSetUpFromTheStoredRecord)
     struct Case {
         std::vector<uint8_t> record;
         int width, height;
-        bool borderless;
+        bool borderless;  // full screen: borderless, display switched
     };
     const Case cases[] = {
         {{}, 320, 240, false},  // first run: the defaults
@@ -128,6 +128,7 @@ TEST_F(PrismTest, OutputWindowIsSetUpFromTheStoredRecord)
         ASSERT_NE(window, nullptr);
         uint32_t flags = SDL_GetWindowFlags(window);
         EXPECT_EQ((flags & SDL_WINDOW_BORDERLESS) != 0, c.borderless);
+        EXPECT_EQ((flags & SDL_WINDOW_FULLSCREEN) != 0, c.borderless);
         if (!c.borderless) {
             int w = 0, h = 0;
             SDL_GetWindowSize(window, &w, &h);

@@ -212,7 +212,7 @@ TEST_F(EngineFrames, OverlayListsAndModels)
     // A green cube model for tile 9, with its skin in the models directory.
     fs::create_directories("MODELS");
     WriteFile("MODELS/green.tga", kelvor::gamedata::WriteTga(2, 2, {0, 200, 0, 0, 200, 0, 0, 200, 0, 0, 200, 0}));
-    kelvor::gamedata::Md3SurfaceSpec cube;
+    kelvor::gamedata::Md3SurfaceData cube;
     cube.shaderPath = "models/cube/green.tga";
     for (int i = 0; i < 8; ++i)
         cube.vertices.push_back({static_cast<int16_t>(i & 1 ? 3000 : -3000), static_cast<int16_t>(i & 2 ? 3000 : -3000),
@@ -220,9 +220,9 @@ TEST_F(EngineFrames, OverlayListsAndModels)
     cube.texCoords.assign(8, {0.5f, 0.5f});
     cube.triangles = {{0, 1, 3}, {0, 3, 2}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
                       {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 3, 7}, {1, 7, 5}};
-    kelvor::gamedata::Md3Spec spec;
-    spec.surfaces = {cube};
-    WriteFile("cube.md3", kelvor::gamedata::WriteMd3(spec));
+    kelvor::gamedata::Md3Data desc;
+    desc.surfaces = {cube};
+    WriteFile("cube.md3", kelvor::gamedata::WriteMd3(desc));
     KELVOR_GFX_SetMeshForTile(tModel, "cube.md3", 1.0f / 6);
 
     auto list = std::make_unique<DisplayList>();

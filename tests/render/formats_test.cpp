@@ -21,37 +21,37 @@ void PutI32(std::vector<uint8_t> &bytes, size_t at, int32_t value)
     std::memcpy(&bytes[at], &value, 4);
 }
 
-Md3Spec SmallMd3()
+Md3Data SmallMd3()
 {
-    Md3SurfaceSpec surface;
+    Md3SurfaceData surface;
     surface.shaderPath = "models/ship/hull.tga";
     surface.vertices = {{0, 0, 0}, {64, 0, 0}, {0, 64, 32}};
     surface.texCoords = {{0, 0}, {1, 0}, {0, 1}};
     surface.triangles = {{0, 1, 2}};
-    Md3SurfaceSpec bare;
+    Md3SurfaceData bare;
     bare.vertices = {{1, 2, 3}};
     bare.texCoords = {{0.5f, 0.5f}};
     bare.triangles = {{0, 0, 0}};
-    Md3Spec spec;
-    spec.frameCount = 2;
-    spec.tagsPerFrame = 1;
-    spec.surfaces = {surface, bare};
-    return spec;
+    Md3Data desc;
+    desc.frameCount = 2;
+    desc.tagsPerFrame = 1;
+    desc.surfaces = {surface, bare};
+    return desc;
 }
 
-Md2Spec SmallMd2()
+Md2Data SmallMd2()
 {
-    Md2Spec spec;
-    spec.skinWidth = 32;
-    spec.skinHeight = 16;
-    spec.skins = {"skins/red.pcx"};
-    spec.texCoords = {{0, 0}, {32, 0}, {0, 16}};
-    spec.triangles = {{{0, 1, 2}, {0, 1, 2}}};
-    spec.scale = {2, 3, 4};
-    spec.translate = {-1, -2, -3};
-    spec.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 20, 5}};
-    spec.frameCount = 2;
-    return spec;
+    Md2Data desc;
+    desc.skinWidth = 32;
+    desc.skinHeight = 16;
+    desc.skins = {"skins/red.pcx"};
+    desc.texCoords = {{0, 0}, {32, 0}, {0, 16}};
+    desc.triangles = {{{0, 1, 2}, {0, 1, 2}}};
+    desc.scale = {2, 3, 4};
+    desc.translate = {-1, -2, -3};
+    desc.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 20, 5}};
+    desc.frameCount = 2;
+    return desc;
 }
 
 TEST(Md3Parse, ReadsSurfacesShadersAndFrameZero)
@@ -71,7 +71,7 @@ TEST(Md3Parse, ReadsSurfacesShadersAndFrameZero)
     EXPECT_EQ(model.surfaces[1].shaderCount, 0);
     EXPECT_TRUE(model.surfaces[1].shaderPath.empty());
 
-    Md3Spec empty;
+    Md3Data empty;
     empty.frameCount = 0;
     file = WriteMd3(empty);
     ASSERT_TRUE(ParseMd3(file.data(), file.size(), model, error)) << error;
@@ -82,10 +82,10 @@ TEST(Md3Parse, RefusesFilesWhoseNumbersLie)
 {
     // The fixture has no frames or tags before its surface in these cases,
     // so the first surface starts at 108.
-    Md3Spec spec = SmallMd3();
-    spec.frameCount = 0;
-    spec.tagsPerFrame = 0;
-    const std::vector<uint8_t> good = WriteMd3(spec);
+    Md3Data desc = SmallMd3();
+    desc.frameCount = 0;
+    desc.tagsPerFrame = 0;
+    const std::vector<uint8_t> good = WriteMd3(desc);
     const size_t surface = kMd3FirstSurfaceOffset;
     struct Case {
         const char *name;

@@ -156,6 +156,70 @@ TEST_F(Frames, WallAheadShowsItsTileTimesItsShade)
     }
 }
 
+TEST_F(Frames, CloseViewingDistanceLeavesOutFarSectors)
+{
+    // A small room ahead whose nearest wall points are 9,999 or 10,000 units
+    // away (the integer part of the distance); the viewer stands outside it.
+    struct Case {
+        int32_t viewDistance;
+        int32_t nearY;
+        bool drawn;
+    };
+    const Case cases[] = {{2, 9999, true}, {2, 10000, false}, {0, 10000, true}, {1, 19999, true}};
+    for (const Case &c : cases) {
+        std::memset(&Map(), 0, sizeof(MapData));
+        AddSector({{{-100, -c.nearY - 400}, {100, -c.nearY - 400}, {100, -c.nearY}, {-100, -c.nearY}}}, -6000, 6000);
+        Engine().config.viewDistance = c.viewDistance;
+        prism::PrepareMap();
+        Frame();
+        EXPECT_TRUE(Near(PixelAt(160, 120), c.drawn ? Colour(kWall) : Rgb{0, 0, 0}))
+            << "distance index " << c.viewDistance << " at " << c.nearY;
+    }
+}
+
+TEST_F(Frames, DamagedMapsDrawWithoutHarm)
+{
+    // Maps of random bytes: counts past the capacities, wall ranges and links
+    // outside the map, tile numbers outside the art. Preparing and drawing
+    // them must stay within the records (the sanitizer build checks it).
+    for (uint32_t seed : {1u, 77u, 4242u}) {
+        uint32_t state = seed;
+        auto *bytes = reinterpret_cast<uint8_t *>(&Map());
+        for (size_t i = 0; i < sizeof(MapData); ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes[i] = static_cast<uint8_t>(state >> 24);
+        }
+        // Also a sector whose walls are in range but whose loop leads away.
+        Map().sectors[0].firstWall = 10;
+        Map().sectors[0].wallCount = 3;
+        for (int w = 10; w < 13; ++w) Map().walls[w].nextPoint = static_cast<int16_t>(500 + w);
+        Map().walls[512].nextPoint = -7;
+        prism::PrepareMap();
+        Map().spriteCount = 64;  // random sprites are screen-sized: keep the frame short
+        Frame();
+        Frame(45, 123456, -98765);
+    }
+}
+
+TEST_F(Frames, FloorTileRepeatsEvery16TimesItsSize)
+{
+    // A 64 by 64 floor tile, left half one colour and right half another,
+    // repeats every 1,024 map units from the room's least x. Looking straight
+    // down, the middle of the screen is at the viewer's x.
+    fake_engine::SetSolidTile(tFloor, 64, 64, kFloor);
+    std::fill(Engine().tiles[tFloor].pixels.begin() + 32 * 64, Engine().tiles[tFloor].pixels.end(), kSpriteB);
+    AddSector({Square(2000)}, -1000, 1000);
+    prism::PrepareMap();
+    // Near the halves' border, so that counting from 0 instead of the least
+    // x (48 units off a repetition) would give the other colour.
+    const std::pair<int32_t, uint8_t> cases[] = {
+        {-2000 + 500, kFloor}, {-2000 + 560, kSpriteB}, {-2000 + 1024 + 500, kFloor}, {-2000 + 1024 + 1000, kSpriteB}};
+    for (const auto &[x, colour] : cases) {
+        Frame(90, x, 0);
+        EXPECT_TRUE(Near(PixelAt(160, 120), Colour(colour))) << "x " << x;
+    }
+}
+
 TEST_F(Frames, PillarLoopCutsAHoleInTheFloor)
 {
     // Looking straight down at the middle of a room, with and without an
@@ -402,33 +466,33 @@ const std::array<int32_t, 3> kCubeTriangles[12] = {{0, 1, 3}, {0, 3, 2}, {4, 5, 
 
 std::vector<uint8_t> CubeMd3(const std::string &shader)
 {
-    kelvor::gamedata::Md3SurfaceSpec surface;
+    kelvor::gamedata::Md3SurfaceData surface;
     surface.shaderPath = shader;
     surface.vertices = CubeCorners(3000);
     surface.texCoords.assign(8, {0.5f, 0.5f});
     surface.triangles.assign(std::begin(kCubeTriangles), std::end(kCubeTriangles));
-    kelvor::gamedata::Md3Spec spec;
-    spec.surfaces = {surface};
-    return kelvor::gamedata::WriteMd3(spec);
+    kelvor::gamedata::Md3Data desc;
+    desc.surfaces = {surface};
+    return kelvor::gamedata::WriteMd3(desc);
 }
 
 std::vector<uint8_t> CubeMd2(const std::string &skin)
 {
-    kelvor::gamedata::Md2Spec spec;
-    spec.skinWidth = spec.skinHeight = 4;
-    spec.skins = {skin};
-    spec.texCoords = {{2, 2}};
+    kelvor::gamedata::Md2Data desc;
+    desc.skinWidth = desc.skinHeight = 4;
+    desc.skins = {skin};
+    desc.texCoords = {{2, 2}};
     for (const auto &t : kCubeTriangles)
-        spec.triangles.push_back({{static_cast<uint16_t>(t[0]), static_cast<uint16_t>(t[1]), static_cast<uint16_t>(t[2])},
+        desc.triangles.push_back({{static_cast<uint16_t>(t[0]), static_cast<uint16_t>(t[1]), static_cast<uint16_t>(t[2])},
                                   {0, 0, 0}});
     for (const auto &c : CubeCorners(1))
-        spec.vertices.push_back({static_cast<uint8_t>(c[0] > 0 ? 255 : 0), static_cast<uint8_t>(c[1] > 0 ? 255 : 0),
+        desc.vertices.push_back({static_cast<uint8_t>(c[0] > 0 ? 255 : 0), static_cast<uint8_t>(c[1] > 0 ? 255 : 0),
                                  static_cast<uint8_t>(c[2] > 0 ? 255 : 0)});
     // Bytes 0..255 become -500..500 at scale 1 (the translation is not
     // scaled).
-    spec.scale = {1000.0f / 255, 1000.0f / 255, 1000.0f / 255};
-    spec.translate = {-500, -500, -500};
-    return kelvor::gamedata::WriteMd2(spec);
+    desc.scale = {1000.0f / 255, 1000.0f / 255, 1000.0f / 255};
+    desc.translate = {-500, -500, -500};
+    return kelvor::gamedata::WriteMd2(desc);
 }
 
 std::array<uint8_t, 768> SkinPalette(uint8_t r, uint8_t g, uint8_t b)

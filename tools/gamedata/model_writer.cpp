@@ -47,7 +47,7 @@ public:
     int32_t Size() const { return static_cast<int32_t>(data.size()); }
 };
 
-std::vector<uint8_t> Md3Surface(const Md3SurfaceSpec &surface)
+std::vector<uint8_t> Md3Surface(const Md3SurfaceData &surface)
 {
     const int32_t shaderCount = surface.shaderPath.empty() ? 0 : 1;
     const int32_t vertexCount = static_cast<int32_t>(surface.vertices.size());
@@ -94,31 +94,31 @@ std::vector<uint8_t> Md3Surface(const Md3SurfaceSpec &surface)
 
 }  // namespace
 
-std::vector<uint8_t> WriteMd3(const Md3Spec &spec)
+std::vector<uint8_t> WriteMd3(const Md3Data &desc)
 {
     Bytes b;
     b.Magic("IDP3");
     b.I32(15);
     b.Text("model", 64);
     b.I32(0);
-    b.I32(spec.frameCount);
-    b.I32(spec.tagsPerFrame);
-    b.I32(static_cast<int32_t>(spec.surfaces.size()));
+    b.I32(desc.frameCount);
+    b.I32(desc.tagsPerFrame);
+    b.I32(static_cast<int32_t>(desc.surfaces.size()));
     b.I32(0);  // skins
     const int32_t frameOffset = 108;
-    const int32_t tagOffset = frameOffset + 56 * spec.frameCount;
-    const int32_t surfaceOffset = tagOffset + 112 * spec.tagsPerFrame * spec.frameCount;
+    const int32_t tagOffset = frameOffset + 56 * desc.frameCount;
+    const int32_t surfaceOffset = tagOffset + 112 * desc.tagsPerFrame * desc.frameCount;
     b.I32(frameOffset);
     b.I32(tagOffset);
     b.I32(surfaceOffset);
     const size_t endField = b.data.size();
     b.I32(0);
-    for (int32_t f = 0; f < spec.frameCount; ++f) {
+    for (int32_t f = 0; f < desc.frameCount; ++f) {
         b.Zeros(52);
         b.Text("frame", 4);
     }
-    b.Zeros(static_cast<size_t>(112) * spec.tagsPerFrame * spec.frameCount);
-    for (const auto &surface : spec.surfaces) {
+    b.Zeros(static_cast<size_t>(112) * desc.tagsPerFrame * desc.frameCount);
+    for (const auto &surface : desc.surfaces) {
         std::vector<uint8_t> bytes = Md3Surface(surface);
         b.data.insert(b.data.end(), bytes.begin(), bytes.end());
     }
@@ -126,12 +126,12 @@ std::vector<uint8_t> WriteMd3(const Md3Spec &spec)
     return b.data;
 }
 
-std::vector<uint8_t> WriteMd2(const Md2Spec &spec)
+std::vector<uint8_t> WriteMd2(const Md2Data &desc)
 {
-    const int32_t skinCount = static_cast<int32_t>(spec.skins.size());
-    const int32_t vertexCount = static_cast<int32_t>(spec.vertices.size());
-    const int32_t texCoordCount = static_cast<int32_t>(spec.texCoords.size());
-    const int32_t triangleCount = static_cast<int32_t>(spec.triangles.size());
+    const int32_t skinCount = static_cast<int32_t>(desc.skins.size());
+    const int32_t vertexCount = static_cast<int32_t>(desc.vertices.size());
+    const int32_t texCoordCount = static_cast<int32_t>(desc.texCoords.size());
+    const int32_t triangleCount = static_cast<int32_t>(desc.triangles.size());
     const int32_t frameSize = 40 + 4 * vertexCount;
     const int32_t skinOffset = 68;
     const int32_t texCoordOffset = skinOffset + 64 * skinCount;
@@ -139,41 +139,41 @@ std::vector<uint8_t> WriteMd2(const Md2Spec &spec)
     const int32_t frameOffset = triangleOffset + 12 * triangleCount;
     // One GL command word (the list's terminating 0) after the frames, as
     // the format's own tools write it.
-    const int32_t glCommandOffset = frameOffset + frameSize * spec.frameCount;
+    const int32_t glCommandOffset = frameOffset + frameSize * desc.frameCount;
     const int32_t end = glCommandOffset + 4;
 
     Bytes b;
     b.Magic("IDP2");
     b.I32(8);
-    b.I32(spec.skinWidth);
-    b.I32(spec.skinHeight);
+    b.I32(desc.skinWidth);
+    b.I32(desc.skinHeight);
     b.I32(frameSize);
     b.I32(skinCount);
     b.I32(vertexCount);
     b.I32(texCoordCount);
     b.I32(triangleCount);
     b.I32(1);  // GL command words
-    b.I32(spec.frameCount);
+    b.I32(desc.frameCount);
     b.I32(skinOffset);
     b.I32(texCoordOffset);
     b.I32(triangleOffset);
     b.I32(frameOffset);
     b.I32(glCommandOffset);
     b.I32(end);
-    for (const auto &skin : spec.skins) b.Text(skin, 64);
-    for (const auto &tc : spec.texCoords) {
+    for (const auto &skin : desc.skins) b.Text(skin, 64);
+    for (const auto &tc : desc.texCoords) {
         b.I16(tc[0]);
         b.I16(tc[1]);
     }
-    for (const auto &t : spec.triangles) {
+    for (const auto &t : desc.triangles) {
         for (uint16_t v : t.vertex) b.U16(v);
         for (int16_t tc : t.texCoord) b.I16(tc);
     }
-    for (int32_t f = 0; f < spec.frameCount; ++f) {
-        for (float s : spec.scale) b.F32(s);
-        for (float t : spec.translate) b.F32(t);
+    for (int32_t f = 0; f < desc.frameCount; ++f) {
+        for (float s : desc.scale) b.F32(s);
+        for (float t : desc.translate) b.F32(t);
         b.Text("frame", 16);
-        for (const auto &v : spec.vertices) {
+        for (const auto &v : desc.vertices) {
             b.U8(v[0]);
             b.U8(v[1]);
             b.U8(v[2]);

@@ -9,7 +9,7 @@
 
 namespace kelvor::gamedata {
 
-struct Md3SurfaceSpec {
+struct Md3SurfaceData {
     std::string name = "surface";
     std::string shaderPath;                        // empty: no shader
     std::vector<std::array<int16_t, 3>> vertices;  // frame 0, the format's 1/64 units
@@ -17,32 +17,32 @@ struct Md3SurfaceSpec {
     std::vector<std::array<int32_t, 3>> triangles;
 };
 
-struct Md3Spec {
+struct Md3Data {
     int32_t frameCount = 1;
     int32_t tagsPerFrame = 0;
-    std::vector<Md3SurfaceSpec> surfaces;
+    std::vector<Md3SurfaceData> surfaces;
 };
 
-std::vector<uint8_t> WriteMd3(const Md3Spec &spec);
+std::vector<uint8_t> WriteMd3(const Md3Data &desc);
 
-struct Md2TriangleSpec {
+struct Md2TriangleData {
     uint16_t vertex[3];
     int16_t texCoord[3];
 };
 
-struct Md2Spec {
+struct Md2Data {
     int32_t skinWidth = 64;
     int32_t skinHeight = 64;
     std::vector<std::string> skins;                 // at most 63 characters each
     std::vector<std::array<int16_t, 2>> texCoords;  // s, t in skin pixels
-    std::vector<Md2TriangleSpec> triangles;
+    std::vector<Md2TriangleData> triangles;
     std::array<float, 3> scale{1, 1, 1};
     std::array<float, 3> translate{0, 0, 0};
     std::vector<std::array<uint8_t, 3>> vertices;   // every frame repeats these
     int32_t frameCount = 1;
 };
 
-std::vector<uint8_t> WriteMd2(const Md2Spec &spec);
+std::vector<uint8_t> WriteMd2(const Md2Data &desc);
 
 // `indices` holds width x height palette indices, rows from the top;
 // `palette` 256 triples of 8-bit red, green, blue.
