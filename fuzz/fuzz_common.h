@@ -16,13 +16,26 @@ namespace fuzz {
 
 inline void Silent(const char *, const char *, uint32_t) {}
 
+inline std::string &WorkDir()
+{
+    static std::string path;
+    return path;
+}
+
+inline void RemoveWorkDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(WorkDir(), ignored);
+}
+
+// Moves into a fresh temporary directory (once), removed again at exit.
 inline void EnterWorkDir()
 {
-    static bool entered = false;
-    if (entered) return;
-    entered = true;
+    if (!WorkDir().empty()) return;
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvor-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
+    WorkDir() = pattern;
+    std::atexit(RemoveWorkDir);
     std::filesystem::current_path(pattern);
     KELVOR_SetMessageBoxHandler(Silent);
 }

@@ -157,6 +157,8 @@ void ReadSince(ReadPosition *position, std::string *text)
     position->seen = end;
 }
 
+bool IsTextConsoleRunning() { return module.text.running.load(); }
+
 void DispatchConsoleCommand(const char *line)
 {
     ConsoleCallback callback;

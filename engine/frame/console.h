@@ -32,6 +32,9 @@ struct ReadPosition {
 // text that was dropped before the reader saw it is skipped.
 void ReadSince(ReadPosition *position, std::string *text);
 
+// True while a text console's thread runs (it ends at Hide or end of input).
+bool IsTextConsoleRunning();
+
 // Hands one typed line to the host's callback (on the calling thread); an
 // unhandled line is logged as an unknown command.
 void DispatchConsoleCommand(const char *line);

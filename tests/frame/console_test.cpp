@@ -225,8 +225,10 @@ TEST_F(TextConsoleTest, ShowsTheLogAndSendsTypedLinesFromItsOwnThread)
 
     // The end of input is the close box; a later show opens with the whole log.
     EndInput();
+    for (int i = 0; i < 500 && kelvor::console::IsTextConsoleRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(kelvor::console::IsTextConsoleRunning());
     KELVOR_CONSOLE_PrintFormatted("after close\r\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     WaitForOutput("\x01", 200);  // drains what the closed console wrote (times out)
     output.clear();
     KELVOR_CONSOLE_ShowTextConsole(1);
