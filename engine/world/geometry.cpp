@@ -1,6 +1,7 @@
 // Sector geometry: the map and sine table the queries read, the per-sector
 // sprite lists, the point-in-sector test, sloped heights, the sector search,
 // angles, and the segment tests the other queries share.
+#include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -165,12 +166,19 @@ void UpdateSector(int32_t x, int32_t y, int32_t *sector)
 
     int32_t guess = *sector;
     if (guess >= 0 && guess < m->sectorCount && SectorInTable(guess)) {
+        // Each neighbour is tested once: a sector whose walls all lead to the
+        // same big sector (or to itself) would otherwise cost its wall count
+        // times the neighbour's, up to a billion segment tests.
+        std::bitset<kMaxSectors> tried;
+        tried.set(static_cast<size_t>(guess));
         const SectorRecord &s = m->sectors[guess];
         for (int32_t i = 0; i < s.wallCount; ++i) {
             int32_t w = s.firstWall + i;
             if (!WallInTable(w)) continue;
             int32_t next = m->walls[w].nextSector;
-            if (next >= 0 && PointInSector(x, y, next) == 1) {
+            if (next < 0 || !SectorInTable(next) || tried.test(static_cast<size_t>(next))) continue;
+            tried.set(static_cast<size_t>(next));
+            if (PointInSector(x, y, next) == 1) {
                 *sector = next;
                 return;
             }

@@ -243,4 +243,37 @@ TEST_F(BadInputTest, FarCrossingsAndDegenerateSlopes)
     }
 }
 
+// A sector that claims 32767 walls, most of them zero-length records that
+// lead back into itself or to its neighbour: the search for the point's
+// sector tests each neighbour once instead of once per wall (which took
+// hundreds of millions of segment tests per call, and a run of calls never
+// ended).
+TEST_F(BadInputTest, RepeatedNeighboursAreTestedOnce)
+{
+    MapBuilder b;
+    b.AddRoom(0, 0, 1024, 1024, -64, 0);     // walls 0 to 3
+    b.AddRoom(1024, 0, 2048, 1024, -64, 0);  // walls 4 to 7
+    b.LinkSharedWalls();
+    MapData &m = Attach(b);
+    m.sectors[1].wallCount = 32767;  // walls 4 to 8191, then the table ends
+    for (int32_t w = 8; w < KELVOR_MAX_WALLS; ++w) {
+        m.walls[w] = WallRecord{};  // from (0, 0) to wall 0's (0, 0)
+        m.walls[w].nextSector = static_cast<int16_t>(w % 16 == 0 ? 0 : 1);
+    }
+    const struct { int32_t x, y, guess, sector; } cases[] = {
+        {500, 500, 1, 0},     // through the shared wall
+        {1500, 500, 0, 1},
+        {1500, 500, 1, 1},    // already inside
+        {5000, 500, 1, -1},   // in no sector: every wall of sector 1 is tried
+        {5000, 500, 0, -1},
+    };
+    for (int round = 0; round < 200; ++round) {
+        for (const auto &c : cases) {
+            int32_t sector = c.guess;
+            KELVOR_ANIMATE_UpdateSector(c.x, c.y, &sector);
+            ASSERT_EQ(sector, c.sector) << c.x << "," << c.y << " from " << c.guess;
+        }
+    }
+}
+
 }  // namespace
