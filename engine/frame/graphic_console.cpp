@@ -29,14 +29,21 @@ void AddTile(DisplayList &list, uint32_t tile, int32_t x, int32_t y)
     entry.data[2] = static_cast<int32_t>(tile);
 }
 
+// Division rounded down (toward minus infinity), also for a negative size.
+int32_t DivideRoundingDown(int32_t value, int32_t divisor)
+{
+    int32_t quotient = value / divisor;
+    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
 void LayOutBackground(DisplayList &list, uint32_t tile)
 {
     uint16_t tileWidth = 0, tileHeight = 0;
     KELVOR_ART_GetTileDimensions(tile, &tileWidth, &tileHeight);
     // A background tile without a size has nothing to repeat.
     if (tileWidth == 0 || tileHeight == 0) return;
-    int32_t rows = (list.height / 2) / tileHeight;
-    int32_t columns = list.width / tileWidth + 1;
+    int32_t rows = DivideRoundingDown(DivideRoundingDown(list.height, 2), tileHeight);
+    int32_t columns = DivideRoundingDown(list.width, tileWidth) + 1;
     for (int32_t r = 0; r < rows && list.count < KELVOR_DISPLAY_LIST_ENTRIES; ++r)
         for (int32_t c = 0; c < columns && list.count < KELVOR_DISPLAY_LIST_ENTRIES; ++c)
             AddTile(list, tile, c * tileWidth, r * tileHeight);

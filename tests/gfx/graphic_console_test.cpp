@@ -79,6 +79,10 @@ TEST_F(GraphicConsoleTest, SpaceAndBackgroundFollowTheScreenSize)
         {600, 480, 600, 480, 3, 10},
         {640, 480, 320, 240, 1, 6},
         {1280, 1024, 640, 512, 4, 11},
+        // Sizes are divided rounding down: a width of -10 gives -1 + 1 = no
+        // columns, a height of -200 no rows.
+        {-10, 600, -10, 600, 4, 0},
+        {800, -200, 800, -200, 0, 13},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.screenWidth << "x" << c.screenHeight);

@@ -45,6 +45,16 @@ TEST(ScriptCompiler, TokenizerSplitsWordsLikeTheFileFormat)
         // Blank lines between commands pass silently.
         {"define A 1\n\n\ndefine B 2\n", 0, 2, 2},
         {"define A 1\r\n\r\n\r\ndefine B 2\r\n", 0, 2, 2},
+        // A carriage return skips exactly one more byte, whatever it is: "B" is
+        // swallowed and the space after it leads to "5".
+        {"define A\rB 5\n", 0, 1, 5},
+        // ...and when that byte is followed by anything but a space or zero
+        // byte, the position stays there: the CR of the blank line is an empty
+        // value token and "5" an unknown word.
+        {"define A\rB\r\n5\n", 1, 1, 0},
+        // After CR LF only a space or zero byte starts the skipping: a tab opens
+        // the next word, and "\t5" converts like "%i" (white space first) to 5.
+        {"define A\r\n\t5\n", 0, 1, 5},
         // A tab belongs to the word: "define\tA" is one unknown word, "1" another.
         {"define\tA 1\n", 2, 0, 0},
         // ...and to a name: "A\t1" is the name and the missing value is 0.
@@ -70,6 +80,35 @@ TEST(ScriptCompiler, TokenizerSplitsWordsLikeTheFileFormat)
         if (c.defines > 0 && c.defines <= context->defineCount) {
             EXPECT_EQ(context->defines[c.defines - 1].value, c.lastValue) << c.script;
         }
+    }
+}
+
+// The rest of a line ends at a line feed, or at a carriage return together
+// with the one byte after it, or at the end of the file.
+TEST(ScriptCompiler, RestOfLineEndsLikeTheFileFormat)
+{
+    struct Case {
+        std::string script;
+        const char *text;
+        int32_t errors;
+    } cases[] = {
+        {"definequote 1 hi there \nnext", "hi there ", 1},
+        {"definequote 1 hi\r\nnext", "hi", 1},
+        // A CR takes the byte after it along, whatever it is: "X" is gone...
+        {"definequote 1 hi\rXnext", "hi", 1},
+        // ...and a line feed after it is an empty token of its own.
+        {"definequote 1 hi\rX\nnext", "hi", 1},
+        {"definequote 1 at the end", "at the end", 0},
+        // The number ended its line: the text is the whole next line.
+        {"definequote 1\nnext line\ndefine A 1", "next line", 0},
+        {"definequote 1\r\n  indented\r\n", "indented", 0},
+    };
+    for (const Case &c : cases) {
+        kelvor_test::ScopedWorkDir dir;
+        auto context = NewContext();
+        EXPECT_EQ(CompileText(context.get(), c.script), c.errors) << c.script;
+        ASSERT_EQ(context->quoteCount, 1) << c.script;
+        EXPECT_EQ(Field(context->quotes[0].text), c.text) << c.script;
     }
 }
 

@@ -159,6 +159,32 @@ TEST_F(Machine, RunsCountersAndStateFields)
     EXPECT_EQ(sound.state()->life, 0xFFFF);
 }
 
+// A jump sets pc to its target minus 1 and the step's increment completes it,
+// in 16 bits: a jump to 0xFFFF ends the run, a jump to 0 starts it again.
+TEST_F(Machine, JumpsLandThroughTheSixteenBitIncrement)
+{
+    struct Case {
+        const char *what;
+        Bytes program;
+        size_t quotes;
+    } cases[] = {
+        {"jump to 0xFFFF ends the run", {0x03, 0xFF, 0xFF, 0x13, 0x00, 0x01, 0x04}, 0},
+        {"jump-if-true to 0xFFFF ends the run", {0x01, 0xFF, 0xFF, 0x13, 0x00, 0x01, 0x04}, 0},
+        // quote; ifhitweapon (holds once); jump-if-true to 8; end; 8: jump to 0.
+        {"jump to 0 runs from the start again",
+         {0x13, 0x00, 0x01, 0x3A, 0x01, 0x00, 0x08, 0x04, 0x03, 0x00, 0x00}, 2},
+    };
+    for (const Case &c : cases) {
+        requests.clear();
+        Actor actor(c.program);
+        actor.state()->wasHit = 1;
+        KELVOR_CONVM_Execute(actor.state());
+        EXPECT_EQ(requests.size(), c.quotes) << c.what;
+        EXPECT_EQ(actor.state()->pc, 0xFFFF) << c.what;
+        EXPECT_EQ(actor.state()->count, 1) << c.what;
+    }
+}
+
 TEST_F(Machine, RequestsCarryTheirCodesAndValues)
 {
     Actor actor({0x11, 0x00, 0x07, 0x13, 0x00, 0x05, 0x1D, 0x01, 0x00, 0x1E, 0x00, 0x03, 0x00, 0x32,
