@@ -36,8 +36,10 @@ struct TagSearch {
     }
 };
 
-void SearchWalls(const MapData &m, int32_t sector, TagSearch &q)
+// Returns whether anything was recorded.
+bool SearchWalls(const MapData &m, int32_t sector, TagSearch &q)
 {
+    bool recorded = false;
     const SectorRecord &rec = m.sectors[sector];
     for (int32_t n = 0; n < rec.wallCount; ++n) {
         int32_t index = rec.firstWall + n;
@@ -61,14 +63,18 @@ void SearchWalls(const MapData &m, int32_t sector, TagSearch &q)
             if (good & 1) *q.tagSector = static_cast<int16_t>(next);
             if (good & 2) *q.tagWall = static_cast<int16_t>(index);
             q.Record(i.x, i.y, i.z);
+            recorded = true;
         }
         if (next >= 0) VisitList().AppendUnique(next);
     }
+    return recorded;
 }
 
-// Tagged sprites of the viewer's own sector. The scan runs once, after the
-// start sector's walls: later sectors can only shorten the segment, so a
-// sprite that was not recorded then can never be recorded afterwards.
+// Tagged sprites of the viewer's own sector, looked at after the walls of
+// each sector reached. A scan changes nothing unless a wall was recorded since
+// the previous one (each sprite it records is strictly nearer than the last
+// record), so only those scans are run. A wall's record is usually nearer, but
+// not always: the 32-bit distance sum wraps for a segment more than 2^31 long.
 void SearchSprites(const MapData &m, TagSearch &q)
 {
     int32_t bot = Add(Mul(q.vx, q.vx), Mul(q.vy, q.vy));
@@ -195,8 +201,8 @@ KELVOR_API int32_t KELVOR_ANIMATE_NearTag(int32_t startX, int32_t startY, int32_
     visits.Reset(sector);
     for (int32_t v = 0; v < visits.count; ++v) {
         int32_t s = visits.entries[v];
-        SearchWalls(m, s, q);
-        if (v == 0) SearchSprites(m, q);
+        bool recorded = SearchWalls(m, s, q);
+        if (v == 0 || recorded) SearchSprites(m, q);
     }
     return 0;
 }

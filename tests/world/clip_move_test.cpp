@@ -217,6 +217,36 @@ TEST_F(ClipMoveTest, OneSidedWallSpriteSeenFromBehindAddsNoLines)
     }
 }
 
+TEST_F(ClipMoveTest, WallSpriteEndCapOnlyWhenTheSpriteCollides)
+{
+    FakeTiles()[4] = {64, 64};
+    // The wall sprite of the test above at angle 0, from (900, 576) to
+    // (900, 448), approached from behind and beyond its first end: the body at
+    // (850, 800) moves 500 up. With radius 128, dax = day = 11585 * 128 >> 14
+    // = 90, so the end cap at (900, 576) runs from (810, 666) to (990, 666).
+    // The trace meets it at y 666, which is on the line, and takes the next
+    // fraction down: y = 800 + trunc(-500 * 24119 / 90000) = 667. A one-sided
+    // sprite seen from behind adds no lines at all, its end caps included.
+    const struct { bool oneSided; int32_t y; bool blocked; } cases[] = {
+        {false, 667, true},
+        {true, 300, false},
+    };
+    for (const auto &c : cases) {
+        MapBuilder b;
+        b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
+        int32_t s = b.AddSprite(900, 512, 1000, 0);
+        b.Sprite(s).flags = static_cast<uint16_t>(1 | 16 | (c.oneSided ? 64 : 0));
+        b.Sprite(s).tile = 4;
+        b.Sprite(s).repeatX = 8;
+        Attach(b);
+        Body body{850, 800, 15000, 0};
+        EXPECT_EQ(Move(body, 0, -500), c.blocked ? s - 16384 : 0) << c.oneSided;
+        EXPECT_EQ(body.x, 850);
+        EXPECT_EQ(body.y, c.y) << c.oneSided;
+        EXPECT_EQ(body.sector, 0);
+    }
+}
+
 TEST_F(ClipMoveTest, FloorSpriteBlocksOnlyAtItsHeightAndSide)
 {
     FakeTiles()[5] = {64, 64};

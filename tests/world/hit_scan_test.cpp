@@ -95,6 +95,23 @@ TEST_F(HitScanTest, OpeningStopsTheRayAtOrBelowTheNeighboursFloor)
     EXPECT_EQ(Scan(512, 512, 800, 0, 4096, 0, 0, 1).wall, 5);
 }
 
+TEST_F(HitScanTest, LevelRayNeverMeetsAFlatCeilingOrFloor)
+{
+    MapBuilder b;
+    b.AddRoom(0, 0, 1024, 1024, 0, 100);
+    Attach(b);
+    // Even at exactly the ceiling's or the floor's height (file z 0 and 1600)
+    // the ray goes on to the east wall.
+    for (int32_t z : {0, 1600}) {
+        Hit h = Scan(512, 512, z, 0, 4096, 0, 0);
+        EXPECT_EQ(h.sector, 0) << z;
+        EXPECT_EQ(h.wall, 1) << z;
+        EXPECT_EQ(h.x, 1024);
+        EXPECT_EQ(h.y, 512);
+        EXPECT_EQ(h.z, z);
+    }
+}
+
 TEST_F(HitScanTest, FloorTestedFirstWinsATie)
 {
     MapBuilder b;

@@ -166,3 +166,42 @@ TEST_F(SightTest, NearTagKeepsEarlierRecordsWhenASpriteIsNearer)
 }
 
 }  // namespace
+
+namespace {
+
+// The sprites of the viewer's sector are looked at again after every sector
+// whose walls recorded something, which matters once the segment's length
+// wraps the 32-bit distance: with the direction (V, V), V = 2^30 + 4097, the
+// distance |V| + |V| to the segment's first end is negative, so no sprite is
+// nearer at first. Every offset below is a multiple of 4, so each plain product
+// with V wraps to the product with 4097.
+//   Sector 0 (viewer at (300, 512)) opens south onto sector 1 through wall 2;
+//   wall 5, the east wall of sector 1, has a low tag and is crossed at
+//   (189746943, 189747155): distance 379493286, hitDistance 268336774.
+//   The sprite at (400, 612), in sector 0 by its field: topt = 2 * 4097 * 100
+//   = 819400, bot = 2 * 4097^2 = 33570818, so I = (26208401, 26208613),
+//   distance 52416202, nearer than the wall's: hitDistance 37063092.
+TEST_F(SightTest, NearTagLooksAtSpritesAgainAfterAWallIsRecorded)
+{
+    FakeTiles()[7] = {32, 32};
+    const struct { int16_t spriteLowTag; int16_t tagSprite; int32_t distance; } cases[] = {
+        {3, 0, 37063092},
+        {0, -1, 268336774},  // an untagged sprite: the wall's record stays
+    };
+    for (const auto &c : cases) {
+        MapBuilder b;
+        b.AddRoom(0, 0, 1024, 1024, 0, 100);
+        b.AddRoom(0, 1024, 1024, 2048, 0, 100);
+        b.LinkSharedWalls();
+        b.Wall(5).lowTag = 9;
+        int32_t s = b.AddSprite(400, 612, 0, 0);
+        b.Sprite(s).tile = 7;
+        b.Sprite(s).lowTag = c.spriteLowTag;
+        Attach(b);
+        Tags t;
+        KELVOR_ANIMATE_NearTag(300, 512, 0, 0, 256, &t.sector, &t.wall, &t.sprite, &t.distance, 1518537175, 1);
+        ExpectTags(t, -1, 5, c.tagSprite, c.distance);
+    }
+}
+
+}  // namespace
