@@ -85,6 +85,10 @@ private:
 
 class QuadBatch;
 
+// A new texture name, bound, that repeats in s and t with linear filters
+// (linear mip-map minification when asked).
+uint32_t NewRepeatingTexture(bool mipmapped);
+
 void EnsureTile(int32_t tile);
 // With a batch, any run it has open is ended before a texture is built (a
 // texture cannot be made between glBegin and glEnd).

@@ -74,13 +74,7 @@ void DrawImage(const DisplayList &list, const DisplayListEntry &entry, const voi
     if (lw <= 0 || lh <= 0) return;  // no image size to read the pixels by
     const int32_t textureW = PowerOfTwo(lw);
     const int32_t textureH = PowerOfTwo(lh);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    GLuint texture = NewRepeatingTexture(false);
     if (textureW != 0 && textureH != 0) {
         std::vector<uint8_t> scaled(static_cast<size_t>(textureW) * textureH * 4);
         gluScaleImage(GL_RGBA, lw, lh, GL_UNSIGNED_BYTE, pixels, textureW, textureH, GL_UNSIGNED_BYTE,

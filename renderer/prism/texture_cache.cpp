@@ -29,18 +29,28 @@ bool TileInRange(int32_t tile)
     return tile >= 0 && tile < KELVOR_MAX_TILES;
 }
 
+}  // namespace
+
+uint32_t NewRepeatingTexture(bool mipmapped)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    return texture;
+}
+
+namespace {
+
 void MakeTexture(int32_t tile)
 {
     KELVOR_ART_GetPalette(cache.paletteBuffer);
     const TileInfo &info = *cache.tileInfos[tile];
 
-    glGenTextures(1, &cache.tileTextures[tile]);
-    glBindTexture(GL_TEXTURE_2D, cache.tileTextures[tile]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    Config().mipMapping ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    cache.tileTextures[tile] = NewRepeatingTexture(Config().mipMapping != 0);
 
     int32_t w = info.width;
     int32_t h = info.height;
