@@ -154,10 +154,15 @@ KELVOR_API void KELVOR_SOUND_SetVolume(int32_t voice, int32_t volume)
 {
     Voice *slot = VoiceAt(voice);
     if (!slot) return;
-    // Single-precision arithmetic as the volume scale has always used: whole
-    // volumes v give 100 * v - 7000.
-    float scaled = (1.0f - static_cast<float>(volume) * 0.01f) * 10000.0f;
-    double attenuation = 3000.0 - std::trunc(static_cast<double>(scaled));
+    // The scale's constants are single-precision values, but the sum is worked
+    // out in double precision: rounding each step to single precision would cut
+    // some whole volumes one short (22 would give -4799), whereas this way
+    // every whole volume v from 0 to 100 gives exactly 100 * v - 7000.
+    constexpr double kStep = 0.01f;
+    constexpr double kOne = 1.0f;
+    constexpr double kScale = 10000.0f;
+    double scaled = (kOne - static_cast<double>(volume) * kStep) * kScale;
+    double attenuation = 3000.0 - std::trunc(scaled);
     if (attenuation < -10000.0 || attenuation > 0.0) return;  // refused: volume unchanged
     int32_t value = static_cast<int32_t>(attenuation);
     if (platform::SetVoiceAttenuation(slot->sound, value)) slot->attenuation = value;

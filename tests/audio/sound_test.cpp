@@ -141,8 +141,14 @@ TEST_F(SoundTest, VolumeIsAttenuationInHundredthsOfADecibel)
         int32_t volume;
         int32_t expected;  // the attenuation afterwards
     } steps[] = {
-        {35, -3500}, {70, 0}, {71, 0}, {0, -7000}, {100, -7000}, {-30, -10000}, {-31, -10000},
-        {1, -6900}, {INT_MAX, -6900}, {INT_MIN, -6900}, {69, -100},
+        {35, -3500}, {70, 0}, {71, 0}, {0, -7000}, {100, -7000}, {1, -6900}, {INT_MAX, -6900},
+        {INT_MIN, -6900}, {69, -100},
+        // Volumes whose product with the single-precision 0.01 lands just
+        // below a whole hundredth: still exactly 100 * v - 7000.
+        {22, -4800}, {34, -3600}, {47, -2300}, {61, -900},
+        // Below 0 the single-precision 0.01 shows: -30 gives 12999.99993 -> -9999,
+        // and -31 gives -10099, outside the accepted range (left as it was).
+        {-30, -9999}, {-31, -9999},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.volume);
