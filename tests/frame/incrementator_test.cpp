@@ -126,6 +126,35 @@ TEST_F(IncrementatorTest, CallbackThatAddsGetsAnotherSlot)
     EXPECT_EQ(KELVOR_INCREMENTATOR_IsIncrementDead(1), 0);
 }
 
+TEST_F(IncrementatorTest, StepStopsAfterAsManySlotsAsWereInUse)
+{
+    // Slots 0 and 2 in use. Slot 0 ends and its callback adds slot 1, which the
+    // same step then visits as the second slot in use: the step stops there
+    // and slot 2 waits for the next update.
+    chained = 0;
+    int32_t first = 0;
+    int32_t filler = 0;
+    int32_t third = 0;
+    ASSERT_EQ(KELVOR_INCREMENTATOR_Add(&first, 1, 1, AddAnother, 0), 0);  // ends at the second update
+    ASSERT_EQ(KELVOR_INCREMENTATOR_Add(&filler, 1, 100, nullptr, 0), 1);
+    ASSERT_EQ(KELVOR_INCREMENTATOR_Add(&third, 1, 100, nullptr, 0), 2);
+    // Slot 1 only holds its place: it ends at the first update.
+    KELVOR_INCREMENTATOR_SetMaxValue(1, -1);
+    UpdateBy(1, true);
+    ASSERT_EQ(KELVOR_INCREMENTATOR_IsIncrementDead(1), 1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(third, 1);
+
+    // Now 0 and 2 are in use; slot 0's callback takes slot 1.
+    UpdateBy(1, false);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(chained, 1);
+    EXPECT_EQ(third, 1);  // not visited
+    UpdateBy(1, false);
+    EXPECT_EQ(chained, 2);
+    EXPECT_EQ(third, 2);
+}
+
 TEST_F(IncrementatorTest, SetMaxValueAppliesFromTheNextUpdate)
 {
     int32_t value = 0;
