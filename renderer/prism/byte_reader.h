@@ -1,4 +1,5 @@
-// Little-endian reads from a byte buffer whose bounds the caller has checked.
+// Little-endian reads from a byte buffer whose bounds the caller has checked,
+// and the small helpers the model and skin parsers share.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,13 @@ inline std::string ReadFixedText(const uint8_t *p, size_t field)
     size_t length = 0;
     while (length < field && p[length] != 0) ++length;
     return std::string(reinterpret_cast<const char *>(p), length);
+}
+
+// Records why a file was refused; parsers return its result.
+inline bool Fail(std::string &error, const char *reason)
+{
+    error = reason;
+    return false;
 }
 
 // True when [offset, offset + count * itemSize) lies within a buffer of

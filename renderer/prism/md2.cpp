@@ -13,12 +13,6 @@ constexpr int64_t kHeaderSize = 68;
 constexpr int64_t kSkinPathSize = 64;
 constexpr int64_t kFrameHeaderSize = 40;
 
-bool Fail(std::string &error, const char *reason)
-{
-    error = reason;
-    return false;
-}
-
 }  // namespace
 
 bool ParseMd2(const uint8_t *data, size_t size, Md2Model &model, std::string &error)

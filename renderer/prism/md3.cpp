@@ -16,12 +16,6 @@ constexpr int64_t kTagSize = 112;
 constexpr int64_t kSurfaceHeaderSize = 108;
 constexpr int64_t kShaderSize = 68;
 
-bool Fail(std::string &error, const char *reason)
-{
-    error = reason;
-    return false;
-}
-
 bool ParseSurface(const uint8_t *surface, int64_t surfaceSize, Md3Surface &out, std::string &error)
 {
     int64_t shaderCount = ReadI32(surface + 76);

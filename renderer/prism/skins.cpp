@@ -14,12 +14,6 @@ namespace prism {
 
 namespace {
 
-bool Fail(std::string &error, const char *reason)
-{
-    error = reason;
-    return false;
-}
-
 bool IsSeparator(char c)
 {
     return c == '/' || c == '\\';

@@ -1,5 +1,7 @@
 #include "map_writer.h"
 
+#include "gamedata.h"
+
 #include <cstdio>
 
 namespace kelvor_data {
@@ -7,16 +9,8 @@ namespace kelvor_data {
 namespace {
 
 void Put8(std::vector<uint8_t> &out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
-void Put16(std::vector<uint8_t> &out, uint32_t v)
-{
-    Put8(out, v);
-    Put8(out, v >> 8);
-}
-void Put32(std::vector<uint8_t> &out, uint32_t v)
-{
-    Put16(out, v);
-    Put16(out, v >> 16);
-}
+void Put16(std::vector<uint8_t> &out, uint32_t v) { PutU16(out, static_cast<uint16_t>(v)); }
+void Put32(std::vector<uint8_t> &out, uint32_t v) { PutU32(out, v); }
 
 void PutSector(std::vector<uint8_t> &o, const SectorRecord &s)
 {

@@ -1,5 +1,7 @@
 #include "voc_writer.h"
 
+#include "gamedata.h"
+
 #include <cstring>
 
 namespace kelvor_data {
@@ -17,9 +19,8 @@ VocBlock VocExtendedBlock(uint32_t sampleRate, const std::vector<uint8_t> &sampl
 {
     VocBlock block;
     block.type = 9;
-    block.body = {static_cast<uint8_t>(sampleRate), static_cast<uint8_t>(sampleRate >> 8),
-                  static_cast<uint8_t>(sampleRate >> 16), static_cast<uint8_t>(sampleRate >> 24),
-                  8, 1, 0, 0, 0, 0, 0, 0};
+    PutU32(block.body, sampleRate);
+    block.body.insert(block.body.end(), {8, 1, 0, 0, 0, 0, 0, 0});
     block.body.insert(block.body.end(), samples.begin(), samples.end());
     return block;
 }
@@ -39,10 +40,7 @@ std::vector<uint8_t> WriteVoc(const std::vector<VocBlock> &blocks, bool terminat
     const uint16_t firstBlock = 26;
     const uint16_t version = 0x010A;
     const uint16_t check = static_cast<uint16_t>(~version + 0x1234);
-    for (uint16_t word : {firstBlock, version, check}) {
-        image.push_back(static_cast<uint8_t>(word));
-        image.push_back(static_cast<uint8_t>(word >> 8));
-    }
+    for (uint16_t word : {firstBlock, version, check}) PutU16(image, word);
     for (const VocBlock &block : blocks) {
         uint32_t size = block.declaredSize.value_or(static_cast<uint32_t>(block.body.size()));
         image.push_back(block.type);
