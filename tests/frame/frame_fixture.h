@@ -13,22 +13,8 @@
 
 namespace frame_test {
 
-struct RecordedBox {
-    std::string title;
-    std::string text;
-    uint32_t flags;
-};
-
-inline std::vector<RecordedBox> &RecordedBoxes()
-{
-    static std::vector<RecordedBox> boxes;
-    return boxes;
-}
-
-inline void RecordBox(const char *title, const char *text, uint32_t flags)
-{
-    RecordedBoxes().push_back({title, text, flags});
-}
+using kelvor_test::RecordBox;
+using kelvor_test::RecordedBoxes;
 
 inline std::string Log() { return KELVOR_CONSOLE_GetLogText(); }
 

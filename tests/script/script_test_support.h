@@ -32,30 +32,7 @@ std::string Field(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-struct MessageBoxRecord {
-    std::string title;
-    std::string text;
-    uint32_t flags;
-};
-
-inline std::vector<MessageBoxRecord> &RecordedBoxes()
-{
-    static std::vector<MessageBoxRecord> boxes;
-    return boxes;
-}
-
-// Records every message box while alive.
-class BoxRecorder {
-public:
-    BoxRecorder()
-    {
-        RecordedBoxes().clear();
-        KELVOR_SetMessageBoxHandler([](const char *title, const char *text, uint32_t flags) {
-            RecordedBoxes().push_back({title, text, flags});
-        });
-    }
-    ~BoxRecorder() { KELVOR_SetMessageBoxHandler(nullptr); }
-    const std::vector<MessageBoxRecord> &boxes() const { return RecordedBoxes(); }
-};
+using kelvor_test::BoxRecorder;
+using kelvor_test::RecordedBoxes;
 
 }  // namespace script_test

@@ -10,7 +10,41 @@
 #include <string>
 #include <vector>
 
+#include "kelvor.h"
+
 namespace kelvor_test {
+
+// The engine's message boxes, recorded instead of shown.
+struct MessageBoxRecord {
+    std::string title;
+    std::string text;
+    uint32_t flags;
+};
+
+inline std::vector<MessageBoxRecord> &RecordedBoxes()
+{
+    static std::vector<MessageBoxRecord> boxes;
+    return boxes;
+}
+
+inline void RecordBox(const char *title, const char *text, uint32_t flags)
+{
+    RecordedBoxes().push_back({title, text, flags});
+}
+
+// Records every message box while alive.
+class BoxRecorder {
+public:
+    BoxRecorder()
+    {
+        RecordedBoxes().clear();
+        KELVOR_SetMessageBoxHandler(RecordBox);
+    }
+    ~BoxRecorder() { KELVOR_SetMessageBoxHandler(nullptr); }
+    BoxRecorder(const BoxRecorder &) = delete;
+    BoxRecorder &operator=(const BoxRecorder &) = delete;
+    const std::vector<MessageBoxRecord> &boxes() const { return RecordedBoxes(); }
+};
 
 // Creates a unique temporary directory, makes it the current directory, and
 // restores the previous one (removing the directory) on destruction.
