@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "frame/bytes.h"
 #include "frame/startup.h"
 #include "kelvor.h"
 #include "platform/file.h"
@@ -55,10 +56,6 @@ struct SoundBank {
 ArchiveManager manager;
 SoundBank bank;
 
-uint32_t LoadU32(const unsigned char *bytes)
-{
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 // The key under which names compare equal: at most 12 characters, cut at the
 // first zero, letters folded to lower case (ASCII only, whatever the locale).

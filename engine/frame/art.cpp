@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/archive.h"
+#include "frame/bytes.h"
 #include "kelvor.h"
 
 namespace kelvor::art {
@@ -33,12 +34,6 @@ struct TileArt {
 
 TileArt art;
 
-uint32_t LoadU32(const uint8_t *bytes)
-{
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-uint16_t LoadU16(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 void ReleaseStores()
 {
