@@ -9,7 +9,7 @@
 #include "gamedata.h"
 #include "image.h"
 #include "palette_map.h"
-#include "platform/atomic_file.h"
+#include "tool_cli.h"
 
 namespace kelvor::tools::art {
 namespace {
@@ -63,80 +63,18 @@ const char *const kAnimationTypes[] = {"none", "oscillate", "forward", "backward
 // ---------------------------------------------------------------------------
 // Command-line parsing
 
-struct CommandLine {
-    std::vector<std::string> operands;
-    std::map<std::string, std::string> values;
-    std::set<std::string> flags;
+using kelvor::common::ParsedArgs;
+using kelvor::tools::ToolReport;
 
-    bool Has(const std::string &option) const { return values.count(option) || flags.count(option); }
-    std::string Value(const std::string &option) const
-    {
-        auto found = values.find(option);
-        return found == values.end() ? std::string() : found->second;
-    }
-};
-
-class Failure {
-public:
-    Failure(std::ostream &err) : err_(err) {}
-    // A command line that is not understood: the problem, then the usage text.
-    int Usage(const std::string &problem)
-    {
-        err_ << "kelvor-art: " << problem << "\n\n" << kUsage;
-        return 2;
-    }
-    // Input that cannot be used: a message naming the file and the fault.
-    int Input(const std::string &message)
-    {
-        err_ << "kelvor-art: " << message << "\n";
-        return 2;
-    }
-
-private:
-    std::ostream &err_;
-};
-
-// Splits arguments into options and operands: `valued` options take the next
-// argument as their value, `switches` take none; any other "--" word is refused.
-bool Parse(const std::vector<std::string> &args, size_t from, const std::set<std::string> &valued,
-           const std::set<std::string> &switches, CommandLine *line, std::string *problem)
+bool Number(const std::string &text, int64_t low, int64_t high, int64_t *value)
 {
-    for (size_t i = from; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        if (arg.size() > 1 && arg[0] == '-') {
-            if (valued.count(arg)) {
-                if (i + 1 >= args.size()) {
-                    *problem = "missing value after " + arg;
-                    return false;
-                }
-                line->values[arg] = args[++i];
-            } else if (switches.count(arg)) {
-                line->flags.insert(arg);
-            } else {
-                *problem = "unknown option '" + arg + "'";
-                return false;
-            }
-        } else {
-            line->operands.push_back(arg);
-        }
-    }
-    return true;
+    return kelvor::common::ParseWholeNumber(text, low, high, value);
 }
 
-// A whole decimal number within [low, high].
-bool Number(const std::string &text, long low, long high, long *value)
-{
-    if (text.empty() || text.size() > 12) return false;
-    size_t start = text[0] == '-' ? 1 : 0;
-    if (start == text.size()) return false;
-    for (size_t i = start; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    *value = std::stol(text);
-    return *value >= low && *value <= high;
-}
+std::string Value(const ParsedArgs &line, const std::string &option) { return kelvor::tools::ValueOf(line, option); }
 
 // "AxB" or "A,B" with each part a number within [low, high].
-bool Pair(const std::string &text, char separator, long low, long high, long *a, long *b)
+bool Pair(const std::string &text, char separator, int64_t low, int64_t high, int64_t *a, int64_t *b)
 {
     size_t at = text.find(separator);
     return at != std::string::npos && Number(text.substr(0, at), low, high, a) &&
@@ -146,32 +84,10 @@ bool Pair(const std::string &text, char separator, long low, long high, long *a,
 // ---------------------------------------------------------------------------
 // Files
 
-bool ReadInput(const std::string &path, std::vector<uint8_t> *bytes, Failure &fail)
-{
-    std::error_code code;
-    if (fs::is_directory(path, code)) {
-        fail.Input("'" + path + "' is a directory, not a file");
-        return false;
-    }
-    if (!kelvor_data::ReadFile(path, bytes)) {
-        fail.Input("cannot read '" + path + "'");
-        return false;
-    }
-    return true;
-}
-
-bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, std::ostream &err)
-{
-    std::string error;
-    if (kelvor::platform::WriteFileAtomic(path, bytes.data(), bytes.size(), &error)) return true;
-    err << "kelvor-art: " << error << "\n";
-    return false;
-}
-
-bool LoadPalette(const std::string &path, Palette *palette, Failure &fail)
+bool LoadPalette(const std::string &path, Palette *palette, const ToolReport &fail)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadInput(path, &bytes, fail)) return false;
+    if (!fail.Read(path, &bytes)) return false;
     std::string reason;
     if (!PaletteFromDat(bytes, palette, &reason)) {
         fail.Input("'" + path + "' is not a palette: " + reason);
@@ -180,10 +96,10 @@ bool LoadPalette(const std::string &path, Palette *palette, Failure &fail)
     return true;
 }
 
-bool LoadArt(const std::string &path, ArtFile *art, Failure &fail)
+bool LoadArt(const std::string &path, ArtFile *art, const ToolReport &fail)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadInput(path, &bytes, fail)) return false;
+    if (!fail.Read(path, &bytes)) return false;
     std::string reason;
     if (!kelvor_data::ReadArt(bytes, art, &reason)) {
         fail.Input("'" + path + "' is damaged: " + reason);
@@ -192,10 +108,10 @@ bool LoadArt(const std::string &path, ArtFile *art, Failure &fail)
     return true;
 }
 
-bool LoadImage(const std::string &path, Image *image, Failure &fail)
+bool LoadImage(const std::string &path, Image *image, const ToolReport &fail)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadInput(path, &bytes, fail)) return false;
+    if (!fail.Read(path, &bytes)) return false;
     std::string reason;
     if (!DecodeImage(bytes, image, &reason)) {
         fail.Input("'" + path + "' cannot be used: " + reason);
@@ -269,54 +185,54 @@ std::string DescribeAnimation(uint32_t word)
 
 int Import(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    Failure fail(err);
-    CommandLine line;
+    ToolReport fail("kelvor-art", kUsage, err);
+    ParsedArgs line;
     std::string problem;
-    if (!Parse(args, 1,
-               {"--palette", "--output", "--first", "--grid", "--dither", "--frames", "--animation", "--speed",
-                "--offset"},
-               {"--update"}, &line, &problem))
+    if (!fail.Parse(args, 1,
+               {{"--palette", true}, {"--output", true}, {"--first", true}, {"--grid", true}, {"--dither", true},
+                {"--frames", true}, {"--animation", true}, {"--speed", true}, {"--offset", true}, {"--update"}},
+               &line, &problem))
         return fail.Usage(problem);
     if (!line.Has("--palette")) return fail.Usage("import needs --palette PALETTE.DAT");
     if (!line.Has("--output")) return fail.Usage("import needs --output FILE.ART");
-    if (line.operands.empty()) return fail.Usage("import needs at least one image");
+    if (line.positional.empty()) return fail.Usage("import needs at least one image");
 
-    long first = 0, gridW = 0, gridH = 0, frames = 0, speed = 0, offsetX = 0, offsetY = 0;
-    if (line.Has("--first") && !Number(line.Value("--first"), 0, kMaxTiles - 1, &first))
+    int64_t first = 0, gridW = 0, gridH = 0, frames = 0, speed = 0, offsetX = 0, offsetY = 0;
+    if (line.Has("--first") && !Number(Value(line, "--first"), 0, kMaxTiles - 1, &first))
         return fail.Usage("--first takes a tile number from 0 to 9215");
-    if (line.Has("--grid") && !Pair(line.Value("--grid"), 'x', 1, kMaxImageSide, &gridW, &gridH))
+    if (line.Has("--grid") && !Pair(Value(line, "--grid"), 'x', 1, kMaxImageSide, &gridW, &gridH))
         return fail.Usage("--grid takes WxH, each from 1 to 4096");
-    if (line.Has("--frames") && !Number(line.Value("--frames"), 0, 63, &frames))
+    if (line.Has("--frames") && !Number(Value(line, "--frames"), 0, 63, &frames))
         return fail.Usage("--frames takes a number from 0 to 63");
-    if (line.Has("--speed") && !Number(line.Value("--speed"), 0, 15, &speed))
+    if (line.Has("--speed") && !Number(Value(line, "--speed"), 0, 15, &speed))
         return fail.Usage("--speed takes a number from 0 to 15");
-    if (line.Has("--offset") && !Pair(line.Value("--offset"), ',', -128, 127, &offsetX, &offsetY))
+    if (line.Has("--offset") && !Pair(Value(line, "--offset"), ',', -128, 127, &offsetX, &offsetY))
         return fail.Usage("--offset takes X,Y, each from -128 to 127");
     int type = 0;
     if (line.Has("--animation")) {
-        auto found = std::find(std::begin(kAnimationTypes), std::end(kAnimationTypes), line.Value("--animation"));
+        auto found = std::find(std::begin(kAnimationTypes), std::end(kAnimationTypes), Value(line, "--animation"));
         if (found == std::end(kAnimationTypes))
             return fail.Usage("--animation takes none, oscillate, forward or backward");
         type = static_cast<int>(found - std::begin(kAnimationTypes));
     }
     Dither dither = Dither::None;
     if (line.Has("--dither")) {
-        std::string kind = line.Value("--dither");
+        std::string kind = Value(line, "--dither");
         if (kind == "ordered") dither = Dither::Ordered;
         else if (kind == "diffusion") dither = Dither::Diffusion;
         else if (kind != "none") return fail.Usage("--dither takes none, ordered or diffusion");
     }
 
     Palette palette;
-    if (!LoadPalette(line.Value("--palette"), &palette, fail)) return 2;
-    std::string output = line.Value("--output");
+    if (!LoadPalette(Value(line, "--palette"), &palette, fail)) return 2;
+    std::string output = Value(line, "--output");
     ArtFile existing;
     bool update = line.Has("--update");
     if (update && !LoadArt(output, &existing, fail)) return 2;
 
     PaletteMapper mapper(palette);
     std::vector<ArtTile> tiles;
-    for (const std::string &path : line.operands) {
+    for (const std::string &path : line.positional) {
         Image image;
         if (!LoadImage(path, &image, fail)) return 2;
         int cellW = gridW ? static_cast<int>(gridW) : image.width;
@@ -329,7 +245,7 @@ int Import(const std::vector<std::string> &args, std::ostream &out, std::ostream
             for (int left = 0; left < image.width; left += cellW)
                 tiles.push_back(CutTile(mapper, image, left, top, cellW, cellH, dither));
     }
-    long last = first + static_cast<long>(tiles.size()) - 1;
+    int64_t last = first + static_cast<int64_t>(tiles.size()) - 1;
     if (last >= kMaxTiles)
         return fail.Input(std::to_string(tiles.size()) + " tiles from " + std::to_string(first) +
                           " run past the last tile number 9215");
@@ -352,16 +268,16 @@ int Import(const std::vector<std::string> &args, std::ostream &out, std::ostream
         tiles = std::move(merged);
         newFirst = from;
     }
-    if (!WriteOutput(output, kelvor_data::WriteArt(newFirst, tiles), err)) return 2;
+    if (!fail.Write(output, kelvor_data::WriteArt(newFirst, tiles))) return 2;
     out << output << ": tiles " << newFirst << " to " << newFirst + tiles.size() - 1 << ", "
         << (last - first + 1) << (update ? " imported or replaced\n" : " imported\n");
     return 0;
 }
 
-int ExportSheet(const ArtFile &art, const Palette &palette, const std::string &sheet, long columns,
+int ExportSheet(const ArtFile &art, const Palette &palette, const std::string &sheet, int64_t columns,
                 std::ostream &out, std::ostream &err)
 {
-    Failure fail(err);
+    ToolReport fail("kelvor-art", kUsage, err);
     constexpr int kLabel = 10, kGap = 4, kMaxSheetSide = 16384;
     std::vector<uint32_t> shown;
     int cellW = 0, cellH = 0;
@@ -374,12 +290,14 @@ int ExportSheet(const ArtFile &art, const Palette &palette, const std::string &s
     if (shown.empty()) return fail.Input("the ART file has no tiles with pixels");
     cellW = std::max(cellW, 30) + kGap;
     cellH += kLabel + kGap;
-    long cols = std::min<long>(columns, static_cast<long>(shown.size()));
-    long rows = (static_cast<long>(shown.size()) + cols - 1) / cols;
+    int64_t cols = std::min<int64_t>(columns, static_cast<int64_t>(shown.size()));
+    int64_t rows = (static_cast<int64_t>(shown.size()) + cols - 1) / cols;
     if (cols * cellW > kMaxSheetSide || rows * cellH > kMaxSheetSide)
         return fail.Input("a sheet of " + std::to_string(shown.size()) + " tiles would exceed 16384 pixels a side; " +
                           "use fewer --columns or export the tiles one by one");
+    // Tiles on a dark grey ground, their numbers in white below them.
     Image image = BlankImage(static_cast<int>(cols * cellW), static_cast<int>(rows * cellH));
+    for (size_t i = 0; i < image.rgba.size(); i += 4) image.rgba[i] = image.rgba[i + 1] = image.rgba[i + 2] = 48, image.rgba[i + 3] = 255;
     const uint8_t label[4] = {255, 255, 255, 255};
     for (size_t k = 0; k < shown.size(); ++k) {
         int left = static_cast<int>(k % cols) * cellW + kGap / 2, top = static_cast<int>(k / cols) * cellH + kGap / 2;
@@ -387,31 +305,31 @@ int ExportSheet(const ArtFile &art, const Palette &palette, const std::string &s
         PaintTile(tile, palette, &image, left, top);
         DrawText(&image, left, top + tile.height + 1, std::to_string(art.firstTile + shown[k]), label);
     }
-    if (!WriteOutput(sheet, EncodePng(image), err)) return 2;
+    if (!fail.Write(sheet, EncodePng(image))) return 2;
     out << sheet << ": " << shown.size() << " tiles\n";
     return 0;
 }
 
 int Export(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    Failure fail(err);
-    CommandLine line;
+    ToolReport fail("kelvor-art", kUsage, err);
+    ParsedArgs line;
     std::string problem;
-    if (!Parse(args, 1, {"--palette", "--output", "--sheet", "--columns"}, {}, &line, &problem))
+    if (!fail.Parse(args, 1, {{"--palette", true}, {"--output", true}, {"--sheet", true}, {"--columns", true}}, &line, &problem))
         return fail.Usage(problem);
     if (!line.Has("--palette")) return fail.Usage("export needs --palette PALETTE.DAT");
     if (line.Has("--output") == line.Has("--sheet")) return fail.Usage("export needs either --output DIR or --sheet FILE.png");
-    if (line.operands.size() != 1) return fail.Usage("export takes one ART file");
-    long columns = 16;
-    if (line.Has("--columns") && !Number(line.Value("--columns"), 1, 1024, &columns))
+    if (line.positional.size() != 1) return fail.Usage("export takes one ART file");
+    int64_t columns = 16;
+    if (line.Has("--columns") && !Number(Value(line, "--columns"), 1, 1024, &columns))
         return fail.Usage("--columns takes a number from 1 to 1024");
 
     Palette palette;
     ArtFile art;
-    if (!LoadPalette(line.Value("--palette"), &palette, fail) || !LoadArt(line.operands[0], &art, fail)) return 2;
-    if (line.Has("--sheet")) return ExportSheet(art, palette, line.Value("--sheet"), columns, out, err);
+    if (!LoadPalette(Value(line, "--palette"), &palette, fail) || !LoadArt(line.positional[0], &art, fail)) return 2;
+    if (line.Has("--sheet")) return ExportSheet(art, palette, Value(line, "--sheet"), columns, out, err);
 
-    fs::path dir = line.Value("--output");
+    fs::path dir = Value(line, "--output");
     std::error_code code;
     fs::create_directories(dir, code);
     if (!fs::is_directory(dir, code)) return fail.Input("cannot make the folder '" + dir.string() + "'");
@@ -421,7 +339,7 @@ int Export(const std::vector<std::string> &args, std::ostream &out, std::ostream
         if (tile.width == 0 || tile.height == 0) continue;
         Image image = BlankImage(tile.width, tile.height);
         PaintTile(tile, palette, &image, 0, 0);
-        if (!WriteOutput((dir / TileFileName(art.firstTile + static_cast<uint32_t>(i))).string(), EncodePng(image), err))
+        if (!fail.Write((dir / TileFileName(art.firstTile + static_cast<uint32_t>(i))).string(), EncodePng(image)))
             return 2;
         ++written;
     }
@@ -431,13 +349,13 @@ int Export(const std::vector<std::string> &args, std::ostream &out, std::ostream
 
 int List(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    Failure fail(err);
-    CommandLine line;
+    ToolReport fail("kelvor-art", kUsage, err);
+    ParsedArgs line;
     std::string problem;
-    if (!Parse(args, 1, {}, {}, &line, &problem)) return fail.Usage(problem);
-    if (line.operands.empty()) return fail.Usage("list takes at least one ART file");
+    if (!fail.Parse(args, 1, {}, &line, &problem)) return fail.Usage(problem);
+    if (line.positional.empty()) return fail.Usage("list takes at least one ART file");
     int status = 0;
-    for (const std::string &path : line.operands) {
+    for (const std::string &path : line.positional) {
         ArtFile art;
         if (!LoadArt(path, &art, fail)) {
             status = 2;
@@ -485,16 +403,16 @@ bool PaletteFromImage(const Image &image, Palette *palette, std::string *reason)
 
 int PaletteCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    Failure fail(err);
-    CommandLine line;
+    ToolReport fail("kelvor-art", kUsage, err);
+    ParsedArgs line;
     std::string problem;
     if (args.size() < 2 || (args[1] != "import" && args[1] != "export"))
         return fail.Usage("palette takes import or export");
-    if (!Parse(args, 2, {"--output"}, {}, &line, &problem)) return fail.Usage(problem);
-    if (!line.Has("--output") || line.operands.size() != 1)
+    if (!fail.Parse(args, 2, {{"--output", true}}, &line, &problem)) return fail.Usage(problem);
+    if (!line.Has("--output") || line.positional.size() != 1)
         return fail.Usage("palette " + args[1] + " takes --output FILE and one source file");
-    const std::string &source = line.operands[0];
-    std::string output = line.Value("--output");
+    const std::string &source = line.positional[0];
+    std::string output = Value(line, "--output");
     auto endsWith = [](const std::string &text, const std::string &tail) {
         if (text.size() < tail.size()) return false;
         std::string end = text.substr(text.size() - tail.size());
@@ -504,7 +422,7 @@ int PaletteCommand(const std::vector<std::string> &args, std::ostream &out, std:
     Palette palette;
     if (args[1] == "import") {
         std::vector<uint8_t> bytes;
-        if (!ReadInput(source, &bytes, fail)) return 2;
+        if (!fail.Read(source, &bytes)) return 2;
         std::string reason;
         std::string text(bytes.begin(), bytes.end());
         if (text.rfind("GIMP Palette", 0) == 0) {
@@ -516,7 +434,7 @@ int PaletteCommand(const std::vector<std::string> &args, std::ostream &out, std:
             if (!PaletteFromImage(image, &palette, &reason))
                 return fail.Input("'" + source + "' is not a palette image: " + reason);
         }
-        if (!WriteOutput(output, std::vector<uint8_t>(palette.rgb.begin(), palette.rgb.end()), err)) return 2;
+        if (!fail.Write(output, std::vector<uint8_t>(palette.rgb.begin(), palette.rgb.end()))) return 2;
         out << output << ": 256 colours\n";
         return 0;
     }
@@ -539,7 +457,7 @@ int PaletteCommand(const std::vector<std::string> &args, std::ostream &out, std:
                 }
         bytes = EncodePng(swatch);
     }
-    if (!WriteOutput(output, bytes, err)) return 2;
+    if (!fail.Write(output, bytes)) return 2;
     out << output << ": 256 colours\n";
     return 0;
 }
@@ -561,14 +479,14 @@ Animation AnimationOf(uint32_t word)
 
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    Failure fail(err);
+    ToolReport fail("kelvor-art", kUsage, err);
     if (args.empty()) return fail.Usage("no command given");
     const std::string &command = args[0];
     if (command == "--help" || command == "-h") {
         out << kUsage;
         return 0;
     }
-    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+    if (kelvor::tools::WantsHelp(args)) {
         out << kUsage;
         return 0;
     }
