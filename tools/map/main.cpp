@@ -52,7 +52,7 @@ int main(int argc, char **argv)
                 map.records.startZ, map.records.startAngle, map.records.startSector);
     std::printf("sectors: %zu\nwalls: %zu\nsprites: %zu\n", map.records.sectors.size(), map.records.walls.size(),
                 map.records.sprites.size());
-    if (map.trailing) std::printf("trailing bytes: %zu (not read)\n", map.trailing);
+    if (!map.trailing.empty()) std::printf("trailing bytes: %zu (not read)\n", map.trailing.size());
 
     using kelvor::tools::Problem;
     using kelvor::tools::ProblemKind;

@@ -237,11 +237,7 @@ private:
 
     template <class Segment> static bool Cross(const Segment &s, const Segment &t)
     {
-        int o1 = Orientation(s.x1, s.y1, s.x2, s.y2, t.x1, t.y1);
-        int o2 = Orientation(s.x1, s.y1, s.x2, s.y2, t.x2, t.y2);
-        int o3 = Orientation(t.x1, t.y1, t.x2, t.y2, s.x1, s.y1);
-        int o4 = Orientation(t.x1, t.y1, t.x2, t.y2, s.x2, s.y2);
-        return o1 * o2 < 0 && o3 * o4 < 0;
+        return SegmentsCross(s.x1, s.y1, s.x2, s.y2, t.x1, t.y1, t.x2, t.y2);
     }
 
     void ReportCrossings(std::vector<Problem> &pairs)
@@ -280,6 +276,15 @@ std::string Format(const char *format, ...)
 }
 
 }  // namespace
+
+bool SegmentsCross(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4)
+{
+    int o1 = Orientation(x1, y1, x2, y2, x3, y3);
+    int o2 = Orientation(x1, y1, x2, y2, x4, y4);
+    int o3 = Orientation(x3, y3, x4, y4, x1, y1);
+    int o4 = Orientation(x3, y3, x4, y4, x2, y2);
+    return o1 * o2 < 0 && o3 * o4 < 0;
+}
 
 ProblemObject ObjectOf(const Problem &p)
 {

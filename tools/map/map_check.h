@@ -70,6 +70,11 @@ std::string Describe(const Problem &p);
 // A short name of a kind, e.g. "next point outside" (for counts).
 const char *KindName(ProblemKind kind);
 
+// Whether the segments (x1, y1)-(x2, y2) and (x3, y3)-(x4, y4) cross at a
+// point inside both (touching at an end or running along each other is not
+// crossing). Exact for any 32-bit coordinates.
+bool SegmentsCross(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
+
 // Calls `found` once per problem, in a fixed order (header, sectors, walls,
 // loops, crossings, sprites).
 void CheckMap(const MapView &map, const std::function<void(const Problem &)> &found);

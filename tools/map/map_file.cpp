@@ -49,7 +49,8 @@ bool ReadMapFile(const std::string &path, MapFileRecords *map, std::string *erro
         return false;
     }
     map->fileSize = bytes.size();
-    map->trailing = bytes.size() - kelvor_data::LayoutOf(map->records).end;
+    map->trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(kelvor_data::LayoutOf(map->records).end),
+                         bytes.end());
     return true;
 }
 

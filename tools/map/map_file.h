@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "map_check.h"
 #include "map_writer.h"
@@ -13,7 +14,7 @@ namespace kelvor::tools {
 struct MapFileRecords {
     kelvor_data::MapFile records;  // heights in file units
     size_t fileSize = 0;
-    size_t trailing = 0;           // bytes after the last sprite record
+    std::vector<uint8_t> trailing; // bytes after the last sprite record
 };
 
 // False with "'NAME': reason" in *error when the file cannot be used.
