@@ -141,10 +141,10 @@ TEST(MapRender, DefaultScaleFitsAndBadInputIsRefused)
         std::vector<std::string> args;
         const char *message;
     } cases[] = {
-        {"truncated map", {"CUT.MAP"}, "'CUT.MAP' is damaged"},
+        {"truncated map", {"CUT.MAP"}, "'CUT.MAP' is shorter than its counts require"},
         {"picture too large", {"ROOMS.MAP", "--scale", "0"}, "usage: kelvor-map"},
         {"damaged archive", {"ROOMS.MAP", "--grp", "BAD.GRP"}, "'BAD.GRP' cannot be used"},
-        {"missing map", {"NONE.MAP"}, "cannot open 'NONE.MAP'"},
+        {"missing map", {"NONE.MAP"}, "'NONE.MAP': No such file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 
 #include "art_writer.h"
 #include "gamedata.h"
+#include "map_file.h"
 #include "palette_map.h"
 #include "tool_cli.h"
 
@@ -302,12 +303,10 @@ int RunRender(const std::vector<std::string> &args, std::ostream &out, std::ostr
     options.numbers = line.Has("--numbers");
 
     const std::string &path = line.positional[0];
-    std::vector<uint8_t> bytes;
-    if (!report.Read(path, &bytes)) return 2;
-    MapFile map;
-    if (!kelvor_data::DecodeMap(bytes, &map))
-        return report.Input("'" + path + "' is damaged: it is shorter than its counts require");
+    kelvor::tools::MapFileRecords file;
     std::string reason;
+    if (!kelvor::tools::ReadMapFile(path, &file, &reason)) return report.Input(reason);
+    const MapFile &map = file.records;
     if (line.Has("--grp")) {
         std::string grp = kelvor::tools::ValueOf(line, "--grp");
         std::vector<uint8_t> archive;
