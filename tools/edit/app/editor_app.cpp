@@ -19,10 +19,14 @@
 #include "platform/atomic_file.h"
 #include "platform/gui_window.h"
 #include "platform/process.h"
-#include "stb_image_write.h"
 #include "surface_pick.h"
 #include "tile_art.h"
 #include "view3d.h"
+
+// The PNG encoder of Debian's stb library (declared in its implementation
+// part only).
+extern "C" unsigned char *stbi_write_png_to_mem(const unsigned char *pixels, int stride, int x, int y, int n,
+                                                int *length);
 
 namespace kelvor::tools {
 
@@ -81,11 +85,6 @@ using kelvor::platform::Key;
 
 constexpr int32_t kHeightStep = 8 * 16;  // file z units per height key press
 constexpr int32_t kSlopeStep = 256;
-
-bool Contains(const std::vector<Ref> &refs, const Ref &ref)
-{
-    return std::find(refs.begin(), refs.end(), ref) != refs.end();
-}
 
 std::string SurfaceName(Surface s)
 {
@@ -562,7 +561,7 @@ void EditorApp::HandlePlanKey(const InputEvent &event)
         const WallRecord &a = map.walls[hover_.index];
         const WallRecord &b = map.walls[a.nextPoint];
         const Point m = MouseMap();
-        const double ex = double{b.x} - a.x, ey = double{b.y} - a.y;
+        const double ex = static_cast<double>(b.x) - a.x, ey = static_cast<double>(b.y) - a.y;
         const double length2 = ex * ex + ey * ey;
         const double t = length2 > 0 ? std::clamp(((m.x - a.x) * ex + (m.y - a.y) * ey) / length2, 0.0, 1.0) : 0;
         const Point at{static_cast<int32_t>(std::lround(a.x + ex * t)), static_cast<int32_t>(std::lround(a.y + ey * t))};

@@ -24,6 +24,25 @@ int32_t ButtonOf(const std::string &name)
     return 0;
 }
 
+ScriptStep Wait(int32_t line)
+{
+    ScriptStep step;
+    step.kind = ScriptStep::kWait;
+    step.count = 1;
+    step.line = line;
+    return step;
+}
+
+ScriptStep Button(int32_t button, bool down, int32_t line)
+{
+    ScriptStep step;
+    step.kind = ScriptStep::kButton;
+    step.button = button;
+    step.down = down;
+    step.line = line;
+    return step;
+}
+
 }  // namespace
 
 bool ParseKeyName(const std::string &text, ScriptStep *step)
@@ -110,20 +129,23 @@ bool ParseInputScript(const std::string &text, const std::string &name, std::vec
             if (command == "click") {
                 const int32_t button = ButtonOf(w.size() > 3 ? w[3] : "");
                 if (button == 0) return fail("unknown button '" + w[3] + "'");
-                steps->push_back({.kind = ScriptStep::kWait, .count = 1, .line = number});
-                steps->push_back({.kind = ScriptStep::kButton, .button = button, .down = true, .line = number});
-                steps->push_back({.kind = ScriptStep::kButton, .button = button, .down = false, .line = number});
+                steps->push_back(Wait(number));
+                steps->push_back(Button(button, true, number));
+                steps->push_back(Button(button, false, number));
             }
         } else if (command == "drag") {
             int32_t x2 = 0, y2 = 0;
             if (!point(1, &step.x, &step.y) || !point(3, &x2, &y2)) return fail("expected drag X1 Y1 X2 Y2");
             step.kind = ScriptStep::kMove;
             steps->push_back(step);
-            steps->push_back({.kind = ScriptStep::kWait, .count = 1, .line = number});
-            steps->push_back({.kind = ScriptStep::kButton, .button = 1, .down = true, .line = number});
-            steps->push_back({.kind = ScriptStep::kMove, .x = x2, .y = y2, .line = number});
-            steps->push_back({.kind = ScriptStep::kWait, .count = 1, .line = number});
-            steps->push_back({.kind = ScriptStep::kButton, .button = 1, .down = false, .line = number});
+            steps->push_back(Wait(number));
+            steps->push_back(Button(1, true, number));
+            ScriptStep to = step;
+            to.x = x2;
+            to.y = y2;
+            steps->push_back(to);
+            steps->push_back(Wait(number));
+            steps->push_back(Button(1, false, number));
         } else if (command == "down" || command == "up") {
             step.kind = ScriptStep::kButton;
             step.down = command == "down";

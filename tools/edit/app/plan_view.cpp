@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <numbers>
 
@@ -45,10 +46,10 @@ void PlanCamera::PanPixels(double dx, double dy)
 
 void PlanCamera::Fit(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY)
 {
-    centerX = (double{minX} + maxX) / 2;
-    centerY = (double{minY} + maxY) / 2;
-    const double w = std::max(1.0, double{maxX} - minX) * 1.2;
-    const double h = std::max(1.0, double{maxY} - minY) * 1.2;
+    centerX = (static_cast<double>(minX) + maxX) / 2;
+    centerY = (static_cast<double>(minY) + maxY) / 2;
+    const double w = std::max(1.0, static_cast<double>(maxX) - minX) * 1.2;
+    const double h = std::max(1.0, static_cast<double>(maxY) - minY) * 1.2;
     scale = std::clamp(std::min(width / w, height / h), 1.0 / 4096, 16.0);
 }
 

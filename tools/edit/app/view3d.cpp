@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace kelvor::tools {
@@ -102,8 +103,30 @@ int32_t View3D::CeilingHeight(const MapData &, int32_t sector, int32_t x, int32_
 
 void View3D::GetTileData(int32_t tile, TileInfo &info)
 {
+    info = TileInfo{};
     if (art_) art_->GetTileData(tile, info);
-    else info = TileInfo{};
+    if (info.pixels && info.width > 0 && info.height > 0) return;
+    std::free(info.pixels);
+    // A tile the art lacks shows as a plain checker of the palette's lightest
+    // and a middle grey, so every surface stays visible.
+    uint8_t palette[768];
+    GetPalette(palette);
+    int32_t light = 0, middle = 0, lightSum = -1, middleDistance = 1 << 30;
+    for (int32_t i = 0; i < 255; ++i) {
+        const int32_t sum = palette[3 * i] + palette[3 * i + 1] + palette[3 * i + 2];
+        if (sum > lightSum) lightSum = sum, light = i;
+        if (std::abs(sum - 96) < middleDistance) middleDistance = std::abs(sum - 96), middle = i;
+    }
+    constexpr int32_t kSize = 64;
+    info.width = info.height = kSize;
+    info.pixels = static_cast<uint8_t *>(std::malloc(kSize * kSize));
+    if (!info.pixels) {
+        info.width = info.height = 0;
+        return;
+    }
+    for (int32_t x = 0; x < kSize; ++x)
+        for (int32_t y = 0; y < kSize; ++y)
+            info.pixels[x * kSize + y] = static_cast<uint8_t>(((x / 16 + y / 16) & 1) ? middle : light);
 }
 
 void View3D::GetPalette(uint8_t palette[768])
