@@ -58,14 +58,14 @@ const char kKeyTable[] =
     "  J                   join the two selected sectors\n"
     "  S                   put a sprite at the pointer\n"
     "  P                   put the player start at the pointer\n"
-    "  Page Up, Page Down  raise or lower the floor of the selected sectors by 8\n"
+    "  Page Up, Page Down  raise or lower the floor of the selected sectors by 64\n"
     "                      map z units (Shift: 1; Ctrl: the ceiling)\n"
     "3D view\n"
     "  W, S, A, D          move forward, back, left, right (Shift: faster)\n"
     "  R, F                move up, down\n"
     "  arrows, right drag  turn and look up or down\n"
     "  for the surface under the pointer (floor, ceiling, wall, step, sprite):\n"
-    "  Page Up, Page Down  raise or lower it by 8 map z units (Shift: 1); a step\n"
+    "  Page Up, Page Down  raise or lower it by 64 map z units (Shift: 1); a step\n"
     "                      moves the neighbour's floor or ceiling\n"
     "  [ and ]             slope of a floor or ceiling\n"
     "  - and =             shade: darker, lighter\n"
@@ -83,7 +83,7 @@ using kelvor::edit::Result;
 using kelvor::platform::InputEvent;
 using kelvor::platform::Key;
 
-constexpr int32_t kHeightStep = 8 * 16;  // file z units per height key press
+constexpr int32_t kHeightStep = 1024;  // file z units (64 map z units) per height key press
 constexpr int32_t kSlopeStep = 256;
 
 std::string SurfaceName(Surface s)
@@ -322,7 +322,10 @@ void EditorApp::HandleCommonKey(const InputEvent &event, bool *handled)
             const auto &map = editor_.map();
             camera3d_.x = map.startX;
             camera3d_.y = map.startY;
-            camera3d_.z = (map.startZ >> 4) - 40;
+            // Eye height above the floor under the start.
+            const int32_t sector = kelvor::edit::SectorAt(map, {map.startX, map.startY});
+            const int32_t floor = sector >= 0 ? map.sectors[sector].floorZ : map.startZ;
+            camera3d_.z = (floor >> 4) - 512;
             camera3d_.angle = map.startAngle & 2047;
             cameraPlaced_ = true;
         }

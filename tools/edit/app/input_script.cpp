@@ -136,16 +136,18 @@ bool ParseInputScript(const std::string &text, const std::string &name, std::vec
         } else if (command == "drag") {
             int32_t x2 = 0, y2 = 0;
             if (!point(1, &step.x, &step.y) || !point(3, &x2, &y2)) return fail("expected drag X1 Y1 X2 Y2");
+            const int32_t button = ButtonOf(w.size() > 5 ? w[5] : "");
+            if (button == 0) return fail("unknown button '" + w[5] + "'");
             step.kind = ScriptStep::kMove;
             steps->push_back(step);
             steps->push_back(Wait(number));
-            steps->push_back(Button(1, true, number));
+            steps->push_back(Button(button, true, number));
             ScriptStep to = step;
             to.x = x2;
             to.y = y2;
             steps->push_back(to);
             steps->push_back(Wait(number));
-            steps->push_back(Button(1, false, number));
+            steps->push_back(Button(button, false, number));
         } else if (command == "down" || command == "up") {
             step.kind = ScriptStep::kButton;
             step.down = command == "down";

@@ -6,7 +6,8 @@
 //   move X Y            put the pointer at window pixel (X, Y)
 //   click X Y [right]   move there, then press and release a button
 //   down [left|right|middle] / up [...]
-//   drag X1 Y1 X2 Y2    press at the first point, move, release at the second
+//   drag X1 Y1 X2 Y2 [right|middle]   press at the first point, move, release
+//                       at the second
 //   wheel N             turn the wheel N notches (positive zooms in)
 //   key [ctrl+][shift+][alt+]NAME   press and release a key: a character or
 //                       one of escape enter tab backspace delete insert home

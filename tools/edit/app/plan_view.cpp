@@ -177,6 +177,8 @@ void SetScreenProjection(const PlanCamera &camera)
     glOrtho(0, camera.width, camera.height, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    // Lines at whole coordinates run through pixel centres.
+    glTranslated(0.5, 0.5, 0);
 }
 
 void DrawLineArray(const std::vector<float> &lines, float width)
