@@ -191,6 +191,20 @@ void DrawLineArray(const std::vector<float> &lines, float width)
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+// Lines of one pixel with a colour per vertex.
+void DrawColouredLines(const std::vector<float> &lines, const std::vector<uint8_t> &colours)
+{
+    if (lines.empty()) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, lines.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+    glLineWidth(1);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 2));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 // Sprite kind colours: facing, wall, floor, ignored by collision.
 constexpr uint8_t kSpriteColours[4][3] = {{80, 220, 255}, {255, 160, 60}, {200, 120, 255}, {160, 160, 160}};
 
@@ -269,14 +283,7 @@ void PlanView::DrawGrid(const PlanCamera &camera, int32_t gridStep)
     for (int64_t y = static_cast<int64_t>(std::floor(top / step)) * step; y <= bottom; y += step)
         add(left, static_cast<double>(y), right, static_cast<double>(y), y == 0 ? 110 : (y % major == 0 ? 60 : 38));
     SetScreenProjection(camera);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, lines_.data());
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, lineColours_.data());
-    glLineWidth(1);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines_.size() / 2));
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    DrawColouredLines(lines_, lineColours_);
 }
 
 void PlanView::DrawSprites(const Map &map, const PlanCamera &camera)
@@ -322,15 +329,7 @@ void PlanView::DrawSprites(const Map &map, const PlanCamera &camera)
         // The facing direction.
         line(0, 0, dx * r * 1.8, dy * r * 1.8);
     }
-    if (lines_.empty()) return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, lines_.data());
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, lineColours_.data());
-    glLineWidth(1);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines_.size() / 2));
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    DrawColouredLines(lines_, lineColours_);
 }
 
 void PlanView::DrawOverlay(const Map &map, const PlanCamera &camera, const PlanOverlay &overlay)
