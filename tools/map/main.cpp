@@ -2,11 +2,13 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "map_check.h"
 #include "map_file.h"
+#include "map_render.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ void Usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: kelvor-map FILE.map\n"
+                 "       kelvor-map render FILE.MAP --output PLAN.png [--grp GAME.GRP] [--numbers] [--scale N]\n"
+                 "       (kelvor-map render --help tells more)\n"
                  "Prints the map's header (version, start position, angle and sector), its\n"
                  "sector, wall and sprite counts, and a validation report: references outside\n"
                  "the tables, walls that belong to no sector or to two, next walls that do not\n"
@@ -32,6 +36,8 @@ void Usage(FILE *to)
 
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
+        return kelvor::tools::map::RunRender(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         Usage(stdout);
         return 0;
