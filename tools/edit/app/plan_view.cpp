@@ -162,6 +162,8 @@ void SetMapProjection(const PlanCamera &camera)
     glViewport(0, 0, camera.width, camera.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
+    // Lines at whole pixel coordinates run through pixel centres.
+    glTranslated(1.0 / std::max(1, camera.width), -1.0 / std::max(1, camera.height), 0);
     double left = 0, top = 0, right = 0, bottom = 0;
     camera.ToMap(0, 0, &left, &top);
     camera.ToMap(camera.width, camera.height, &right, &bottom);
@@ -263,7 +265,7 @@ void PlanView::Rebuild(const Map &map)
 
 void PlanView::DrawGrid(const PlanCamera &camera, int32_t gridStep)
 {
-    const int32_t step = VisibleGridStep(gridStep, camera.scale, 8);
+    const int32_t step = VisibleGridStep(gridStep, camera.scale, 12);
     double left = 0, top = 0, right = 0, bottom = 0;
     camera.ToMap(0, 0, &left, &top);
     camera.ToMap(camera.width, camera.height, &right, &bottom);
@@ -291,10 +293,22 @@ void PlanView::DrawSprites(const Map &map, const PlanCamera &camera)
     lines_.clear();
     lineColours_.clear();
     const double r = 6;  // marker radius in pixels
+    auto inView = [&](double sx, double sy) {
+        return sx >= -r && sy >= -r && sx <= camera.width + r && sy <= camera.height + r;
+    };
+    // A marker is a handful of short lines: where a great many sprites are in
+    // view, each shows as one stroke along its facing in its kind's colour.
+    size_t visible = 0;
     for (const SpriteRecord &sprite : map.sprites) {
         double sx = 0, sy = 0;
         camera.ToScreen(sprite.x, sprite.y, &sx, &sy);
-        if (sx < -r || sy < -r || sx > camera.width + r || sy > camera.height + r) continue;
+        if (inView(sx, sy)) ++visible;
+    }
+    const bool strokes = visible > kFullMarkerLimit;
+    for (const SpriteRecord &sprite : map.sprites) {
+        double sx = 0, sy = 0;
+        camera.ToScreen(sprite.x, sprite.y, &sx, &sy);
+        if (!inView(sx, sy)) continue;
         const int kind = (sprite.flags >> 4) & 3;
         const double a = (sprite.angle & 2047) * (2 * std::numbers::pi / 2048);
         const double dx = std::cos(a), dy = std::sin(a);
@@ -304,6 +318,10 @@ void PlanView::DrawSprites(const Map &map, const PlanCamera &camera)
                                          static_cast<float>(sx + x2), static_cast<float>(sy + y2)});
             Colour(&lineColours_, 2, c[0], c[1], c[2], 255);
         };
+        if (strokes) {
+            line(-dx * r * 0.5, -dy * r * 0.5, dx * r, dy * r);
+            continue;
+        }
         switch (kind) {
         case 0:  // facing: a diamond
             line(-r, 0, 0, -r);
@@ -451,18 +469,12 @@ void PlanView::DrawOverlay(const Map &map, const PlanCamera &camera, const PlanO
     }
 }
 
-void PlanView::Draw(const Map &map, const PlanCamera &camera, int32_t gridStep, const PlanOverlay &overlay)
+void PlanView::DrawMap(const Map &map, const PlanCamera &camera, int32_t gridStep)
 {
-    if (stale_) Rebuild(map);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glViewport(0, 0, camera.width, camera.height);
     glClearColor(0.08f, 0.08f, 0.1f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    // Sector fills under the grid lines' colour: the grid shows between rooms.
+    // Sector fills, with the grid over them.
     SetMapProjection(camera);
     if (!fillVertices_.empty()) {
         glEnableClientState(GL_VERTEX_ARRAY);
@@ -473,37 +485,48 @@ void PlanView::Draw(const Map &map, const PlanCamera &camera, int32_t gridStep, 
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
     }
-    // Selected and hovered sectors a little brighter.
-    auto tint = [&](const Ref &ref, uint8_t r, uint8_t g, uint8_t b) {
-        if (ref.kind != Kind::Sector || ref.index < 0 || ref.index >= static_cast<int32_t>(sectorFill_.size())) return;
-        const auto [first, count] = sectorFill_[ref.index];
-        if (count == 0) return;
-        glColor4ub(r, g, b, 90);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, fillVertices_.data());
-        glDrawArrays(GL_TRIANGLES, first, count);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisable(GL_BLEND);
-    };
-    for (const Ref &ref : overlay.selection) tint(ref, 255, 150, 30);
-    tint(overlay.hover, 255, 255, 80);
-
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawGrid(camera, gridStep);
-    glDisable(GL_BLEND);
 
     // Walls: one-sided white, two-sided red.
     SetMapProjection(camera);
     glColor3ub(235, 235, 235);
-    DrawLineArray(oneSided_, 1.5f);
+    DrawLineArray(oneSided_, 1);
     glColor3ub(220, 60, 60);
-    DrawLineArray(twoSided_, 1.5f);
+    DrawLineArray(twoSided_, 1);
 
     SetScreenProjection(camera);
     DrawSprites(map, camera);
+}
+
+void PlanView::Draw(const Map &map, const PlanCamera &camera, int32_t gridStep, const PlanOverlay &overlay)
+{
+    if (stale_) Rebuild(map);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glViewport(0, 0, camera.width, camera.height);
+    DrawMap(map, camera, gridStep);
+
+    // Selected and hovered sectors a little brighter.
+    SetMapProjection(camera);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, fillVertices_.data());
+    auto tint = [&](const Ref &ref, uint8_t r, uint8_t g, uint8_t b) {
+        if (ref.kind != Kind::Sector || ref.index < 0 || ref.index >= static_cast<int32_t>(sectorFill_.size())) return;
+        const auto [first, count] = sectorFill_[ref.index];
+        if (count == 0) return;
+        glColor4ub(r, g, b, 70);
+        glDrawArrays(GL_TRIANGLES, first, count);
+    };
+    for (const Ref &ref : overlay.selection) tint(ref, 255, 150, 30);
+    tint(overlay.hover, 255, 255, 80);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_BLEND);
+
+    SetScreenProjection(camera);
     DrawOverlay(map, camera, overlay);
     glLineWidth(1);
 }

@@ -50,6 +50,10 @@ struct PlanOverlay {
 
 class PlanView {
 public:
+    // Beyond this many sprites in view, each is one stroke along its facing
+    // instead of a full marker.
+    static constexpr size_t kFullMarkerLimit = 1500;
+
     // Marks the cached shapes stale (the map changed).
     void Invalidate() { stale_ = true; }
 
@@ -59,6 +63,7 @@ public:
 
 private:
     void Rebuild(const kelvor::edit::Map &map);
+    void DrawMap(const kelvor::edit::Map &map, const PlanCamera &camera, int32_t gridStep);
     void DrawGrid(const PlanCamera &camera, int32_t gridStep);
     void DrawSprites(const kelvor::edit::Map &map, const PlanCamera &camera);
     void DrawOverlay(const kelvor::edit::Map &map, const PlanCamera &camera, const PlanOverlay &overlay);
