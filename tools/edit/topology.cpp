@@ -307,7 +307,29 @@ LocalReport CheckSectors(const Map &map, const std::vector<int32_t> &sectorList)
         r.Add("the player start is in no sector (sector %d)", map.startSector);
 
     std::set<int32_t> sectors(sectorList.begin(), sectorList.end());
+    if (sectors.empty()) return result;
     const std::vector<int32_t> owner = WallOwners(map);
+    // Walls near the touched sectors (within the box around them all), and
+    // each sector's box: what the crossing and overlap tests look at.
+    Box all;
+    for (int32_t s : sectors) {
+        if (!ValidSector(map, s)) continue;
+        const SectorRecord &sec = map.sectors[U(s)];
+        for (int32_t w = sec.firstWall; w < sec.firstWall + sec.wallCount; ++w) all.Add(map.walls[U(w)].x, map.walls[U(w)].y);
+    }
+    std::vector<int32_t> near;
+    std::vector<Box> sectorBox(map.sectors.size());
+    for (int32_t q = 0; q < static_cast<int32_t>(map.walls.size()); ++q) {
+        const WallRecord &c = map.walls[U(q)];
+        if (owner[U(q)] >= 0) sectorBox[U(owner[U(q)])].Add(c.x, c.y);
+        if (!IsWall(map, c.nextPoint)) continue;
+        const WallRecord &d = EndOf(map, c);
+        Box qb;
+        qb.Add(c.x, c.y);
+        qb.Add(d.x, d.y);
+        if (all.Meets(qb)) near.push_back(q);
+    }
+    std::vector<uint8_t> overlapped(map.sectors.size(), 0);
     std::vector<Loop> loops;
     for (int32_t s : sectors) {
         if (s < 0 || s >= sectorCount) continue;
@@ -345,10 +367,9 @@ LocalReport CheckSectors(const Map &map, const std::vector<int32_t> &sectorList)
         }
         // Crossings with every wall near the sector; walls of other sectors
         // that start inside it; its inside within another sector.
-        std::vector<uint8_t> overlapped(map.sectors.size(), 0);
-        for (int32_t q = 0; q < static_cast<int32_t>(map.walls.size()); ++q) {
+        std::fill(overlapped.begin(), overlapped.end(), 0);
+        for (int32_t q : near) {
             const WallRecord &c = map.walls[U(q)];
-            if (!IsWall(map, c.nextPoint)) continue;
             const WallRecord &d = EndOf(map, c);
             Box qb;
             qb.Add(c.x, c.y);
@@ -379,7 +400,10 @@ LocalReport CheckSectors(const Map &map, const std::vector<int32_t> &sectorList)
         PointInside(loops[0], &px, &py);
         if (InsideSector(map, s, px, py)) {
             for (int32_t t = 0; t < sectorCount; ++t) {
-                if (t == s || overlapped[U(t)] || !InsideSector(map, t, px, py)) continue;
+                const Box &tb = sectorBox[U(t)];
+                if (t == s || overlapped[U(t)] || !(px >= tb.minX && px <= tb.maxX && py >= tb.minY && py <= tb.maxY) ||
+                    !InsideSector(map, t, px, py))
+                    continue;
                 overlapped[U(t)] = 1;
                 r.Add("sector %d would overlap sector %d", s, t);
             }

@@ -12,7 +12,7 @@ namespace {
 // Past this many segment pair tests the crossing test stops and says so: a
 // hostile map of long walls spanning the whole plan would otherwise take
 // quadratic time.
-constexpr int64_t kMaxCrossingTests = 50'000'000;
+constexpr int64_t kMaxCrossingTests = 20'000'000;
 
 using Int128 = __int128;
 
