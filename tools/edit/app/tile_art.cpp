@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drawing.h"
+#include "frame/archive.h"
 
 namespace kelvor::tools {
 
@@ -37,11 +38,15 @@ bool TileArt::Load(const std::string &grp, const std::string &searchDir, std::st
     dirName = searchDir;
     KELVOR_SetMessageBoxHandler(KeepBox);
     if (!searchDir.empty()) KELVOR_GRPMANAGER_SetSecondSearchDir(dirName.c_str());
-    // The editor has no sound bank: only the archive's part of the start-up
-    // matters, and the bank's complaint is dropped.
-    KELVOR_Initialize(grpName.c_str(), nullptr);
-    const bool artLoaded = KELVOR_ART_Initialize() != 0;
+    // Only the archive's part of the engine's start-up: the editor has no
+    // sound bank.
+    const bool opened = kelvor::archive::OpenMainArchive(grpName.c_str()) != 0;
+    const bool artLoaded = opened && KELVOR_ART_Initialize() != 0;
     KELVOR_SetMessageBoxHandler(nullptr);
+    if (!opened) {
+        if (error) *error = "'" + grp + "': " + (boxText.empty() ? "cannot be opened" : boxText);
+        return false;
+    }
     if (!artLoaded) {
         if (error) *error = "'" + grp + "': its tile art could not be loaded";
         return false;
