@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,13 +105,10 @@ TEST_F(TarvikTest, AutopilotTakesTheExitAndTheSecondLevelPlays)
     options_.autopilot = true;
     options_.frames = 900;
     int32_t enteredAt = -1;
-    int32_t startX = 0, startY = 0, lastX = 0, lastY = 0;
+    int32_t lastX = 0, lastY = 0, walked = 0;  // the way walked on the second level
     std::string log = Run([&](const tarvik::GameStatus &s) {
-        if (s.levelsEntered == 2 && enteredAt < 0) {
-            enteredAt = s.frame;
-            startX = s.x;
-            startY = s.y;
-        }
+        if (s.levelsEntered == 2 && enteredAt < 0) enteredAt = s.frame;
+        if (enteredAt >= 0 && s.frame > enteredAt) walked += std::abs(s.x - lastX) + std::abs(s.y - lastY);
         lastX = s.x;
         lastY = s.y;
     });
@@ -120,7 +118,7 @@ TEST_F(TarvikTest, AutopilotTakesTheExitAndTheSecondLevelPlays)
     EXPECT_NE(log.find("Exit reached in E1L1.MAP.\r\nEntering E1L2.MAP."), std::string::npos) << log;
     EXPECT_LT(enteredAt, 600);  // within the default headless run
     // The second level plays: the player goes on moving there.
-    EXPECT_GT(std::abs(lastX - startX) + std::abs(lastY - startY), 1000);
+    EXPECT_GT(walked, 2000);
     EXPECT_NE(log.find("Ran 900 frames"), std::string::npos) << log;
 }
 
@@ -247,6 +245,8 @@ TEST_F(TarvikTest, AnyMapFilePlaysFromItsStartPosition)
         std::ofstream(map, std::ios::binary).write(reinterpret_cast<const char *>(data), size);
         std::free(data);
     }
+    auto expected = std::make_unique<MapData>();
+    ASSERT_EQ(KELVOR_MAP_Load(map.c_str(), expected.get()), 1);
     options_.map = map.string();
     options_.frames = 5;
     tarvik::GameStatus first;
@@ -254,8 +254,9 @@ TEST_F(TarvikTest, AnyMapFilePlaysFromItsStartPosition)
         if (s.frame == 0) first = s;
     });
     EXPECT_EQ(first.level, map.string());
-    EXPECT_EQ(first.x, 1536);
-    EXPECT_EQ(first.y, 1536);
+    EXPECT_EQ(first.x, expected->startX);
+    EXPECT_EQ(first.y, expected->startY);
+    EXPECT_EQ(first.sector, expected->startSector);
     EXPECT_NE(log.find("Ran 5 frames"), std::string::npos) << log;
 }
 

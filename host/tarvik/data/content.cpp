@@ -228,24 +228,6 @@ kelvor_data::MapFile MakeFirstLevel()
     return b.ToFile();
 }
 
-// A small second level: two rooms and a way back to the first.
-kelvor_data::MapFile MakeSecondLevel()
-{
-    kelvor_data::MapBuilder b;
-    int32_t room = b.AddRoom(0, 0, 3072, 3072, -1024, 0);
-    int32_t hall = b.AddRoom(3072, 1024, 5120, 2048, -768, 0);
-    int32_t exit = b.AddRoom(5120, 1280, 5632, 1792, -768, 0);
-    b.LinkSharedWalls();
-    Decorate(b);
-    b.Sector(exit).lowTag = kExitTag;
-    b.Sector(exit).floorTile = kTileExit;
-    AddSprite(b, 512, 512, room, kTileLamp, 1);
-    AddSprite(b, 2560, 2560, room, kTileCrate, 1 | 16);
-    AddSprite(b, 4096, 1536, hall, kTileBeacon, 0);
-    b.SetStart(1536, 1536, -kEyeHeight, 0, static_cast<int16_t>(room));
-    return b.ToFile();
-}
-
 // An 8-bit unsigned mono VOC image with one sound-data block.
 Bytes MakeVoc(const std::vector<uint8_t> &samples, uint8_t timeConstant)
 {
@@ -329,7 +311,6 @@ bool WriteSampleGame(const std::string &directory, std::string *error)
         {"TILES000.ART", kelvor_data::WriteArt(0, MakeWorldTiles())},
         {"TILES001.ART", kelvor_data::WriteArt(kFontBase, MakeFontTiles())},
         {"E1L1.MAP", kelvor_data::EncodeMap(MakeFirstLevel())},
-        {"E1L2.MAP", kelvor_data::EncodeMap(MakeSecondLevel())},
         {"DOOR.VOC", doorSound},
         {"SHOT.VOC", shotSound},
         {"MUSIC.MID", MakeMusic()},
