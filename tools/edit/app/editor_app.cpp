@@ -181,6 +181,7 @@ private:
     bool askSave_ = false;
     std::string askSavePath_;
     bool afterSaveQuit_ = false;
+    bool askQuit_ = false;
 
     // Scripted input.
     std::vector<ScriptStep> script_;
@@ -376,7 +377,9 @@ void EditorApp::HandleCommonKey(const InputEvent &event, bool *handled)
 void EditorApp::HandleEvent(const InputEvent &event)
 {
     if (event.kind == InputEvent::kQuit) {
-        quit_ = true;
+        // Closing the window with unsaved changes asks first.
+        if (editor_.Modified()) askQuit_ = true;
+        else quit_ = true;
         return;
     }
     if (event.kind == InputEvent::kMouseMove || event.kind == InputEvent::kMouseDown ||
@@ -400,8 +403,9 @@ void EditorApp::HandleEvent(const InputEvent &event)
         return;
     }
     if (event.kind != InputEvent::kKeyDown || event.forPanels) return;
-    if (askSave_ || tileBrowser_) {
-        if (event.key == Key::kEscape) askSave_ = tileBrowser_ = false;
+    if (askSave_ || askQuit_) return;  // the question's own keys
+    if (tileBrowser_) {
+        if (event.key == Key::kEscape) tileBrowser_ = false;
         return;
     }
     bool handled = false;
@@ -816,7 +820,8 @@ void EditorApp::DrawFrame()
         const Ray ray = ViewRay(camera3d_, width, height, mouseX_, mouseY_);
         hit_ = PickSurface(
             editor_.map(), ray, [&](int32_t s, bool ceiling, double x, double y) { return view3d_.Height(s, ceiling, x, y); },
-            [&](int32_t tile, int32_t *w, int32_t *h) { art_.TileSize(tile, w, h); });
+            [&](int32_t tile, int32_t *w, int32_t *h) { art_.TileSize(tile, w, h); },
+            [&](int32_t tile, double u, double v) { return art_.Opaque(tile, u, v); });
     }
 }
 
@@ -1048,15 +1053,43 @@ void EditorApp::SaveQuestion()
     if (ImGui::BeginPopupModal("Save with problems?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::Text("The map has %zu problem(s); the game may not play it as drawn.", problems_.size());
         ImGui::Text("Save it to '%s' anyway?", askSavePath_.c_str());
+        bool close = false;
         if (ImGui::Button("Save anyway") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
-            askSave_ = false;
-            Save(askSavePath_, true);
-            ImGui::CloseCurrentPopup();
+            close = true;
+            if (Save(askSavePath_, true) && afterSaveQuit_) quit_ = true;
         }
         ImGui::SameLine();
-        if (ImGui::Button("Cancel") || !askSave_) {
-            askSave_ = false;
+        if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) || !askSave_) {
+            close = true;
             status_ = "not saved";
+        }
+        if (close) {
+            askSave_ = false;
+            afterSaveQuit_ = false;
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+    }
+
+    if (askQuit_) ImGui::OpenPopup("Unsaved changes");
+    if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::Text("The map has changes that are not saved.");
+        bool close = false;
+        if (ImGui::Button("Save and quit")) {
+            close = true;
+            afterSaveQuit_ = true;
+            if (Save(path_, false)) quit_ = true;
+            else if (!askSave_) afterSaveQuit_ = false;  // the save failed: stay
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Quit without saving")) {
+            close = true;
+            quit_ = true;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) close = true;
+        if (close) {
+            askQuit_ = false;
             ImGui::CloseCurrentPopup();
         }
         ImGui::EndPopup();

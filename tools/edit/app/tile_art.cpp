@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -93,6 +94,26 @@ void TileArt::GetPalette(uint8_t palette[768]) const
         return;
     }
     KELVOR_ART_GetPalette(palette);
+}
+
+bool TileArt::Opaque(int32_t tile, double u, double v)
+{
+    int32_t w = 0, h = 0;
+    TileSize(tile, &w, &h);
+    if (w <= 0 || h <= 0) return true;
+    auto found = pixels_.find(tile);
+    if (found == pixels_.end()) {
+        TileInfo info{};
+        GetTileData(tile, info);
+        std::vector<uint8_t> copy;
+        if (info.pixels) copy.assign(info.pixels, info.pixels + static_cast<size_t>(w) * h);
+        std::free(info.pixels);
+        found = pixels_.emplace(tile, std::move(copy)).first;
+    }
+    if (found->second.empty()) return true;
+    const int32_t x = std::clamp(static_cast<int32_t>(u * w), 0, w - 1);
+    const int32_t y = std::clamp(static_cast<int32_t>(v * h), 0, h - 1);
+    return found->second[static_cast<size_t>(x) * h + y] != 255;
 }
 
 uint32_t TileArt::Texture(int32_t tile)
