@@ -84,6 +84,21 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
              EXPECT_EQ(Across(m, {2048, 1024}, {2048, 0}), 1);
              EXPECT_EQ(Across(m, {2048, 0}, {2048, 1024}), 2);
          }},
+        {"draw a sector against part of B's wall",
+         [](Editor &e) { return e.DrawSector({{2048, 256}, {2560, 256}, {2560, 768}, {2048, 768}}); },
+         [](const Map &m) {
+             EXPECT_EQ(m.sectors[1].wallCount, 6);
+             EXPECT_EQ(Across(m, {2048, 256}, {2048, 768}), 2);
+             EXPECT_EQ(Across(m, {2048, 0}, {2048, 256}), -1);
+         }},
+        {"draw a sector whose wall runs past both ends of B's",
+         [](Editor &e) { return e.DrawSector({{2048, -512}, {3072, -512}, {3072, 1536}, {2048, 1536}}); },
+         [](const Map &m) {
+             EXPECT_EQ(m.sectors[1].wallCount, 4);
+             EXPECT_EQ(m.sectors[2].wallCount, 6);
+             EXPECT_EQ(Across(m, {2048, 0}, {2048, 1024}), 2);
+             EXPECT_EQ(Across(m, {2048, 1024}, {2048, 0}), 1);
+         }},
         {"draw a pillar inside A",
          [](Editor &e) { return e.DrawSector({{256, 256}, {512, 256}, {512, 512}, {256, 512}}); },
          [](const Map &m) {

@@ -255,7 +255,13 @@ Result Editor::DrawSector(const std::vector<Point> &input, DrawMode mode, int32_
     if (area < 0) std::reverse(points.begin(), points.end());
 
     return Apply("draw sector", [&](Map &m, Touch &t) -> Result {
-        Loop outer = LoopThrough(points, DefaultWall());
+        // Drawn against existing walls: points of the map on the new edges
+        // join the loop, and the new points cut the walls they lie on, so the
+        // walls that now coincide are linked.
+        const std::vector<Point> loopPoints = detail::WithMapPointsOnEdges(m, points);
+        detail::SplitWallsAtPoints(m, loopPoints, &t.after);
+        t.before = t.after;
+        Loop outer = LoopThrough(loopPoints, DefaultWall());
         double px, py;
         detail::PointInside(outer, &px, &py);
         int32_t container = -1;
@@ -281,7 +287,7 @@ Result Editor::DrawSector(const std::vector<Point> &input, DrawMode mode, int32_
             int32_t like = static_cast<int32_t>(m.sectors.size()) - 1;
             const std::vector<int32_t> owner = detail::WallOwners(m);
             for (size_t w = 0; w < m.walls.size(); ++w) {
-                bool touches = std::any_of(points.begin(), points.end(),
+                bool touches = std::any_of(loopPoints.begin(), loopPoints.end(),
                                            [&](Point p) { return SamePoint(m.walls[w], p); });
                 if (touches && owner[w] >= 0) {
                     like = owner[w];
