@@ -200,6 +200,7 @@ private:
 
     // Test play.
     int64_t playing_ = 0;
+    std::string playFile_;
     std::string title_;
 };
 
@@ -258,9 +259,13 @@ void EditorApp::TestPlay()
     }
     const std::string directory = kelvor::platform::ExecutableDirectory();
     const std::string tarvik = (std::filesystem::path(directory) / "tarvik").string();
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("kelvor-edit-play-" + std::to_string(std::random_device{}()) + ".map"))
-            .string();
+    // One file per session, written again for each play and removed at the
+    // end (the game reads it once, at its start).
+    if (playFile_.empty())
+        playFile_ = (std::filesystem::temp_directory_path() /
+                     ("kelvor-edit-play-" + std::to_string(std::random_device{}()) + ".map"))
+                        .string();
+    const std::string &file = playFile_;
     std::string error;
     if (!kelvor::edit::SaveMap(file, editor_.map(), &error)) {
         status_ = "test play: " + error;
@@ -1229,6 +1234,10 @@ int EditorApp::Run()
             "kelvor-edit - " + (path_.empty() ? std::string("(new map)") : path_) + (editor_.Modified() ? " *" : "");
         if (title != title_) window_.SetTitle(title_ = title);
         if (playing_ && !kelvor::platform::ProcessRunning(playing_)) playing_ = 0;
+    }
+    if (!playFile_.empty() && !kelvor::platform::ProcessRunning(playing_)) {
+        std::error_code ignored;
+        std::filesystem::remove(playFile_, ignored);
     }
     art_.ReleaseTextures();
     view3d_.Stop();
