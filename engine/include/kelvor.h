@@ -312,20 +312,35 @@ typedef uint32_t (*TickClock)(void);
 /* Engine frame and resources                                                */
 /* ------------------------------------------------------------------------- */
 
+/* Start-up, step 1: clears the console log, opens the main GRP archive and
+ * loads the RTS sound bank's directory; 1 on success. The engine keeps the two
+ * pointers, not copies: the texts must live as long as the engine. Then, in
+ * order: KELVOR_ART_Initialize, KELVOR_GFX_Initialize,
+ * KELVOR_ANIMATE_Initialize, and per level KELVOR_MAP_Load, KELVOR_GFX_SetMap
+ * and KELVOR_ANIMATE_Initialize again. Every export is called from the host's
+ * thread. */
 KELVOR_API int32_t KELVOR_Initialize(const char *grpFileName, const char *rtsFileName);
 
+/* A game file's whole contents (the current folder first, then the second
+ * search directory, then the archive). The buffer comes from malloc and
+ * belongs to the caller, who releases it with free. */
 KELVOR_API int32_t KELVOR_GRPMANAGER_GetFileData(const char *name, uint8_t **data, uint32_t *size);
 KELVOR_API int32_t KELVOR_GRPMANAGER_ExtractFile(const char *name, const char *destination);
 KELVOR_API void KELVOR_GRPMANAGER_SetSecondSearchDir(const char *directory);
 
 KELVOR_API void KELVOR_CONSOLE_PrintFormatted(const char *format, ...) KELVOR_PRINTF(1, 2);
 KELVOR_API void KELVOR_CONSOLE_Clear(void);
+/* The callback runs on the text console's own thread, not the host's. */
 KELVOR_API void KELVOR_CONSOLE_SetConsoleCallback(ConsoleCallback callback, uintptr_t context);
 KELVOR_API void KELVOR_CONSOLE_ShowTextConsole(int32_t readOnly);
 KELVOR_API void KELVOR_CONSOLE_HideTextConsole(void);
 KELVOR_API void KELVOR_CONSOLE_SetGraphicConsoleParams(uint32_t fontBase, uint32_t backgroundTile);
 KELVOR_API int32_t KELVOR_CONSOLE_GetGraphicConsole(DisplayList *list);
 
+/* Start-up, step 2: loads TILES000.ART, TILES001.ART, ... and PALETTE.DAT,
+ * before the renderer sees its first map. KELVOR_ART_GetTileData's pixel copy
+ * comes from malloc and belongs to the caller (free); the palette holds 6-bit
+ * values (times 4 for 8-bit colour); index 255 is transparent. */
 KELVOR_API int32_t KELVOR_ART_Initialize(void);
 KELVOR_API uint8_t *KELVOR_ART_GetTileData(uint32_t tile, TileInfo *info);
 KELVOR_API void KELVOR_ART_GetTileDimensions(uint32_t tile, uint16_t *width, uint16_t *height);
@@ -351,31 +366,46 @@ KELVOR_API void KELVOR_SetMessageBoxHandler(MessageBoxHandler handler);
 /* World and geometry                                                        */
 /* ------------------------------------------------------------------------- */
 
+/* Fills the host's MapData (483,356 bytes: allocate it). In memory every
+ * height is in map z units, the file's z divided by 16; z grows downward. */
 KELVOR_API int32_t KELVOR_MAP_Load(const char *fileName, MapData *map);
 
+/* Start-up, step 4, and again after EVERY KELVOR_GFX_SetMap: loads the sine
+ * table and takes the address of the renderer's new working map, which the
+ * geometry below reads. */
 KELVOR_API void KELVOR_ANIMATE_Initialize(void);
+/* Surface heights at (x, y) in map z units (slopes included). */
 KELVOR_API int32_t KELVOR_ANIMATE_GetFloorHeight(int32_t sector, int32_t x, int32_t y);
 KELVOR_API int32_t KELVOR_ANIMATE_GetCeilingHeight(int32_t sector, int32_t x, int32_t y);
 KELVOR_API void KELVOR_ANIMATE_UpdateSector(int32_t x, int32_t y, int32_t *sector);
 KELVOR_API int32_t KELVOR_ANIMATE_NextSectorNeighborZ(int32_t sector, int32_t z, int32_t which,
                                                       int32_t direction);
+/* Angles: 2,048 engine units to the full circle; 0 looks along +x, 512 along
+ * +y. The sine of angle a times 16,384; a + 512 gives the cosine. */
 KELVOR_API int32_t KELVOR_ANIMATE_GetValueFromSinTable(int32_t angle);
 KELVOR_API double KELVOR_ANIMATE_TorvanToDegree(int32_t angle);
 KELVOR_API double KELVOR_ANIMATE_TorvanToRadians(int32_t angle);
 KELVOR_API void KELVOR_ANIMATE_RotatePoint(int32_t pivotX, int32_t pivotY, int32_t x, int32_t y,
                                            int32_t angle, int32_t *resultX, int32_t *resultY);
 
+/* Moves a body by (moveX, moveY), map units times 16,384 (the sine table's
+ * scale), sliding along walls. z, ceilingClearance and floorClearance are in
+ * FILE z units, 16 per map z unit. Result 0 when the move was free; else the
+ * low 16 bits are 32768 + wall index (a wall) or 49152 + sprite index. */
 KELVOR_API int32_t KELVOR_ANIMATE_ClipMove(int32_t *x, int32_t *y, int32_t *z, int16_t *sector,
                                            int32_t moveX, int32_t moveY, int32_t wallDistance,
                                            int32_t ceilingClearance, int32_t floorClearance,
                                            uint32_t clipMask);
+/* startZ, dirZ and hitZ are in FILE z units, 16 per map z unit. */
 KELVOR_API int32_t KELVOR_ANIMATE_HitScan(int32_t startX, int32_t startY, int32_t startZ,
                                           int32_t sector, int32_t dirX, int32_t dirY, int32_t dirZ,
                                           int16_t *hitSector, int16_t *hitWall, int16_t *hitSprite,
                                           int32_t *hitX, int32_t *hitY, int32_t *hitZ,
                                           uint32_t clipMask);
+/* z1 and z2 are in map z units (as the sector heights). */
 KELVOR_API int32_t KELVOR_ANIMATE_CanSee(int32_t x1, int32_t y1, int32_t z1, int32_t sector1,
                                          int32_t x2, int32_t y2, int32_t z2, int32_t sector2);
+/* startZ in FILE z units (16 per map z unit); angle in engine units. */
 KELVOR_API int32_t KELVOR_ANIMATE_NearTag(int32_t startX, int32_t startY, int32_t startZ,
                                           int32_t sector, int32_t angle, int16_t *tagSector,
                                           int16_t *tagWall, int16_t *tagSprite,
@@ -401,6 +431,7 @@ KELVOR_API void KELVOR_CONSCRIPT_SetCompilerMode(int32_t mode);
 KELVOR_API void KELVOR_CONACTORCOMPILER_SetConscriptContext(ConscriptContext *context);
 KELVOR_API int32_t KELVOR_CONACTORCOMPILER_Assemble(int32_t actor, uint8_t *program);
 
+/* The callback runs on the thread that calls KELVOR_CONVM_Execute. */
 KELVOR_API void KELVOR_CONVM_SetFunctionCallback(ActorFunctionCallback callback);
 KELVOR_API void KELVOR_CONVM_Execute(ActorState *actor);
 KELVOR_API void KELVOR_CONVM_Disassemble(char *text, const uint8_t *program, int32_t start,
@@ -424,18 +455,40 @@ KELVOR_API int32_t KELVOR_CONVM_ExecuteBounded(ActorState *actor, int32_t length
 /* Graphics front-end                                                        */
 /* ------------------------------------------------------------------------- */
 
+/* Start-up, step 3: loads the renderer plug-in (a name without a folder, such
+ * as "libprism.so", is also looked for in the engine library's own folder)
+ * and starts the render thread, which owns the output window and the OpenGL
+ * context. Returns the window's id, 0 on failure. */
 KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName);
+/* The view, in the order x, z, y, pitch, angle: z in map z units, pitch in
+ * whole degrees (positive looks down), angle in engine units (2,048 to the
+ * circle). Returns the frame period in milliseconds: the time to wait before
+ * the next frame. */
 KELVOR_API int32_t KELVOR_GFX_Update(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle);
+/* Ends the render thread and shuts the renderer down. Call it before the host
+ * ends (a host that does not still ends cleanly, but the renderer cannot
+ * restore the display or release what it holds). */
 KELVOR_API int32_t KELVOR_GFX_Destroy(void);
+/* Copies the host's map and hands it to the renderer, whose working copy is
+ * from then on the one live map (KELVOR_GFX_GetMapAddress); the host's record
+ * may be freed. Call KELVOR_ANIMATE_Initialize after it. 1 on success. */
 KELVOR_API int32_t KELVOR_GFX_SetMap(const MapData *map);
+/* Copies the list as number 2 (drawn last, on top) or 4; the host may reuse
+ * its list at once. */
 KELVOR_API void KELVOR_GFX_SetDisplayList(int32_t number, const DisplayList *list);
+/* What each pass draws: GFX_VIEW (1) the 3D view from KELVOR_GFX_Update's
+ * position, GFX_LIST_BACK (4) list 4, then GFX_LIST_FRONT (2) list 2. */
 KELVOR_API void KELVOR_GFX_SetStatus(int32_t status);
 KELVOR_API int32_t KELVOR_GFX_GetScreenWidth(void);
 KELVOR_API int32_t KELVOR_GFX_GetScreenHeight(void);
+/* The live map: the host moves sprites and changes sectors by writing here. */
 KELVOR_API MapData *KELVOR_GFX_GetMapAddress(void);
 KELVOR_API int32_t KELVOR_GFX_AddTileToDisplayList(int32_t tile, int32_t x, int32_t y,
                                                    DisplayList *list, int32_t index);
 KELVOR_API int32_t KELVOR_GFX_SetMeshForTile(int32_t tile, const char *path, float scale);
+/* The callback (the window's close request, 0xF060) runs on the render
+ * thread: it must not call KELVOR_GFX_SetMap, _SetMeshForTile,
+ * _TakeScreenShot or _Destroy, which wait for that thread. */
 KELVOR_API void KELVOR_GFX_SetSystemCommandCallback(SystemCommandCallback callback,
                                                     uintptr_t context);
 KELVOR_API int32_t KELVOR_GFX_TakeScreenShot(const char *file);
@@ -474,6 +527,7 @@ KELVOR_API int32_t KELVOR_INPUT_GetText(char *buffer, int32_t capacity);
 KELVOR_API int32_t KELVOR_SOUND_Initialize(void *window);
 KELVOR_API void KELVOR_SOUND_Destroy(void);
 KELVOR_API int32_t KELVOR_SOUND_Play(const char *name, int32_t loop);
+/* Takes ownership of the malloc'd VOC image it is given. */
 KELVOR_API int32_t KELVOR_SOUND_PlayEx(uint8_t *image, int32_t size, int32_t loop);
 KELVOR_API int32_t KELVOR_RTSMANAGER_Play(int32_t sound);
 KELVOR_API void KELVOR_SOUND_SetVolume(int32_t voice, int32_t volume);
