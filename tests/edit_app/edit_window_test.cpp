@@ -1,8 +1,8 @@
 // kelvor-edit's window under a virtual X server, driven by scripted input:
 // a room drawn, split corner to corner, one floor raised twice and once
 // undone, saved; then the views photographed, the 3D view with a small
-// archive's art. The saved file must be the map
-// the editing library makes from the same operations.
+// archive's art. The saved file must be the map the editing library makes
+// from the same operations.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
