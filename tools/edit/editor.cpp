@@ -727,6 +727,8 @@ Result Editor::SetField(const std::vector<Ref> &selection, std::string_view name
                        : r.kind == Kind::Sprite ? map_.sprites.size()
                                                 : map_.walls.size();
         if (r.index < 0 || U(r.index) >= count) return Result::Fail("the selection names a missing object");
+        if (r.kind == Kind::Sprite && name == "sector" && (value < 0 || value >= static_cast<int64_t>(map_.sectors.size())))
+            return Result::Fail("a sprite must be in a sector of the map");
     }
     return Apply("set field", [&](Map &m, Touch &t) -> Result {
         const std::vector<int32_t> owner = detail::WallOwners(m);
@@ -746,10 +748,15 @@ Result Editor::SetField(const std::vector<Ref> &selection, std::string_view name
             }
         }
         if (!any) return Result::Fail("no selected object has a field " + std::string(name));
-        // Links and wall ranges set by hand stay as set; points moved by hand
-        // are relinked like any other move.
-        for (const char *structural : {"nextPoint", "nextWall", "nextSector", "firstWall", "wallCount"})
-            if (name == structural) t.relink = false;
+        // Fields that shape the map touch what they change: links and wall
+        // ranges set by hand stay as set, points moved by hand are relinked
+        // like any other move. Other fields (heights, tiles, tags, ...) need
+        // no relinking and no geometric check.
+        bool shaping = false;
+        for (const char *field : {"nextPoint", "nextWall", "nextSector", "firstWall", "wallCount", "x", "y"})
+            shaping = shaping || name == field;
+        if (!shaping) t.before.clear();
+        t.relink = name == "x" || name == "y";
         t.after = t.before;
         return Result{};
     });
