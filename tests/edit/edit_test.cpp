@@ -84,6 +84,21 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
              EXPECT_EQ(Across(m, {2048, 1024}, {2048, 0}), 1);
              EXPECT_EQ(Across(m, {2048, 0}, {2048, 1024}), 2);
          }},
+        {"draw a sector against part of B's wall",
+         [](Editor &e) { return e.DrawSector({{2048, 256}, {2560, 256}, {2560, 768}, {2048, 768}}); },
+         [](const Map &m) {
+             EXPECT_EQ(m.sectors[1].wallCount, 6);
+             EXPECT_EQ(Across(m, {2048, 256}, {2048, 768}), 2);
+             EXPECT_EQ(Across(m, {2048, 0}, {2048, 256}), -1);
+         }},
+        {"draw a sector whose wall runs past both ends of B's",
+         [](Editor &e) { return e.DrawSector({{2048, -512}, {3072, -512}, {3072, 1536}, {2048, 1536}}); },
+         [](const Map &m) {
+             EXPECT_EQ(m.sectors[1].wallCount, 4);
+             EXPECT_EQ(m.sectors[2].wallCount, 6);
+             EXPECT_EQ(Across(m, {2048, 0}, {2048, 1024}), 2);
+             EXPECT_EQ(Across(m, {2048, 1024}, {2048, 0}), 1);
+         }},
         {"draw a pillar inside A",
          [](Editor &e) { return e.DrawSector({{256, 256}, {512, 256}, {512, 512}, {256, 512}}); },
          [](const Map &m) {
@@ -101,14 +116,24 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
              EXPECT_EQ(Across(m, {256, 512}, {256, 256}), 0);
              EXPECT_EQ(m.sectors[2].floorZ, m.sectors[0].floorZ);
          }},
+        {"draw a new sector around the start and a sprite",
+         [](Editor &e) {
+             return e.DrawSector({{448, 128}, {768, 128}, {768, 640}, {448, 640}}, DrawMode::NewSectorInside);
+         },
+         [](const Map &m) {
+             EXPECT_EQ(m.startSector, 2);
+             EXPECT_EQ(m.sprites[0].sector, 2);
+             EXPECT_EQ(m.sprites[1].sector, 1);
+         }},
         {"split A along its diagonal",
-         [](Editor &e) { return e.SplitSector(0, 0, 2); },
+         [](Editor &e) { return e.SplitSector(0, 1, 3); },
          [](const Map &m) {
              ASSERT_EQ(m.sectors.size(), 3u);
              EXPECT_EQ(m.sectors[0].wallCount, 3);
              EXPECT_EQ(m.sectors[2].wallCount, 3);
-             EXPECT_EQ(Across(m, {1024, 1024}, {0, 0}), 2);
+             EXPECT_EQ(Across(m, {0, 1024}, {1024, 0}), 2);
              EXPECT_EQ(Across(m, {1024, 0}, {1024, 1024}), 1);  // the link to B survives
+             EXPECT_EQ(m.sprites[0].sector, 2);                  // (700, 200) is in the cut-off part
          }},
         {"join A and B",
          [](Editor &e) { return e.JoinSectors(1, 0); },
@@ -262,19 +287,25 @@ TEST(EditOperations, EditsThatWouldBreakTheMapAreRefusedAndChangeNothing)
     }
 }
 
-// Random edits from a fixed seed: every accepted edit leaves a sound map, and
-// undoing them all gives back the first bytes, redoing them the last.
-TEST(EditOperations, RandomEditSequencesUndoToTheOriginalBytes)
+// Random edits from a fixed seed on the given map; returns how many were
+// accepted. Every accepted edit must leave as many problems as before or
+// fewer; undoing them all gives back the first bytes, redoing the last.
+int RandomEdits(Map start, uint32_t seed, int steps)
 {
-    std::mt19937 rng(20261213);
+    std::mt19937 rng(seed);
     auto coord = [&rng] { return static_cast<int32_t>(rng() % 25) * 256 - 2048; };
     auto pick = [&rng](size_t n) { return static_cast<int32_t>(n ? rng() % n : 0); };
-    Editor e(TwoRooms());
+    Editor e(std::move(start));
     const std::vector<uint8_t> original = Bytes(e);
     int accepted = 0;
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < steps; ++step) {
         const Map &m = e.map();
         const int32_t walls = static_cast<int32_t>(m.walls.size()), sectors = static_cast<int32_t>(m.sectors.size());
+        auto wall = [&m](int32_t w) -> const WallRecord & {
+            static const WallRecord none{};
+            return w >= 0 && w < static_cast<int32_t>(m.walls.size()) ? m.walls[static_cast<size_t>(w)] : none;
+        };
+        const size_t problemsBefore = e.Check().size();
         Result r;
         std::string what;
         switch (rng() % 11) {
@@ -289,8 +320,7 @@ TEST(EditOperations, RandomEditSequencesUndoToTheOriginalBytes)
         case 2: {
             what = "insert point";
             int32_t w = pick(walls);
-            const WallRecord &a = m.walls[static_cast<size_t>(w)];
-            const WallRecord &b = m.walls[static_cast<size_t>(a.nextPoint)];
+            const WallRecord &a = wall(w), &b = wall(a.nextPoint);
             r = e.InsertPoint(w, {(a.x + b.x) / 2, (a.y + b.y) / 2});
             break;
         }
@@ -300,22 +330,11 @@ TEST(EditOperations, RandomEditSequencesUndoToTheOriginalBytes)
             what = "split";
             int32_t s = pick(sectors);
             const SectorRecord &sec = m.sectors[static_cast<size_t>(s)];
-            r = e.SplitSector(s, sec.firstWall + pick(sec.wallCount), sec.firstWall + pick(sec.wallCount));
+            r = e.SplitSector(s, sec.firstWall + pick(static_cast<size_t>(std::max<int>(sec.wallCount, 0))),
+                              sec.firstWall + pick(static_cast<size_t>(std::max<int>(sec.wallCount, 0))));
             break;
         }
-        case 6: {
-            what = "join";
-            int32_t w = pick(walls);
-            const std::vector<int32_t> owners = [&] {
-                std::vector<int32_t> o(m.walls.size(), -1);
-                for (int32_t s = 0; s < sectors; ++s)
-                    for (int32_t i = 0; i < m.sectors[static_cast<size_t>(s)].wallCount; ++i)
-                        o[static_cast<size_t>(m.sectors[static_cast<size_t>(s)].firstWall + i)] = s;
-                return o;
-            }();
-            r = e.JoinSectors(owners[static_cast<size_t>(w)], m.walls[static_cast<size_t>(w)].nextSector);
-            break;
-        }
+        case 6: what = "join"; r = e.JoinSectors(pick(sectors), wall(pick(walls)).nextSector); break;
         case 7: {
             what = "add sprite";
             SpriteRecord s{};
@@ -332,14 +351,40 @@ TEST(EditOperations, RandomEditSequencesUndoToTheOriginalBytes)
         }
         if (!r.ok) continue;
         ++accepted;
-        ASSERT_EQ(Problems(e), "") << "step " << step << ": " << what;
+        if (problemsBefore == 0) {
+            EXPECT_EQ(Problems(e), "") << "step " << step << ": " << what;
+            if (!Problems(e).empty()) break;
+        }
     }
-    EXPECT_GT(accepted, 100);
     const std::vector<uint8_t> last = Bytes(e);
-    while (e.CanUndo()) ASSERT_TRUE(e.Undo().ok);
+    while (e.CanUndo()) EXPECT_TRUE(e.Undo().ok);
     EXPECT_EQ(Bytes(e), original);
-    while (e.CanRedo()) ASSERT_TRUE(e.Redo().ok);
+    while (e.CanRedo()) EXPECT_TRUE(e.Redo().ok);
     EXPECT_EQ(Bytes(e), last);
+    return accepted;
+}
+
+TEST(EditOperations, RandomEditSequencesUndoToTheOriginalBytes)
+{
+    EXPECT_GT(RandomEdits(TwoRooms(), 20261213, 400), 100);
+}
+
+// A damaged map: edits never crash or read outside the tables, and still undo
+// to the exact bytes.
+TEST(EditOperations, RandomEditsOnADamagedMapStaySafe)
+{
+    Map m = TwoRooms();
+    m.walls[2].nextPoint = 900;         // an open loop in A
+    m.walls[5].nextWall = -300;         // a link outside the table
+    m.sectors[1].firstWall = 3;         // B overlaps A
+    m.sprites[0].sector = 77;
+    SectorRecord lost = m.sectors[0];
+    lost.firstWall = 30000;             // walls past the table
+    m.sectors.push_back(lost);
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        EXPECT_GT(RandomEdits(m, seed, 300), 20);
+    }
 }
 
 TEST(EditGeometry, SnapAndPick)

@@ -155,6 +155,61 @@ TEST(SurfacePick, TheRayThroughAPixelMeetsWhatTheViewShows)
     }
 }
 
+TEST(SurfacePick, SpritesAreMetWhereTheDrawingPutsThem)
+{
+    auto editor = TwoRooms();
+    // A facing sprite 256 units ahead of a camera at (-768, 0) looking east,
+    // a wall sprite turned across that line further on, and a flat one on
+    // the floor below: tiles 32 x 32, repeats 8 (half width 32, height 64).
+    auto add = [&](int32_t x, uint16_t flags, int16_t angle) {
+        SpriteRecord sprite{};
+        sprite.x = x;
+        sprite.sector = -1;
+        sprite.tile = 1;
+        sprite.repeatX = sprite.repeatY = 8;
+        sprite.flags = flags;
+        sprite.angle = angle;
+        int32_t created = -1;
+        EXPECT_TRUE(editor->AddSprite(sprite, &created));
+        return created;
+    };
+    const int32_t facing = add(-512, 0, 0);
+    const int32_t wall = add(-256, 0x10, 0);
+    const auto &map = editor->map();
+    auto height = [&](int32_t sector, bool ceiling, double, double) {
+        return (ceiling ? map.sectors[sector].ceilingZ : map.sectors[sector].floorZ) / 16.0;
+    };
+    auto tileSize = [](int32_t, int32_t *w, int32_t *h) { *w = *h = 32; };
+    // The east room's floor is 64 above the west one's: a ray at z -32 that
+    // passes both sprites meets the lower step of the shared wall.
+    const struct {
+        const char *name;
+        double x, y, z, angle;
+        Surface surface;
+        int32_t index;
+    } cases[] = {
+        {"the facing sprite ahead", -768, 0, -32, 0, Surface::Sprite, facing},
+        {"off its middle, within its half width", -768, 20, -32, 0, Surface::Sprite, facing},
+        {"past it: the wall sprite", -400, 20, -32, 0, Surface::Sprite, wall},
+        {"above both", -768, 0, -100, 0, Surface::Wall, -1},
+        {"beside both", -768, 100, -32, 0, Surface::LowerStep, -1},
+        {"looking away", -768, 0, -32, 1024, Surface::Wall, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera3D camera;
+        camera.x = c.x;
+        camera.y = c.y;
+        camera.z = c.z;
+        camera.angle = c.angle;
+        const SurfaceHit hit = PickSurface(map, ViewRay(camera, 640, 480, 320, 240), height, tileSize);
+        EXPECT_EQ(hit.surface, c.surface);
+        if (c.index >= 0) {
+            EXPECT_EQ(hit.index, c.index);
+        }
+    }
+}
+
 TEST(SurfacePick, TheCentreRayFollowsTheHeading)
 {
     const struct {

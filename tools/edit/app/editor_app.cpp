@@ -86,6 +86,14 @@ using kelvor::platform::Key;
 constexpr int32_t kHeightStep = 1024;  // file z units (64 map z units) per height key press
 constexpr int32_t kSlopeStep = 256;
 
+bool Contains(const kelvor::edit::Map &map, const Ref &r)
+{
+    const size_t count = r.kind == Kind::Sector   ? map.sectors.size()
+                         : r.kind == Kind::Sprite ? map.sprites.size()
+                                                  : map.walls.size();
+    return r.index >= 0 && static_cast<size_t>(r.index) < count;
+}
+
 std::string SurfaceName(Surface s)
 {
     switch (s) {
@@ -181,12 +189,14 @@ private:
     bool askSave_ = false;
     std::string askSavePath_;
     bool afterSaveQuit_ = false;
+    bool askQuit_ = false;
 
     // Scripted input.
     std::vector<ScriptStep> script_;
     size_t scriptAt_ = 0;
     int32_t scriptWait_ = 0;
     std::string screenshot_;
+    std::optional<ScriptStep> keyUp_;
 
     // Test play.
     int64_t playing_ = 0;
@@ -281,6 +291,13 @@ Point EditorApp::Cursor() const
 
 void EditorApp::UpdateHover()
 {
+    // What an undo or a deletion took away leaves the selection.
+    const auto &map = editor_.map();
+    std::erase_if(selection_, [&](const Ref &r) { return !Contains(map, r); });
+    if (pressed_.kind != Kind::None && !Contains(map, pressed_)) {
+        pressed_ = Ref{};
+        dragging_ = false;
+    }
     if (!plan_) return;
     const int32_t radius = static_cast<int32_t>(std::ceil(8 / camera_.scale));
     const unsigned kinds = drawing_ ? 1u << static_cast<unsigned>(Kind::Point) : ~0u;
@@ -289,6 +306,13 @@ void EditorApp::UpdateHover()
 
 void EditorApp::StepScript()
 {
+    // A key goes up the frame after it went down, so that the panels see it
+    // pressed too.
+    if (keyUp_) {
+        window_.InjectKey(keyUp_->key, keyUp_->character, keyUp_->ctrl, keyUp_->shift, keyUp_->alt, false);
+        keyUp_.reset();
+        return;
+    }
     if (scriptAt_ >= script_.size()) return;
     if (scriptWait_ > 0) {
         --scriptWait_;
@@ -301,7 +325,7 @@ void EditorApp::StepScript()
     case ScriptStep::kWheel: window_.InjectWheel(static_cast<float>(step.count)); break;
     case ScriptStep::kKey:
         window_.InjectKey(step.key, step.character, step.ctrl, step.shift, step.alt, true);
-        window_.InjectKey(step.key, step.character, step.ctrl, step.shift, step.alt, false);
+        keyUp_ = step;
         break;
     case ScriptStep::kHold: window_.InjectModifiers(step.ctrl, step.shift, step.alt); break;
     case ScriptStep::kWait: scriptWait_ = std::max(0, step.count - 1); break;
@@ -376,7 +400,9 @@ void EditorApp::HandleCommonKey(const InputEvent &event, bool *handled)
 void EditorApp::HandleEvent(const InputEvent &event)
 {
     if (event.kind == InputEvent::kQuit) {
-        quit_ = true;
+        // Closing the window with unsaved changes asks first.
+        if (editor_.Modified()) askQuit_ = true;
+        else quit_ = true;
         return;
     }
     if (event.kind == InputEvent::kMouseMove || event.kind == InputEvent::kMouseDown ||
@@ -400,8 +426,9 @@ void EditorApp::HandleEvent(const InputEvent &event)
         return;
     }
     if (event.kind != InputEvent::kKeyDown || event.forPanels) return;
-    if (askSave_ || tileBrowser_) {
-        if (event.key == Key::kEscape) askSave_ = tileBrowser_ = false;
+    if (askSave_ || askQuit_) return;  // the question's own keys
+    if (tileBrowser_) {
+        if (event.key == Key::kEscape) tileBrowser_ = false;
         return;
     }
     bool handled = false;
@@ -562,6 +589,10 @@ void EditorApp::HandlePlanKey(const InputEvent &event)
         // The point of the wall nearest the pointer.
         const auto &map = editor_.map();
         const WallRecord &a = map.walls[hover_.index];
+        if (a.nextPoint < 0 || a.nextPoint >= static_cast<int32_t>(map.walls.size())) {
+            status_ = "insert: the wall has no end point";
+            return;
+        }
         const WallRecord &b = map.walls[a.nextPoint];
         const Point m = MouseMap();
         const double ex = static_cast<double>(b.x) - a.x, ey = static_cast<double>(b.y) - a.y;
@@ -650,7 +681,7 @@ void EditorApp::HandlePlanMouse(const InputEvent &event)
             const Point to = snap_ ? kelvor::edit::Snap(MouseMap(), gridStep_) : MouseMap();
             if (pressed_.kind == Kind::Point) {
                 Commit(editor_.MovePoint(pressed_.index, to), "point moved");
-            } else {
+            } else if (pressed_.index < static_cast<int32_t>(editor_.map().sprites.size())) {
                 const SpriteRecord &sprite = editor_.map().sprites[pressed_.index];
                 Commit(editor_.MoveSprite(pressed_.index, to, sprite.z), "sprite moved");
             }
@@ -700,6 +731,10 @@ void EditorApp::Adjust3D(const std::string &field, int32_t delta)
         }
     } else {
         target = {Kind::Wall, hit_.index};
+        if (!Contains(map, target)) {
+            status_ = "point at a surface";
+            return;
+        }
         if (field == "height") {
             // A step moves the neighbour's floor or ceiling; a plain wall its
             // own sector's floor.
@@ -816,7 +851,8 @@ void EditorApp::DrawFrame()
         const Ray ray = ViewRay(camera3d_, width, height, mouseX_, mouseY_);
         hit_ = PickSurface(
             editor_.map(), ray, [&](int32_t s, bool ceiling, double x, double y) { return view3d_.Height(s, ceiling, x, y); },
-            [&](int32_t tile, int32_t *w, int32_t *h) { art_.TileSize(tile, w, h); });
+            [&](int32_t tile, int32_t *w, int32_t *h) { art_.TileSize(tile, w, h); },
+            [&](int32_t tile, double u, double v) { return art_.Opaque(tile, u, v); });
     }
 }
 
@@ -1048,15 +1084,43 @@ void EditorApp::SaveQuestion()
     if (ImGui::BeginPopupModal("Save with problems?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::Text("The map has %zu problem(s); the game may not play it as drawn.", problems_.size());
         ImGui::Text("Save it to '%s' anyway?", askSavePath_.c_str());
+        bool close = false;
         if (ImGui::Button("Save anyway") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
-            askSave_ = false;
-            Save(askSavePath_, true);
-            ImGui::CloseCurrentPopup();
+            close = true;
+            if (Save(askSavePath_, true) && afterSaveQuit_) quit_ = true;
         }
         ImGui::SameLine();
-        if (ImGui::Button("Cancel") || !askSave_) {
-            askSave_ = false;
+        if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) || !askSave_) {
+            close = true;
             status_ = "not saved";
+        }
+        if (close) {
+            askSave_ = false;
+            afterSaveQuit_ = false;
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+    }
+
+    if (askQuit_) ImGui::OpenPopup("Unsaved changes");
+    if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::Text("The map has changes that are not saved.");
+        bool close = false;
+        if (ImGui::Button("Save and quit")) {
+            close = true;
+            afterSaveQuit_ = true;
+            if (Save(path_, false)) quit_ = true;
+            else if (!askSave_) afterSaveQuit_ = false;  // the save failed: stay
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Quit without saving")) {
+            close = true;
+            quit_ = true;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) close = true;
+        if (close) {
+            askQuit_ = false;
             ImGui::CloseCurrentPopup();
         }
         ImGui::EndPopup();

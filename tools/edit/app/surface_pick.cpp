@@ -59,10 +59,11 @@ Ray ViewRay(const Camera3D &camera, int32_t width, int32_t height, double px, do
     const double x2 = std::cos(d) * ex + std::sin(d) * z1;
     const double z2 = -std::sin(d) * ex + std::cos(d) * z1;
     const double worldX = x2 * 16, worldY = y1 * 16, worldZ = z2 / 0.07;
-    return Ray{camera.x, camera.y, camera.z, worldX, worldZ, -worldY};
+    return Ray{camera.x, camera.y, camera.z, worldX, worldZ, -worldY, camera.angle};
 }
 
-SurfaceHit PickSurface(const Map &map, const Ray &ray, const HeightFunction &height, const TileSizeFunction &tileSize)
+SurfaceHit PickSurface(const Map &map, const Ray &ray, const HeightFunction &height, const TileSizeFunction &tileSize,
+                       const TileOpaqueFunction &opaque)
 {
     SurfaceHit best;
     const int32_t sectors = static_cast<int32_t>(map.sectors.size());
@@ -91,23 +92,42 @@ SurfaceHit PickSurface(const Map &map, const Ray &ray, const HeightFunction &hei
             }
         if (exitWall < 0) break;
 
-        // Sprites of this sector as upright cylinders.
+        // Sprites of this sector, as the drawing places them: a quad of half
+        // width repeatX x tile width / 8 and height repeatY x tile height / 4
+        // facing the camera or turned by the sprite's angle, or lying flat.
         for (int32_t i = 0; i < static_cast<int32_t>(map.sprites.size()); ++i) {
             const SpriteRecord &sprite = map.sprites[i];
-            if (sprite.sector != sector) continue;
+            if (sprite.sector != sector || (sprite.flags & 0x8000) || sprite.tile < 0) continue;
             int32_t tw = 0, th = 0;
             tileSize(sprite.tile, &tw, &th);
-            const double radius = std::max(8.0, tw * sprite.repeatX / 8.0);
-            const double tall = std::max(8.0, th * sprite.repeatY / 4.0);
-            const double length2 = ray.dx * ray.dx + ray.dy * ray.dy;
-            if (length2 <= 0) continue;
-            const double t = ((sprite.x - ray.x) * ray.dx + (sprite.y - ray.y) * ray.dy) / length2;
-            if (t < enter || t > exit) continue;
-            const double ox = xAt(t) - sprite.x, oy = yAt(t) - sprite.y;
-            if (ox * ox + oy * oy > radius * radius) continue;
+            const double halfWidth = sprite.repeatX * tw / 8.0;
+            const double tall = sprite.repeatY * th / 4.0;
+            if (halfWidth <= 0 || tall <= 0) continue;
             const double bottom = (sprite.flags & 128) ? sprite.z / 16.0 + tall / 2 : sprite.z / 16.0;
-            const double z = zAt(t);
-            if (z > bottom || z < bottom - tall) continue;
+            double t = -1, u = 0, v = 0;
+            if ((sprite.flags & 0x30) == 0x20) {
+                // Flat: the square about its position at its height.
+                if (ray.dz == 0) continue;
+                t = (sprite.z / 16.0 - ray.z) / ray.dz;
+                if (std::fabs(xAt(t) - sprite.x) > halfWidth || std::fabs(yAt(t) - sprite.y) > halfWidth) continue;
+                u = (xAt(t) - sprite.x + halfWidth) / (2 * halfWidth);
+                v = (yAt(t) - sprite.y + halfWidth) / (2 * halfWidth);
+            } else {
+                // Upright: the plane through its position facing the camera
+                // (facing sprites) or along its angle (wall sprites).
+                const double a = ((sprite.flags & 0x30) == 0x10 ? sprite.angle : ray.heading) * kRadiansPerAngle;
+                const double nx = std::cos(a), ny = std::sin(a);
+                const double along = ray.dx * nx + ray.dy * ny;
+                if (std::fabs(along) < 1e-12) continue;
+                t = ((sprite.x - ray.x) * nx + (sprite.y - ray.y) * ny) / along;
+                const double side = (xAt(t) - sprite.x) * -ny + (yAt(t) - sprite.y) * nx;
+                const double z = zAt(t);
+                if (std::fabs(side) > halfWidth || z > bottom || z < bottom - tall) continue;
+                u = (side + halfWidth) / (2 * halfWidth);
+                v = (z - (bottom - tall)) / tall;
+            }
+            if (t <= 0 || t < enter || t > exit) continue;
+            if (opaque && !opaque(sprite.tile, u, v)) continue;
             if (best.surface == Surface::None || t < best.t) best = {Surface::Sprite, i, sector, t};
         }
 

@@ -34,6 +34,7 @@ constexpr double kFarPlane = 2000;
 struct Ray {
     double x, y, z;
     double dx, dy, dz;
+    double heading = 0;  // the camera's, which turns the sprites that face it
 };
 Ray ViewRay(const Camera3D &camera, int32_t width, int32_t height, double px, double py);
 
@@ -50,10 +51,13 @@ struct SurfaceHit {
 // included; the tile size for sprites.
 using HeightFunction = std::function<double(int32_t sector, bool ceiling, double x, double y)>;
 using TileSizeFunction = std::function<void(int32_t tile, int32_t *width, int32_t *height)>;
+// Whether a tile is opaque at (u, v), each 0 to 1 from its left and top edge:
+// a sprite is met only where it shows. Null: sprites are solid.
+using TileOpaqueFunction = std::function<bool(int32_t tile, double u, double v)>;
 
 // What the ray meets first; Surface::None when the camera is in no sector or
 // the ray leaves the map.
 SurfaceHit PickSurface(const kelvor::edit::Map &map, const Ray &ray, const HeightFunction &height,
-                       const TileSizeFunction &tileSize);
+                       const TileSizeFunction &tileSize, const TileOpaqueFunction &opaque = nullptr);
 
 }  // namespace kelvor::tools

@@ -2,11 +2,13 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "drawing.h"
+#include "frame/archive.h"
 
 namespace kelvor::tools {
 
@@ -37,11 +39,15 @@ bool TileArt::Load(const std::string &grp, const std::string &searchDir, std::st
     dirName = searchDir;
     KELVOR_SetMessageBoxHandler(KeepBox);
     if (!searchDir.empty()) KELVOR_GRPMANAGER_SetSecondSearchDir(dirName.c_str());
-    // The editor has no sound bank: only the archive's part of the start-up
-    // matters, and the bank's complaint is dropped.
-    KELVOR_Initialize(grpName.c_str(), nullptr);
-    const bool artLoaded = KELVOR_ART_Initialize() != 0;
+    // Only the archive's part of the engine's start-up: the editor has no
+    // sound bank.
+    const bool opened = kelvor::archive::OpenMainArchive(grpName.c_str()) != 0;
+    const bool artLoaded = opened && KELVOR_ART_Initialize() != 0;
     KELVOR_SetMessageBoxHandler(nullptr);
+    if (!opened) {
+        if (error) *error = "'" + grp + "': " + (boxText.empty() ? "cannot be opened" : boxText);
+        return false;
+    }
     if (!artLoaded) {
         if (error) *error = "'" + grp + "': its tile art could not be loaded";
         return false;
@@ -88,6 +94,26 @@ void TileArt::GetPalette(uint8_t palette[768]) const
         return;
     }
     KELVOR_ART_GetPalette(palette);
+}
+
+bool TileArt::Opaque(int32_t tile, double u, double v)
+{
+    int32_t w = 0, h = 0;
+    TileSize(tile, &w, &h);
+    if (w <= 0 || h <= 0) return true;
+    auto found = pixels_.find(tile);
+    if (found == pixels_.end()) {
+        TileInfo info{};
+        GetTileData(tile, info);
+        std::vector<uint8_t> copy;
+        if (info.pixels) copy.assign(info.pixels, info.pixels + static_cast<size_t>(w) * h);
+        std::free(info.pixels);
+        found = pixels_.emplace(tile, std::move(copy)).first;
+    }
+    if (found->second.empty()) return true;
+    const int32_t x = std::clamp(static_cast<int32_t>(u * w), 0, w - 1);
+    const int32_t y = std::clamp(static_cast<int32_t>(v * h), 0, h - 1);
+    return found->second[static_cast<size_t>(x) * h + y] != 255;
 }
 
 uint32_t TileArt::Texture(int32_t tile)

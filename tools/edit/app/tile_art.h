@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "kelvor.h"
 
@@ -23,6 +24,9 @@ public:
     int32_t TileLimit() const { return tileLimit_; }
     bool HasTile(int32_t tile) const;
     void TileSize(int32_t tile, int32_t *width, int32_t *height) const;
+    // Whether the tile shows at (u, v), each 0 to 1 from its left and top
+    // edge (palette index 255 is transparent). Without pixels: opaque.
+    bool Opaque(int32_t tile, double u, double v);
 
     // A new copy of a tile's pixels (see kelvor.h), zero-sized when missing.
     void GetTileData(int32_t tile, TileInfo &info) const;
@@ -39,6 +43,7 @@ private:
     bool loaded_ = false;
     int32_t tileLimit_ = 0;
     std::unordered_map<int32_t, uint32_t> textures_;
+    std::unordered_map<int32_t, std::vector<uint8_t>> pixels_;  // column by column
 };
 
 }  // namespace kelvor::tools

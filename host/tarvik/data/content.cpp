@@ -1,13 +1,19 @@
 #include "content.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "font.h"
 #include "gamedata.h"
+#include "grp_writer.h"
 #include "map_builder.h"
+#include "model_writer.h"
+#include "platform/atomic_file.h"
+#include "rts_writer.h"
 #include "voc_writer.h"
 
 namespace tarvik {
@@ -115,6 +121,18 @@ std::vector<ArtTile> MakeWorldTiles()
         return edge ? 130 : 136 + static_cast<int>(Noise(x, y) % 5);
     });
     tiles[kTileConsoleBack] = DrawTile(64, 64, [](int x, int y) { return 2 + static_cast<int>(Noise(x, y) % 2); });
+    // Shown where the renderer has no model for the beacon.
+    tiles[kTileBeacon] = DrawTile(32, 32, [](int x, int y) {
+        return std::abs(x - 16) + std::abs(y - 16) < 14 ? 150 : kTransparent;
+    });
+    // The exit pad: two frames that pulse, tile 14 animating forward through 15.
+    for (int frame = 0; frame < 2; ++frame) {
+        uint32_t animation = frame == 0 ? (0x80u | 1u | (5u << 24)) : 0;
+        tiles[kTileExit + frame] = DrawTile(64, 64, [frame](int x, int y) {
+            int ring = std::max(std::abs(x - 32), std::abs(y - 32)) / 6;
+            return (ring + frame) % 2 == 0 ? 100 + ring : 128 + ring;
+        }, animation);
+    }
     return tiles;
 }
 
@@ -136,22 +154,10 @@ std::vector<ArtTile> MakeFontTiles()
     return tiles;
 }
 
-kelvor_data::MapFile MakeLevel()
+// Paints every sector of the builder with the game's tiles.
+void Decorate(kelvor_data::MapBuilder &b)
 {
-    kelvor_data::MapBuilder b;
-    using P = kelvor_data::Point;
-    // Hall with a pillar in its middle; its east side opens onto the corridor.
-    int32_t hall = b.AddSector({P{0, 0}, P{4096, 0}, P{4096, 1536}, P{4096, 2560}, P{4096, 4096}, P{0, 4096}},
-                               -1024, 0);
-    b.AddInnerLoop({P{1792, 1792}, P{1792, 2304}, P{2304, 2304}, P{2304, 1792}});
-    int32_t corridor = b.AddRoom(4096, 1536, 6144, 2560, -768, 0);
-    int32_t door = b.AddRoom(6144, 1536, 6400, 2560, 0, 0);  // closed: ceiling on the floor
-    int32_t yard = b.AddSector({P{6400, 0}, P{10240, 0}, P{10240, 4096}, P{6400, 4096}, P{6400, 2560}, P{6400, 1536}},
-                               -4096, 0);
-    b.LinkSharedWalls();
-    b.SetFloorSlope(yard, 24);  // a gentle fall away from the north wall
-
-    for (int32_t s : {hall, corridor, door, yard}) {
+    for (int32_t s = 0; s < b.SectorCount(); ++s) {
         SectorRecord &sector = b.Sector(s);
         sector.floorTile = kTileFloor;
         sector.ceilingTile = kTileCeiling;
@@ -164,65 +170,63 @@ kelvor_data::MapFile MakeLevel()
             wall.repeatY = 8;
         }
     }
+}
+
+int32_t AddSprite(kelvor_data::MapBuilder &b, int32_t x, int32_t y, int32_t sector, int16_t tile, uint16_t flags)
+{
+    int32_t i = b.AddSprite(x, y, b.Sector(sector).floorZ, static_cast<int16_t>(sector));
+    SpriteRecord &s = b.Sprite(i);
+    s.tile = tile;
+    s.flags = flags;
+    s.clipDistance = 32;
+    return i;
+}
+
+// The first level: a hall with a pillar, a corridor, a door, a courtyard
+// under the sky whose floor slopes, and the exit pad north of it.
+kelvor_data::MapFile MakeFirstLevel()
+{
+    kelvor_data::MapBuilder b;
+    using P = kelvor_data::Point;
+    // Hall with a pillar in its middle; its east side opens onto the corridor.
+    int32_t hall = b.AddSector({P{0, 0}, P{4096, 0}, P{4096, 1536}, P{4096, 2560}, P{4096, 4096}, P{0, 4096}},
+                               -1024, 0);
+    b.AddInnerLoop({P{1792, 1792}, P{1792, 2304}, P{2304, 2304}, P{2304, 1792}});
+    int32_t corridor = b.AddRoom(4096, 1536, 6144, 2560, -768, 0);
+    int32_t door = b.AddRoom(6144, 1536, 6400, 2560, 0, 0);  // closed: ceiling on the floor
+    // The courtyard's first wall runs along y = 0, where its sloped floor
+    // stays at height 0: the exit pad joins it there without a step.
+    int32_t yard = b.AddSector({P{6400, 0}, P{kExitX - 256, 0}, P{kExitX + 256, 0}, P{10240, 0}, P{10240, 4096},
+                                P{6400, 4096}, P{6400, 2560}, P{6400, 1536}},
+                               -4096, 0);
+    int32_t exit = b.AddRoom(kExitX - 256, -512, kExitX + 256, 0, -1024, 0);
+    b.LinkSharedWalls();
+    b.SetFloorSlope(yard, 24);  // a gentle fall away from the north wall
+    Decorate(b);
+
     b.Sector(door).lowTag = kDoorTag;
     b.Sector(door).ceilingTile = kTileDoor;
     b.Sector(yard).ceilingFlags = 1;  // parallax sky
     b.Sector(yard).ceilingTile = kTileSky;
     b.Sector(corridor).floorShade = 10;
+    b.Sector(exit).lowTag = kExitTag;
+    b.Sector(exit).floorTile = kTileExit;
     int32_t screenWall = b.WallAt(hall, 0, 4096);
     if (screenWall >= 0) b.Wall(screenWall).tile = kTileScreen;
 
-    auto sprite = [&b](int32_t x, int32_t y, int16_t sector, int16_t tile, uint16_t flags) {
-        int32_t i = b.AddSprite(x, y, 0, sector);
-        SpriteRecord &s = b.Sprite(i);
-        s.tile = tile;
-        s.flags = flags;
-        s.clipDistance = 32;
-        return i;
-    };
-    sprite(512, 512, static_cast<int16_t>(hall), kTileLamp, 1);
-    sprite(3584, 512, static_cast<int16_t>(hall), kTileLamp, 1);
-    sprite(512, 3584, static_cast<int16_t>(hall), kTileLamp, 1);
-    int32_t crate = sprite(3000, 3400, static_cast<int16_t>(hall), kTileCrate, 1 | 16);
+    AddSprite(b, 512, 512, hall, kTileLamp, 1);
+    AddSprite(b, 3584, 512, hall, kTileLamp, 1);
+    AddSprite(b, 512, 3584, hall, kTileLamp, 1);
+    int32_t crate = AddSprite(b, 3000, 3400, hall, kTileCrate, 1 | 16);
     b.Sprite(crate).angle = 256;
-    int32_t enemy = sprite(8800, 2048, static_cast<int16_t>(yard), kTileEnemy, 1);
+    int32_t beacon = AddSprite(b, 1024, 3072, hall, kTileBeacon, 0);
+    b.Sprite(beacon).z = -256;
+    int32_t enemy = AddSprite(b, 8800, 2048, yard, kTileEnemy, 1);
     b.Sprite(enemy).lowTag = 7;
-    b.Sprite(enemy).z = b.Sector(yard).floorZ;
 
     b.SetStart(1024, 2048, -kEyeHeight, 0, static_cast<int16_t>(hall));
     return b.ToFile();
 }
-
-const char kDefinitions[] =
-    "// Names shared by the sample game's scripts\r\n"
-    "define ENEMY 10\r\n"
-    "define SND_DOOR 1\r\n"
-    "define QUOTE_SEEN 2\r\n"
-    "define QUOTE_HIT 3\r\n";
-
-const char kGameScript[] =
-    "// The sample game's script\r\n"
-    "include DEFS.CON\r\n"
-    "definequote 1 THE DOOR OPENS\r\n"
-    "definequote 2 SOMETHING WATCHES YOU\r\n"
-    "definequote 3 OUCH\r\n"
-    "definesound SND_DOOR DOOR.VOC 0 0 0 0 0\r\n"
-    "definevolumename 0 FIRST STEPS\r\n"
-    "defineskillname 0 GENTLE\r\n"
-    "definelevelname 0 0 E1L1.MAP 01:00 00:30 THE HALL\r\n"
-    "music 0 MUSIC.MID MUSIC.MID\r\n"
-    "gamestartup 100 100 200 50 0 0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n"
-    "state quikget\r\n"
-    "  ifrnd 1 { ifrnd 2 { ifrnd 4 { quote QUOTE_SEEN } } }\r\n"
-    "ends\r\n"
-    "actor ENEMY 100\r\n"
-    "  ifcanseetarget\r\n"
-    "  {\r\n"
-    "    ifpdistl 1500 { addphealthl 65531 quote QUOTE_HIT }\r\n"
-    "    else { state quikget }\r\n"
-    "  }\r\n"
-    "  ifhitweapon { killit }\r\n"
-    "enda\r\n";
 
 // An 8-bit unsigned mono VOC image with one sound-data block.
 Bytes MakeVoc(const std::vector<uint8_t> &samples, uint8_t timeConstant)
@@ -262,7 +266,35 @@ Bytes MakeMusic()
     return midi;
 }
 
-Bytes Text(const char *text) { return Bytes(text, text + std::strlen(text)); }
+// A beacon: a double pyramid of eight faces with a two-colour skin.
+Bytes MakeBeaconModel()
+{
+    kelvor::gamedata::Md2Data model;
+    model.skinWidth = 16;
+    model.skinHeight = 16;
+    model.skins = {kBeaconSkin};
+    model.texCoords = {{0, 0}, {15, 0}, {8, 15}};
+    model.scale = {1, 1, 1};
+    model.translate = {-32, -32, -32};
+    // Top, bottom and four points round the middle.
+    model.vertices = {{32, 32, 64}, {32, 32, 0}, {64, 32, 32}, {32, 64, 32}, {0, 32, 32}, {32, 0, 32}};
+    for (uint16_t i = 0; i < 4; ++i) {
+        uint16_t a = static_cast<uint16_t>(2 + i), b = static_cast<uint16_t>(2 + (i + 1) % 4);
+        model.triangles.push_back({{0, a, b}, {0, 1, 2}});
+        model.triangles.push_back({{1, b, a}, {0, 1, 2}});
+    }
+    return kelvor::gamedata::WriteMd2(model);
+}
+
+Bytes MakeBeaconSkin(const Bytes &palette)
+{
+    std::array<uint8_t, 768> rgb{};
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(palette[i] * 4 + palette[i] / 16);
+    std::vector<uint8_t> indices(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) indices[static_cast<size_t>(y * 16 + x)] = (x / 4 + y / 4) % 2 ? 150 : 40;
+    return kelvor::gamedata::WritePcx(16, 16, indices, rgb);
+}
 
 }  // namespace
 
@@ -271,30 +303,28 @@ bool WriteSampleGame(const std::string &directory, std::string *error)
     const uint8_t tc11k = 166;  // 11,111 samples per second
     Bytes doorSound = MakeVoc(Tone(180, 0.6, 11111, -80), tc11k);
     Bytes shotSound = MakeVoc(Tone(900, 0.2, 11111, -2000), tc11k);
+    Bytes palette = MakePalette();
 
     std::vector<kelvor_data::GrpEntry> files = {
-        {"PALETTE.DAT", kelvor_data::WritePalette(MakePalette())},
+        {"PALETTE.DAT", kelvor_data::WritePalette(palette)},
         {"TABLES.DAT", kelvor_data::WriteTables(2048)},
         {"TILES000.ART", kelvor_data::WriteArt(0, MakeWorldTiles())},
         {"TILES001.ART", kelvor_data::WriteArt(kFontBase, MakeFontTiles())},
-        {"E1L1.MAP", kelvor_data::EncodeMap(MakeLevel())},
-        {"GAME.CON", Text(kGameScript)},
-        {"DEFS.CON", Text(kDefinitions)},
+        {"E1L1.MAP", kelvor_data::EncodeMap(MakeFirstLevel())},
         {"DOOR.VOC", doorSound},
         {"SHOT.VOC", shotSound},
         {"MUSIC.MID", MakeMusic()},
+        {"TARVIK.RTS", kelvor_data::WriteRts({{"DOOR", doorSound}, {"SHOT", shotSound}})},
+        {kBeaconModel, MakeBeaconModel()},
+        {kBeaconSkin, MakeBeaconSkin(palette)},
     };
-    std::vector<kelvor_data::RtsSound> bank = {{"DOOR", doorSound}, {"SHOT", shotSound}};
-
-    std::string grp = directory + "/TARVIK.GRP";
-    std::string rts = directory + "/TARVIK.RTS";
-    if (!kelvor_data::WriteFile(grp, kelvor_data::WriteGrp(files))) {
-        if (error) *error = "cannot write " + grp;
-        return false;
-    }
-    if (!kelvor_data::WriteFile(rts, kelvor_data::WriteRts(bank))) {
-        if (error) *error = "cannot write " + rts;
-        return false;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(directory) / "models", ignored);
+    for (const auto &file : files) {
+        std::string path = directory + "/" + file.name;
+        // Each file is whole or absent: a failed build leaves no half file
+        // that a later build would take as done.
+        if (!kelvor::platform::WriteFileAtomic(path, file.data.data(), file.data.size(), error)) return false;
     }
     return true;
 }
