@@ -7,14 +7,15 @@
 #include <filesystem>
 #include <vector>
 
+#include <sndfile.h>
+#include <stb_image_write.h>
+
 #include "font.h"
 #include "gamedata.h"
 #include "grp_writer.h"
 #include "map_builder.h"
 #include "model_writer.h"
 #include "platform/atomic_file.h"
-#include "rts_writer.h"
-#include "voc_writer.h"
 
 namespace tarvik {
 namespace {
@@ -49,12 +50,11 @@ Bytes MakePalette()
 
 // A tile drawn by a function of (x, y), stored column by column.
 template <typename Shade>
-ArtTile DrawTile(uint16_t width, uint16_t height, Shade shade, uint32_t animation = 0)
+ArtTile DrawTile(uint16_t width, uint16_t height, Shade shade)
 {
     ArtTile tile;
     tile.width = width;
     tile.height = height;
-    tile.animation = animation;
     tile.pixels.resize(static_cast<size_t>(width) * height);
     for (int x = 0; x < width; ++x)
         for (int y = 0; y < height; ++y)
@@ -101,14 +101,14 @@ std::vector<ArtTile> MakeWorldTiles()
         }
         return std::abs(dx) < 3 ? 6 : kTransparent;
     });
-    // Screen frames 6 to 9: tile 6 animates forward through 3 more frames.
+    // Screen frames 6 to 9, played forward from tile 6 (the data build gives
+    // tile 6 its animation).
     for (int frame = 0; frame < 4; ++frame) {
-        uint32_t animation = frame == 0 ? (0x80u | 3u | (4u << 24)) : 0;
         tiles[kTileScreen + frame] = DrawTile(64, 64, [frame](int x, int y) {
             if (x < 4 || x > 59 || y < 4 || y > 59) return 4;
             bool line = ((y + frame * 4) / 4) % 3 == 0;
             return line ? 120 : 100;
-        }, animation);
+        });
     }
     tiles[kTileEnemy] = DrawTile(48, 64, [](int x, int y) {
         int dx = x - 24, dy = y - 36;
@@ -125,13 +125,12 @@ std::vector<ArtTile> MakeWorldTiles()
     tiles[kTileBeacon] = DrawTile(32, 32, [](int x, int y) {
         return std::abs(x - 16) + std::abs(y - 16) < 14 ? 150 : kTransparent;
     });
-    // The exit pad: two frames that pulse, tile 14 animating forward through 15.
+    // The exit pad: two frames that pulse, played from tile 14.
     for (int frame = 0; frame < 2; ++frame) {
-        uint32_t animation = frame == 0 ? (0x80u | 1u | (5u << 24)) : 0;
         tiles[kTileExit + frame] = DrawTile(64, 64, [frame](int x, int y) {
             int ring = std::max(std::abs(x - 32), std::abs(y - 32)) / 6;
             return (ring + frame) % 2 == 0 ? 100 + ring : 128 + ring;
-        }, animation);
+        });
     }
     return tiles;
 }
@@ -228,23 +227,63 @@ kelvor_data::MapFile MakeFirstLevel()
     return b.ToFile();
 }
 
-// An 8-bit unsigned mono VOC image with one sound-data block.
-Bytes MakeVoc(const std::vector<uint8_t> &samples, uint8_t timeConstant)
+// A fading tone that sweeps by `sweep` hertz a second, as 16-bit samples.
+std::vector<int16_t> Tone(double hertz, double seconds, int rate, double sweep)
 {
-    return kelvor_data::WriteVoc({kelvor_data::VocSoundBlock(timeConstant, samples)});
-}
-
-std::vector<uint8_t> Tone(double hertz, double seconds, int rate, double sweep)
-{
-    std::vector<uint8_t> samples(static_cast<size_t>(seconds * rate));
+    std::vector<int16_t> samples(static_cast<size_t>(seconds * rate));
     double phase = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
         double t = static_cast<double>(i) / rate;
         double fade = 1.0 - t / seconds;
         phase += 2 * M_PI * (hertz + sweep * t) / rate;
-        samples[i] = static_cast<uint8_t>(128 + 100 * fade * std::sin(phase));
+        samples[i] = static_cast<int16_t>(std::lround(25600 * fade * std::sin(phase)));
     }
     return samples;
+}
+
+// A mono 16-bit WAV file, made by libsndfile in memory.
+struct MemoryFile {
+    Bytes bytes;
+    sf_count_t at = 0;
+};
+
+Bytes MakeWav(const std::vector<int16_t> &samples, int rate)
+{
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void *user) { return static_cast<sf_count_t>(static_cast<MemoryFile *>(user)->bytes.size()); };
+    io.seek = [](sf_count_t offset, int whence, void *user) {
+        auto *file = static_cast<MemoryFile *>(user);
+        sf_count_t base = whence == SEEK_CUR ? file->at : whence == SEEK_END ? static_cast<sf_count_t>(file->bytes.size()) : 0;
+        file->at = std::max<sf_count_t>(0, base + offset);
+        return file->at;
+    };
+    io.read = [](void *out, sf_count_t count, void *user) {
+        auto *file = static_cast<MemoryFile *>(user);
+        sf_count_t left = std::max<sf_count_t>(0, static_cast<sf_count_t>(file->bytes.size()) - file->at);
+        sf_count_t n = std::min(count, left);
+        if (n > 0) std::memcpy(out, file->bytes.data() + file->at, static_cast<size_t>(n));
+        file->at += n;
+        return n;
+    };
+    io.write = [](const void *in, sf_count_t count, void *user) {
+        auto *file = static_cast<MemoryFile *>(user);
+        size_t end = static_cast<size_t>(file->at + count);
+        if (file->bytes.size() < end) file->bytes.resize(end);
+        std::memcpy(file->bytes.data() + file->at, in, static_cast<size_t>(count));
+        file->at += count;
+        return count;
+    };
+    io.tell = [](void *user) { return static_cast<MemoryFile *>(user)->at; };
+    MemoryFile file;
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!sound) return {};
+    sf_count_t written = sf_write_short(sound, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(sound);
+    return written == static_cast<sf_count_t>(samples.size()) ? file.bytes : Bytes{};
 }
 
 // A short format-0 MIDI tune.
@@ -296,35 +335,93 @@ Bytes MakeBeaconSkin(const Bytes &palette)
     return kelvor::gamedata::WritePcx(16, 16, indices, rgb);
 }
 
+
+// A GIMP palette of the 6-bit palette's colours, times 4 as 8-bit values.
+Bytes MakePaletteSource(const Bytes &palette)
+{
+    std::string text = "GIMP Palette\nName: tarvik\nColumns: 16\n#\n";
+    for (int i = 0; i < 256; ++i)
+        text += std::to_string(palette[i * 3] * 4) + " " + std::to_string(palette[i * 3 + 1] * 4) + " " +
+                std::to_string(palette[i * 3 + 2] * 4) + "\n";
+    return Bytes(text.begin(), text.end());
+}
+
+// Tiles as an RGBA picture: columns side by side, each tile at the top of its
+// column, `across` tiles to a row; the transparent index is transparent.
+Bytes MakePng(const std::vector<ArtTile> &tiles, int across, const Bytes &palette)
+{
+    int cellWidth = 0, cellHeight = 0;
+    for (const ArtTile &t : tiles) {
+        cellWidth = std::max<int>(cellWidth, t.width);
+        cellHeight = std::max<int>(cellHeight, t.height);
+    }
+    int rows = (static_cast<int>(tiles.size()) + across - 1) / across;
+    int width = cellWidth * across, height = cellHeight * rows;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 0);
+    for (size_t n = 0; n < tiles.size(); ++n) {
+        const ArtTile &t = tiles[n];
+        int left = static_cast<int>(n % across) * cellWidth, top = static_cast<int>(n / across) * cellHeight;
+        for (int x = 0; x < t.width; ++x)
+            for (int y = 0; y < t.height; ++y) {
+                uint8_t index = t.pixels[static_cast<size_t>(x) * t.height + y];
+                uint8_t *p = &rgba[(static_cast<size_t>(top + y) * width + left + x) * 4];
+                for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(palette[index * 3 + c] * 4);
+                p[3] = index == kTransparent ? 0 : 255;
+            }
+    }
+    Bytes png;
+    stbi_write_png_to_func(
+        [](void *context, void *data, int size) {
+            auto *out = static_cast<Bytes *>(context);
+            out->insert(out->end(), static_cast<uint8_t *>(data), static_cast<uint8_t *>(data) + size);
+        },
+        &png, width, height, 4, rgba.data(), width * 4);
+    return png;
+}
+
+std::string TileImageName(int tile)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "tiles/tile%02d.png", tile);
+    return name;
+}
+
 }  // namespace
 
 bool WriteSampleGame(const std::string &directory, std::string *error)
 {
-    const uint8_t tc11k = 166;  // 11,111 samples per second
-    Bytes doorSound = MakeVoc(Tone(180, 0.6, 11111, -80), tc11k);
-    Bytes shotSound = MakeVoc(Tone(900, 0.2, 11111, -2000), tc11k);
+    const int rate = 11025;
+    Bytes doorSound = MakeWav(Tone(180, 0.6, rate, -80), rate);
+    Bytes shotSound = MakeWav(Tone(900, 0.2, rate, -2000), rate);
     Bytes palette = MakePalette();
 
     std::vector<kelvor_data::GrpEntry> files = {
-        {"PALETTE.DAT", kelvor_data::WritePalette(palette)},
+        {"palette.gpl", MakePaletteSource(palette)},
+        {"font.png", MakePng(MakeFontTiles(), 16, palette)},
+        {"sounds/door.wav", doorSound},
+        {"sounds/shot.wav", shotSound},
         {"TABLES.DAT", kelvor_data::WriteTables(2048)},
-        {"TILES000.ART", kelvor_data::WriteArt(0, MakeWorldTiles())},
-        {"TILES001.ART", kelvor_data::WriteArt(kFontBase, MakeFontTiles())},
         {"E1L1.MAP", kelvor_data::EncodeMap(MakeFirstLevel())},
-        {"DOOR.VOC", doorSound},
-        {"SHOT.VOC", shotSound},
         {"MUSIC.MID", MakeMusic()},
-        {"TARVIK.RTS", kelvor_data::WriteRts({{"DOOR", doorSound}, {"SHOT", shotSound}})},
         {kBeaconModel, MakeBeaconModel()},
         {kBeaconSkin, MakeBeaconSkin(palette)},
     };
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(directory) / "models", ignored);
+    std::vector<ArtTile> world = MakeWorldTiles();
+    for (int tile = 0; tile < static_cast<int>(world.size()); ++tile)
+        files.push_back({TileImageName(tile), MakePng({world[static_cast<size_t>(tile)]}, 1, palette)});
+
+    namespace fs = std::filesystem;
     for (const auto &file : files) {
-        std::string path = directory + "/" + file.name;
+        fs::path path = fs::path(directory) / file.name;
+        std::error_code ignored;
+        fs::create_directories(path.parent_path(), ignored);
+        if (file.data.empty()) {
+            if (error) *error = "cannot make " + path.string();
+            return false;
+        }
         // Each file is whole or absent: a failed build leaves no half file
         // that a later build would take as done.
-        if (!kelvor::platform::WriteFileAtomic(path, file.data.data(), file.data.size(), error)) return false;
+        if (!kelvor::platform::WriteFileAtomic(path.string(), file.data.data(), file.data.size(), error)) return false;
     }
     return true;
 }

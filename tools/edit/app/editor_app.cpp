@@ -200,6 +200,7 @@ private:
 
     // Test play.
     int64_t playing_ = 0;
+    std::string playFile_;
     std::string title_;
 };
 
@@ -258,9 +259,13 @@ void EditorApp::TestPlay()
     }
     const std::string directory = kelvor::platform::ExecutableDirectory();
     const std::string tarvik = (std::filesystem::path(directory) / "tarvik").string();
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("kelvor-edit-play-" + std::to_string(std::random_device{}()) + ".map"))
-            .string();
+    // One file per session, written again for each play and removed at the
+    // end (the game reads it once, at its start).
+    if (playFile_.empty())
+        playFile_ = (std::filesystem::temp_directory_path() /
+                     ("kelvor-edit-play-" + std::to_string(std::random_device{}()) + ".map"))
+                        .string();
+    const std::string &file = playFile_;
     std::string error;
     if (!kelvor::edit::SaveMap(file, editor_.map(), &error)) {
         status_ = "test play: " + error;
@@ -853,6 +858,7 @@ void EditorApp::DrawFrame()
             editor_.map(), ray, [&](int32_t s, bool ceiling, double x, double y) { return view3d_.Height(s, ceiling, x, y); },
             [&](int32_t tile, int32_t *w, int32_t *h) { art_.TileSize(tile, w, h); },
             [&](int32_t tile, double u, double v) { return art_.Opaque(tile, u, v); });
+        view3d_.DrawHighlight(camera3d_, hit_);
     }
 }
 
@@ -956,8 +962,23 @@ void EditorApp::PropertiesPanel()
         ImGui::TextWrapped("Nothing selected. Click a sector, wall, point or sprite; Shift+click selects more.");
         ImGui::Separator();
         ImGui::Text("map version %d", map.version);
-        ImGui::Text("start %d, %d  z %d (file %d)  angle %d  sector %d", map.startX, map.startY, map.startZ >> 4,
-                    map.startZ, map.startAngle, map.startSector);
+        ImGui::Text("player start (P puts it at the pointer)");
+        // The start's point, height (map z units) and angle; its sector
+        // follows the point.
+        int values[4] = {map.startX, map.startY, map.startZ >> 4, map.startAngle};
+        const char *labels[4] = {"start x", "start y", "start z", "start angle"};
+        for (int i = 0; i < 4; ++i) {
+            ImGui::SetNextItemWidth(110);
+            if (ImGui::InputInt(labels[i], &values[i], 0, 0, ImGuiInputTextFlags_EnterReturnsTrue)) {
+                const int32_t z = i == 2 ? values[2] * 16 : map.startZ;
+                Commit(editor_.SetStart({values[0], values[1]}, z, static_cast<int16_t>(values[3])), "player start set");
+            }
+            if (i == 2 && (map.startZ & 15) != 0) {
+                ImGui::SameLine();
+                ImGui::TextDisabled("+%d/16 (file %d)", map.startZ & 15, map.startZ);
+            }
+        }
+        ImGui::Text("start sector %d", map.startSector);
     }
     auto section = [&](const char *title, Kind kind, const std::vector<Ref> &refs) {
         if (refs.empty()) return;
@@ -1229,6 +1250,10 @@ int EditorApp::Run()
             "kelvor-edit - " + (path_.empty() ? std::string("(new map)") : path_) + (editor_.Modified() ? " *" : "");
         if (title != title_) window_.SetTitle(title_ = title);
         if (playing_ && !kelvor::platform::ProcessRunning(playing_)) playing_ = 0;
+    }
+    if (!playFile_.empty() && !kelvor::platform::ProcessRunning(playing_)) {
+        std::error_code ignored;
+        std::filesystem::remove(playFile_, ignored);
     }
     art_.ReleaseTextures();
     view3d_.Stop();
