@@ -208,6 +208,12 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
              EXPECT_EQ(m.sectors[0].floorZ, -200);
              EXPECT_EQ(m.sectors[1].floorZ, -200);
          }},
+        {"a point of A set by hand parts the shared walls: the link goes",
+         [](Editor &e) { return e.SetField({Ref{Kind::Point, 2}}, "x", 1000); },
+         [](const Map &m) {
+             EXPECT_EQ(Across(m, {1024, 0}, {1000, 1024}), -1);
+             EXPECT_EQ(Across(m, {1024, 1024}, {1024, 0}), -1);
+         }},
         {"move the start",
          [](Editor &e) { return e.SetStart({1500, 300}, -1000, 512); },
          [](const Map &m) {

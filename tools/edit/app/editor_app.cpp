@@ -190,6 +190,8 @@ private:
     std::string askSavePath_;
     bool afterSaveQuit_ = false;
     bool askQuit_ = false;
+    bool askName_ = false;
+    char nameBuffer_[1024] = {};
 
     // Scripted input.
     std::vector<ScriptStep> script_;
@@ -232,7 +234,7 @@ void EditorApp::RefreshProblems()
 bool EditorApp::Save(const std::string &path, bool force)
 {
     if (path.empty()) {
-        status_ = "no file name: start the editor with one";
+        askName_ = true;  // the file name first, then the save
         return false;
     }
     RefreshProblems();
@@ -246,6 +248,7 @@ bool EditorApp::Save(const std::string &path, bool force)
         status_ = "not saved: " + error;
         return false;
     }
+    path_ = path;
     editor_.MarkSaved();
     status_ = "saved " + path;
     return true;
@@ -431,7 +434,7 @@ void EditorApp::HandleEvent(const InputEvent &event)
         return;
     }
     if (event.kind != InputEvent::kKeyDown || event.forPanels) return;
-    if (askSave_ || askQuit_) return;  // the question's own keys
+    if (askSave_ || askQuit_ || askName_) return;  // the question's own keys
     if (tileBrowser_) {
         if (event.key == Key::kEscape) tileBrowser_ = false;
         return;
@@ -1123,6 +1126,30 @@ void EditorApp::SaveQuestion()
         ImGui::EndPopup();
     }
 
+    if (askName_) ImGui::OpenPopup("Save as");
+    if (ImGui::BeginPopupModal("Save as", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::Text("File name for the new map:");
+        if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+        const bool entered =
+            ImGui::InputText("##name", nameBuffer_, sizeof nameBuffer_, ImGuiInputTextFlags_EnterReturnsTrue);
+        bool close = false;
+        if ((ImGui::Button("Save") || entered) && nameBuffer_[0] != 0) {
+            close = true;
+            if (Save(nameBuffer_, false) && afterSaveQuit_) quit_ = true;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+            close = true;
+            afterSaveQuit_ = false;
+            status_ = "not saved";
+        }
+        if (close) {
+            askName_ = false;
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+    }
+
     if (askQuit_) ImGui::OpenPopup("Unsaved changes");
     if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::Text("The map has changes that are not saved.");
@@ -1131,7 +1158,7 @@ void EditorApp::SaveQuestion()
             close = true;
             afterSaveQuit_ = true;
             if (Save(path_, false)) quit_ = true;
-            else if (!askSave_) afterSaveQuit_ = false;  // the save failed: stay
+            else if (!askSave_ && !askName_) afterSaveQuit_ = false;  // the save failed: stay
         }
         ImGui::SameLine();
         if (ImGui::Button("Quit without saving")) {
