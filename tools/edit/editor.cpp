@@ -141,6 +141,15 @@ __int128 Area(const std::vector<Point> &pts)
     return a;
 }
 
+// Sprites of sector `from`, and the player start, that lie inside sector `to`
+// (cut out of `from`) move to it.
+void MoveContents(Map &m, int32_t from, int32_t to)
+{
+    for (SpriteRecord &sp : m.sprites)
+        if (sp.sector == from && detail::InsideSector(m, to, sp.x, sp.y)) sp.sector = I16(to);
+    if (m.startSector == from && detail::InsideSector(m, to, m.startX, m.startY)) m.startSector = I16(to);
+}
+
 }  // namespace
 
 struct Editor::History {
@@ -255,7 +264,13 @@ Result Editor::DrawSector(const std::vector<Point> &input, DrawMode mode, int32_
     if (area < 0) std::reverse(points.begin(), points.end());
 
     return Apply("draw sector", [&](Map &m, Touch &t) -> Result {
-        Loop outer = LoopThrough(points, DefaultWall());
+        // Drawn against existing walls: points of the map on the new edges
+        // join the loop, and the new points cut the walls they lie on, so the
+        // walls that now coincide are linked.
+        const std::vector<Point> loopPoints = detail::WithMapPointsOnEdges(m, points);
+        detail::SplitWallsAtPoints(m, loopPoints, &t.after);
+        t.before = t.after;
+        Loop outer = LoopThrough(loopPoints, DefaultWall());
         double px, py;
         detail::PointInside(outer, &px, &py);
         int32_t container = -1;
@@ -281,7 +296,7 @@ Result Editor::DrawSector(const std::vector<Point> &input, DrawMode mode, int32_
             int32_t like = static_cast<int32_t>(m.sectors.size()) - 1;
             const std::vector<int32_t> owner = detail::WallOwners(m);
             for (size_t w = 0; w < m.walls.size(); ++w) {
-                bool touches = std::any_of(points.begin(), points.end(),
+                bool touches = std::any_of(loopPoints.begin(), loopPoints.end(),
                                            [&](Point p) { return SamePoint(m.walls[w], p); });
                 if (touches && owner[w] >= 0) {
                     like = owner[w];
@@ -297,6 +312,7 @@ Result Editor::DrawSector(const std::vector<Point> &input, DrawMode mode, int32_
             }
         }
         int32_t s = detail::AppendSector(m, record, {outer});
+        if (container >= 0) MoveContents(m, container, s);
         t.after.push_back(s);
         if (created) *created = s;
         return Result{};
@@ -341,8 +357,7 @@ Result Editor::SplitSector(int32_t sector, int32_t wallA, int32_t wallB, int32_t
         detail::ReplaceSectorWalls(m, sector, keep);
         SectorRecord record = m.sectors[U(sector)];
         int32_t s = detail::AppendSector(m, record, split);
-        for (SpriteRecord &sp : m.sprites)
-            if (sp.sector == sector && detail::InsideSector(m, s, sp.x, sp.y)) sp.sector = I16(s);
+        MoveContents(m, sector, s);
         t.after = {sector, s};
         if (created) *created = s;
         return Result{};

@@ -232,6 +232,95 @@ void EraseSector(Map &map, int32_t s)
         map.startSector = I16(map.startSector - 1);
 }
 
+namespace {
+
+// Whether p lies on the segment a-b strictly between its ends; *t receives
+// how far along (the dot product with b - a).
+bool InsideEdge(Point a, Point b, Point p, double *t)
+{
+    if (p == a || p == b || !OnSegment(a.x, a.y, b.x, b.y, p.x, p.y)) return false;
+    *t = (double(p.x) - a.x) * (double(b.x) - a.x) + (double(p.y) - a.y) * (double(b.y) - a.y);
+    return true;
+}
+
+}  // namespace
+
+std::vector<Point> WithMapPointsOnEdges(const Map &map, const std::vector<Point> &points)
+{
+    std::vector<Point> out;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point a = points[i], b = points[(i + 1) % points.size()];
+        out.push_back(a);
+        std::vector<std::pair<double, Point>> on;
+        Box edge;
+        edge.Add(a.x, a.y);
+        edge.Add(b.x, b.y);
+        for (const WallRecord &w : map.walls) {
+            double t;
+            Point p{w.x, w.y};
+            if (edge.Holds(p.x, p.y) && InsideEdge(a, b, p, &t)) on.emplace_back(t, p);
+        }
+        std::sort(on.begin(), on.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+        for (size_t k = 0; k < on.size(); ++k)
+            if (k == 0 || !(on[k].second == on[k - 1].second)) out.push_back(on[k].second);
+    }
+    return out;
+}
+
+void SplitWallsAtPoints(Map &map, const std::vector<Point> &points, std::vector<int32_t> *sectors)
+{
+    // The sectors with a wall that one of the points lies inside.
+    Box near;
+    for (Point p : points) near.Add(p.x, p.y);
+    const std::vector<int32_t> owner = WallOwners(map);
+    std::set<int32_t> hit;
+    for (size_t w = 0; w < map.walls.size(); ++w) {
+        const WallRecord &a = map.walls[w];
+        if (owner[w] < 0 || !IsWall(map, a.nextPoint)) continue;
+        const WallRecord &b = EndOf(map, a);
+        Box wb;
+        wb.Add(a.x, a.y);
+        wb.Add(b.x, b.y);
+        if (!wb.Meets(near)) continue;
+        double t;
+        for (Point p : points)
+            if (InsideEdge(Point{a.x, a.y}, Point{b.x, b.y}, p, &t)) {
+                hit.insert(owner[w]);
+                break;
+            }
+    }
+    for (int32_t s : hit) {
+        std::vector<Loop> loops;
+        if (!SectorLoops(map, s, &loops)) continue;
+        bool changed = false;
+        for (Loop &loop : loops) {
+            Loop out;
+            for (size_t i = 0; i < loop.size(); ++i) {
+                const WallRecord &wa = loop[i], &wb = loop[(i + 1) % loop.size()];
+                out.push_back(wa);
+                std::vector<std::pair<double, Point>> on;
+                for (Point p : points) {
+                    double t;
+                    if (InsideEdge(Point{wa.x, wa.y}, Point{wb.x, wb.y}, p, &t)) on.emplace_back(t, p);
+                }
+                std::sort(on.begin(), on.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+                for (size_t k = 0; k < on.size(); ++k) {
+                    if (k > 0 && on[k].second == on[k - 1].second) continue;
+                    WallRecord piece = wa;
+                    piece.x = on[k].second.x;
+                    piece.y = on[k].second.y;
+                    out.push_back(piece);
+                    changed = true;
+                }
+            }
+            loop = std::move(out);
+        }
+        if (!changed) continue;
+        ReplaceSectorWalls(map, s, loops);
+        sectors->push_back(s);
+    }
+}
+
 void Relink(Map &map, const std::vector<int32_t> &sectors)
 {
     const std::vector<int32_t> owner = WallOwners(map);
