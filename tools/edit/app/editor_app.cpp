@@ -693,6 +693,7 @@ void EditorApp::Handle3DKey(const InputEvent &event)
         } else {
             tileBrowser_ = true;
             browsing_ = hit_;
+            tileTargets_.clear();
         }
     } else if (event.key == Key::kPageUp) {
         Adjust3D("height", -(event.shift ? 16 : kHeightStep));
