@@ -165,9 +165,12 @@ public:
     // the loop became an inner loop.
     Result DrawSector(const std::vector<Point> &points, DrawMode mode = DrawMode::Auto,
                       int32_t *created = nullptr);
-    // Splits a sector along the straight line between the start points of two
-    // walls of the same loop; the part on the far side becomes a new sector.
-    Result SplitSector(int32_t sector, int32_t wallA, int32_t wallB, int32_t *created = nullptr);
+    // Splits a sector along a line from the start point of wallA to that of
+    // wallB (two points of its outer loop), straight or through the points
+    // `via` in order; the part after wallA along the loop keeps the sector,
+    // the rest becomes a new sector (*created) with the sprites in it.
+    Result SplitSector(int32_t sector, int32_t wallA, int32_t wallB, int32_t *created = nullptr,
+                       const std::vector<Point> &via = {});
     // Joins two sectors that share at least one two-sided wall into the lower-
     // numbered one; the shared walls go, the other's sprites move over.
     Result JoinSectors(int32_t a, int32_t b);
