@@ -539,7 +539,7 @@ void EditorApp::HandlePlanMouse(const InputEvent &event)
 {
     switch (event.kind) {
     case InputEvent::kWheel:
-        camera_.ZoomAt(event.x, event.y, event.wheel > 0 ? 1.25 : 0.8);
+        camera_.ZoomAt(event.x, event.y, std::pow(1.25, event.wheel));
         return;
     case InputEvent::kMouseDown:
         if (event.button == 2 || event.button == 3) {
@@ -693,6 +693,7 @@ void EditorApp::Handle3DKey(const InputEvent &event)
         } else {
             tileBrowser_ = true;
             browsing_ = hit_;
+            tileTargets_.clear();
         }
     } else if (event.key == Key::kPageUp) {
         Adjust3D("height", -(event.shift ? 16 : kHeightStep));
