@@ -161,8 +161,10 @@ public:
     void MarkSaved();
 
     // Drawing. Points in map units, in drawing order (either direction: the
-    // winding is made right). *created receives the new sector, or -1 when
-    // the loop became an inner loop.
+    // winding is made right). Points of the map lying on the new edges join
+    // the loop and new points lying on existing walls cut them, so walls
+    // drawn against walls are linked. *created receives the new sector, or
+    // -1 when the loop became an inner loop.
     Result DrawSector(const std::vector<Point> &points, DrawMode mode = DrawMode::Auto,
                       int32_t *created = nullptr);
     // Splits a sector along a line from the start point of wallA to that of
@@ -176,8 +178,10 @@ public:
     Result JoinSectors(int32_t a, int32_t b);
     // Moves a point: every wall of the map that starts where `wall` starts.
     Result MovePoint(int32_t wall, Point to);
-    // Inserts a point on a wall (and on the wall on its other side) at `at`,
-    // which must lie on the wall strictly between its ends.
+    // Inserts a point at `at` into a wall (and into the wall on its other
+    // side): the wall becomes two walls meeting there. `at` is normally on
+    // the wall; a point off it bends the wall, which is refused only if it
+    // makes walls cross. It must not be one of the wall's ends.
     Result InsertPoint(int32_t wall, Point at);
     // Deletes a point from every loop that passes through it.
     Result DeletePoint(int32_t wall);
