@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "map_builder.h"
@@ -122,6 +123,43 @@ TEST(MapTool, PrintsHeaderCountsAndReport)
     EXPECT_NE(directory.out.find("not a regular file"), std::string::npos) << directory.out;
     EXPECT_EQ(RunTool("missing.map").status, 2);
     EXPECT_EQ(RunTool("").status, 2);
+    // Neither waits for a writer nor reads without end.
+    ASSERT_EQ(::mkfifo("pipe.map", 0600), 0);
+    for (const char *name : {"pipe.map", "/dev/zero"}) {
+        SCOPED_TRACE(name);
+        ToolRun r = RunTool(name);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find("not a regular file"), std::string::npos) << r.out;
+    }
+}
+
+// Damage that spreads over every wall is reported per sector, and walls that
+// all cross each other per wall: the report grows with the map, not with the
+// product of its tables.
+TEST(MapCheck, WidespreadDamageIsReportedLinearly)
+{
+    MapFile m = SoundMap();
+    m.walls.resize(2000);
+    for (size_t w = 0; w < m.walls.size(); ++w) {
+        // Spokes through one centre: every wall crosses every other.
+        const int32_t angle = static_cast<int32_t>(w);
+        m.walls[w].x = (angle % 2 ? 1 : -1) * (1000 + angle);
+        m.walls[w].y = (angle % 2 ? 1 : -1) * (3 * angle - 2000);
+        m.walls[w].nextPoint = static_cast<int16_t>(w ^ 1);
+        m.walls[w].nextWall = m.walls[w].nextSector = -1;
+    }
+    m.sectors.assign(300, m.sectors[0]);
+    for (SectorRecord &s : m.sectors) s.firstWall = 0, s.wallCount = 2000;
+    size_t shared = 0, crossings = 0, total = 0;
+    kelvor::tools::CheckMap(kelvor::tools::ViewOf(m), [&](const kelvor::tools::Problem &p) {
+        shared += p.kind == kelvor::tools::ProblemKind::SharedWalls;
+        crossings += p.kind == kelvor::tools::ProblemKind::WallsCross;
+        ++total;
+    });
+    EXPECT_EQ(shared, 299u);
+    EXPECT_GT(crossings, 0u);
+    EXPECT_LE(crossings, 2000u);
+    EXPECT_LT(total, 10000u);
 }
 
 // Damage repeated over many walls is reported in full by the checker and
