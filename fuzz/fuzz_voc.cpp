@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return KELVOR_SOUND_Initialize(nullptr) != 0;
     }();
 
-    kelvor::audio::VocSound sound;
-    kelvor::audio::ParseVoc(data, static_cast<uint32_t>(size), &sound);
+    kelvor::engine::audio::VocSound sound;
+    kelvor::engine::audio::ParseVoc(data, static_cast<uint32_t>(size), &sound);
     if (!soundReady) return 0;
 
     uint8_t *image = static_cast<uint8_t *>(std::malloc(size ? size : 1));

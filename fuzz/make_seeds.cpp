@@ -42,7 +42,7 @@ void WriteWithHalf(const std::string &target, const std::string &name, const Byt
 
 void MapSeeds()
 {
-    using kelvor_data::MapBuilder;
+    using kelvor::gamedata::MapBuilder;
     {
         MapBuilder b;
         b.AddRoom(0, 0, 1024, 1024, -8192, 0);
@@ -52,7 +52,7 @@ void MapSeeds()
         b.AddSprite(1500, 500, 0, 1);
         b.Wall(1).lowTag = 5;
         b.SetStart(512, 512, -1024, 512, 0);
-        WriteWithHalf("map", "two_rooms.map", kelvor_data::EncodeMap(b.ToFile()));
+        WriteWithHalf("map", "two_rooms.map", kelvor::gamedata::EncodeMap(b.ToFile()));
     }
     {
         MapBuilder b;
@@ -63,7 +63,7 @@ void MapSeeds()
         b.AddSprite(3000, 3000, -256, 0);
         b.Sprite(0).flags = 0x31;
         b.SetStart(500, 500, -256, 0, 0);
-        WriteWithHalf("map", "pillar_slopes.map", kelvor_data::EncodeMap(b.ToFile()));
+        WriteWithHalf("map", "pillar_slopes.map", kelvor::gamedata::EncodeMap(b.ToFile()));
     }
     {
         MapBuilder b;
@@ -71,7 +71,7 @@ void MapSeeds()
         b.LinkSharedWalls();
         b.Sector(2).lowTag = 7;
         b.SetStart(100, 100, -128, 1024, 0);
-        WriteWithHalf("map", "corridor.map", kelvor_data::EncodeMap(b.ToFile()));
+        WriteWithHalf("map", "corridor.map", kelvor::gamedata::EncodeMap(b.ToFile()));
     }
 }
 
@@ -100,7 +100,7 @@ void ScriptSeeds()
 
 void VocSeeds()
 {
-    using namespace kelvor_data;
+    using namespace kelvor::gamedata;
     WriteWithHalf("voc", "simple.voc", SimpleVoc(11025, SquareWave(64)));
     WriteWithHalf("voc", "blocks.voc",
                   WriteVoc({VocSoundBlock(165, SquareWave(32)), VocOtherBlock(5, {'h', 'i', 0}),

@@ -10,7 +10,7 @@
 #include "gfx/renderer_contract.h"
 #include "platform/library.h"
 
-namespace kelvor::gfx {
+namespace kelvor::engine::gfx {
 namespace {
 
 // KELVOR_GFX_Initialize waits this often, this long each, for the window.
@@ -57,11 +57,11 @@ FrontEnd &State()
     return frontEnd;
 }
 
-}  // namespace kelvor::gfx
+}  // namespace kelvor::engine::gfx
 
-using kelvor::gfx::FrontEnd;
-using kelvor::gfx::Request;
-using kelvor::gfx::State;
+using kelvor::engine::gfx::FrontEnd;
+using kelvor::engine::gfx::Request;
+using kelvor::engine::gfx::State;
 
 extern "C" {
 
@@ -73,10 +73,10 @@ KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName)
     if (fe.renderThread.joinable() && fe.threadEnded.load()) fe.renderThread.join();
     if (fe.renderThread.joinable()) return 0;
 
-    platform::LibraryHandle library = platform::LoadLibrary(rendererFileName);
+    kelvor::platform::LibraryHandle library = kelvor::platform::LoadLibrary(rendererFileName);
     if (!library) return 0;
     auto getContext = reinterpret_cast<GetRendererContextFunction>(
-        platform::FindSymbol(library, KELVOR_RENDERER_ENTRY_NAME));
+        kelvor::platform::FindSymbol(library, KELVOR_RENDERER_ENTRY_NAME));
     if (!getContext) return 0;
 
     RendererContext context{};
@@ -88,14 +88,14 @@ KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName)
     fe.drawingEnabled.store(false);
     fe.outputWindow.store(0);
     fe.threadEnded.store(false);
-    fe.frameMillis.store(kelvor::gfx::kBaseFrameMillis);
-    fe.renderThread = std::thread(kelvor::gfx::RenderThreadMain);
+    fe.frameMillis.store(kelvor::engine::gfx::kBaseFrameMillis);
+    fe.renderThread = std::thread(kelvor::engine::gfx::RenderThreadMain);
 
     uint32_t window = fe.outputWindow.load();
     if (window != 0) return static_cast<int32_t>(window);
-    window = kelvor::gfx::WaitForOutputWindow(fe);
+    window = kelvor::engine::gfx::WaitForOutputWindow(fe);
     if (window == 0) {
-        kelvor::FormattedMessageBox("KELVOR", kelvor::kIconStop, "%s",
+        kelvor::engine::FormattedMessageBox("KELVOR", kelvor::engine::kIconStop, "%s",
                                     "A problem occured when trying to initialize the renderer.");
         window = fe.outputWindow.load();
     }
@@ -119,7 +119,7 @@ KELVOR_API int32_t KELVOR_GFX_Destroy(void)
     fe.quitRequested.store(true);
     // Called from the render thread (a system-command handler): the loop ends
     // after this pass; the host's own Destroy later joins it.
-    if (kelvor::gfx::OnRenderThread(fe)) return 0;
+    if (kelvor::engine::gfx::OnRenderThread(fe)) return 0;
     if (fe.renderThread.joinable()) fe.renderThread.join();
     return fe.renderer.Shutdown ? fe.renderer.Shutdown() : 0;
 }
@@ -128,7 +128,7 @@ KELVOR_API int32_t KELVOR_GFX_SetMap(const MapData *map)
 {
     FrontEnd &fe = State();
     if (!map) return 0;
-    if (kelvor::gfx::OnRenderThread(fe)) {
+    if (kelvor::engine::gfx::OnRenderThread(fe)) {
         // Served here and now; the front-end's copy may be carrying a host's
         // map that waits for this thread, so the renderer gets its own.
         if (fe.outputWindow.load() == 0 || !fe.renderer.SetMap) return 0;
@@ -141,7 +141,7 @@ KELVOR_API int32_t KELVOR_GFX_SetMap(const MapData *map)
     std::memcpy(&fe.mapCopy, map, sizeof(MapData));
     Request request;
     request.message = WM_GFX_SETMAP;
-    kelvor::gfx::SendRequest(fe, request);
+    kelvor::engine::gfx::SendRequest(fe, request);
     return fe.mapTaken.load() ? 1 : 0;
 }
 
@@ -155,7 +155,7 @@ KELVOR_API int32_t KELVOR_GFX_SetMeshForTile(int32_t tile, const char *path, flo
     request.message = WM_GFX_SETMESH;
     request.first = tile;
     request.second = &mesh;
-    kelvor::gfx::SendRequest(fe, request);
+    kelvor::engine::gfx::SendRequest(fe, request);
     return 0;
 }
 
@@ -166,7 +166,7 @@ KELVOR_API int32_t KELVOR_GFX_TakeScreenShot(const char *file)
     Request request;
     request.message = WM_GFX_SCREENSHOT;
     request.second = file;
-    kelvor::gfx::SendRequest(fe, request);
+    kelvor::engine::gfx::SendRequest(fe, request);
     return 0;
 }
 

@@ -7,7 +7,7 @@
 
 #include "kelvor.h"
 
-namespace kelvor::gfx::input {
+namespace kelvor::engine::gfx::input {
 namespace {
 
 struct KeyEvent {
@@ -34,7 +34,7 @@ InputState &State()
     return state;
 }
 
-void QueueKey(InputState &state, const platform::WindowEvent &event, int32_t pressed)
+void QueueKey(InputState &state, const kelvor::platform::WindowEvent &event, int32_t pressed)
 {
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.count == kKeyQueueCapacity) return;
@@ -49,10 +49,10 @@ uint32_t ButtonBit(int32_t button)
 
 }  // namespace
 
-void HandleEvent(const platform::WindowEvent &event)
+void HandleEvent(const kelvor::platform::WindowEvent &event)
 {
     InputState &state = State();
-    using Kind = platform::WindowEvent::Kind;
+    using Kind = kelvor::platform::WindowEvent::Kind;
     switch (event.kind) {
     case Kind::kKeyDown:
     case Kind::kKeyUp: {
@@ -103,15 +103,15 @@ void Reset()
     state.first = state.count = 0;
 }
 
-}  // namespace kelvor::gfx::input
+}  // namespace kelvor::engine::gfx::input
 
-using kelvor::gfx::input::State;
+using kelvor::engine::gfx::input::State;
 
 extern "C" {
 
 KELVOR_API int32_t KELVOR_INPUT_IsKeyDown(int32_t scancode)
 {
-    if (scancode < 0 || scancode >= kelvor::gfx::input::kKeyCount) return 0;
+    if (scancode < 0 || scancode >= kelvor::engine::gfx::input::kKeyCount) return 0;
     return State().keys[static_cast<size_t>(scancode)].load();
 }
 
@@ -124,7 +124,7 @@ KELVOR_API int32_t KELVOR_INPUT_GetKeyEvent(int32_t *scancode, int32_t *keycode,
     if (scancode) *scancode = event.scancode;
     if (keycode) *keycode = event.keycode;
     if (pressed) *pressed = event.pressed;
-    state.first = (state.first + 1) % kelvor::gfx::input::kKeyQueueCapacity;
+    state.first = (state.first + 1) % kelvor::engine::gfx::input::kKeyQueueCapacity;
     --state.count;
     return 1;
 }
@@ -148,6 +148,6 @@ KELVOR_API void KELVOR_INPUT_GetMouseMotion(int32_t *dx, int32_t *dy, int32_t *w
     state.motionX = state.motionY = state.wheel = 0;
 }
 
-KELVOR_API void KELVOR_INPUT_Clear(void) { kelvor::gfx::input::Reset(); }
+KELVOR_API void KELVOR_INPUT_Clear(void) { kelvor::engine::gfx::input::Reset(); }
 
 }  // extern "C"

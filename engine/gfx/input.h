@@ -3,7 +3,7 @@
 #pragma once
 #include "platform/window.h"
 
-namespace kelvor::gfx::input {
+namespace kelvor::engine::gfx::input {
 
 // Number of key positions tracked (key numbers 0 to kKeyCount - 1).
 constexpr int kKeyCount = 512;
@@ -11,9 +11,9 @@ constexpr int kKeyCount = 512;
 constexpr int kKeyQueueCapacity = 256;
 
 // Render thread: takes one key or mouse event of the output window.
-void HandleEvent(const platform::WindowEvent &event);
+void HandleEvent(const kelvor::platform::WindowEvent &event);
 
 // Forgets every key, button, motion and queued event (new output window).
 void Reset();
 
-}  // namespace kelvor::gfx::input
+}  // namespace kelvor::engine::gfx::input

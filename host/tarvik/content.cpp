@@ -13,8 +13,8 @@
 namespace tarvik {
 namespace {
 
-using kelvor_data::ArtTile;
-using kelvor_data::Bytes;
+using kelvor::gamedata::ArtTile;
+using kelvor::gamedata::Bytes;
 
 constexpr int kTransparent = 255;
 
@@ -136,10 +136,10 @@ std::vector<ArtTile> MakeFontTiles()
     return tiles;
 }
 
-kelvor_data::MapFile MakeLevel()
+kelvor::gamedata::MapFile MakeLevel()
 {
-    kelvor_data::MapBuilder b;
-    using P = kelvor_data::Point;
+    kelvor::gamedata::MapBuilder b;
+    using P = kelvor::gamedata::Point;
     // Hall with a pillar in its middle; its east side opens onto the corridor.
     int32_t hall = b.AddSector({P{0, 0}, P{4096, 0}, P{4096, 1536}, P{4096, 2560}, P{4096, 4096}, P{0, 4096}},
                                -1024, 0);
@@ -227,7 +227,7 @@ const char kGameScript[] =
 // An 8-bit unsigned mono VOC image with one sound-data block.
 Bytes MakeVoc(const std::vector<uint8_t> &samples, uint8_t timeConstant)
 {
-    return kelvor_data::WriteVoc({kelvor_data::VocSoundBlock(timeConstant, samples)});
+    return kelvor::gamedata::WriteVoc({kelvor::gamedata::VocSoundBlock(timeConstant, samples)});
 }
 
 std::vector<uint8_t> Tone(double hertz, double seconds, int rate, double sweep)
@@ -272,27 +272,27 @@ bool WriteSampleGame(const std::string &directory, std::string *error)
     Bytes doorSound = MakeVoc(Tone(180, 0.6, 11111, -80), tc11k);
     Bytes shotSound = MakeVoc(Tone(900, 0.2, 11111, -2000), tc11k);
 
-    std::vector<kelvor_data::GrpEntry> files = {
-        {"PALETTE.DAT", kelvor_data::WritePalette(MakePalette())},
-        {"TABLES.DAT", kelvor_data::WriteTables(2048)},
-        {"TILES000.ART", kelvor_data::WriteArt(0, MakeWorldTiles())},
-        {"TILES001.ART", kelvor_data::WriteArt(kFontBase, MakeFontTiles())},
-        {"E1L1.MAP", kelvor_data::EncodeMap(MakeLevel())},
+    std::vector<kelvor::gamedata::GrpEntry> files = {
+        {"PALETTE.DAT", kelvor::gamedata::WritePalette(MakePalette())},
+        {"TABLES.DAT", kelvor::gamedata::WriteTables(2048)},
+        {"TILES000.ART", kelvor::gamedata::WriteArt(0, MakeWorldTiles())},
+        {"TILES001.ART", kelvor::gamedata::WriteArt(kFontBase, MakeFontTiles())},
+        {"E1L1.MAP", kelvor::gamedata::EncodeMap(MakeLevel())},
         {"GAME.CON", Text(kGameScript)},
         {"DEFS.CON", Text(kDefinitions)},
         {"DOOR.VOC", doorSound},
         {"SHOT.VOC", shotSound},
         {"MUSIC.MID", MakeMusic()},
     };
-    std::vector<kelvor_data::RtsSound> bank = {{"DOOR", doorSound}, {"SHOT", shotSound}};
+    std::vector<kelvor::gamedata::RtsSound> bank = {{"DOOR", doorSound}, {"SHOT", shotSound}};
 
     std::string grp = directory + "/TARVIK.GRP";
     std::string rts = directory + "/TARVIK.RTS";
-    if (!kelvor_data::WriteFile(grp, kelvor_data::WriteGrp(files))) {
+    if (!kelvor::gamedata::WriteFile(grp, kelvor::gamedata::WriteGrp(files))) {
         if (error) *error = "cannot write " + grp;
         return false;
     }
-    if (!kelvor_data::WriteFile(rts, kelvor_data::WriteRts(bank))) {
+    if (!kelvor::gamedata::WriteFile(rts, kelvor::gamedata::WriteRts(bank))) {
         if (error) *error = "cannot write " + rts;
         return false;
     }

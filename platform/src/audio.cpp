@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace platform {
+namespace kelvor::platform {
 namespace {
 
 struct SoundDevice {
@@ -150,4 +150,4 @@ bool SetVoiceAttenuation(const SoundVoice &voice, int32_t attenuation)
     return true;
 }
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace platform {
+namespace kelvor::platform {
 
 LibraryHandle LoadLibrary(const char *fileName)
 {
@@ -22,4 +22,4 @@ const char *LastLibraryError()
     return text ? text : "";
 }
 
-}  // namespace platform
+}  // namespace kelvor::platform

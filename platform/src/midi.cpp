@@ -29,7 +29,7 @@
 
 #include "platform/library.h"
 
-namespace platform {
+namespace kelvor::platform {
 namespace {
 
 // ----------------------------------------------------------------------------
@@ -487,4 +487,4 @@ bool MusicDevicePlaying(int32_t number)
     return device && device->state == DeviceState::Playing && !music.Ended(device);
 }
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace platform {
+namespace kelvor::platform {
 namespace {
 
 SDL_Window *AsWindow(WindowHandle window) { return static_cast<SDL_Window *>(window); }
@@ -244,4 +244,4 @@ void SwapGLWindow(WindowHandle window)
     if (window) SDL_GL_SwapWindow(AsWindow(window));
 }
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -6,7 +6,7 @@
 
 #include "config.h"
 
-namespace prism {
+namespace kelvor::prism {
 namespace {
 
 constexpr const char *kDialogTitle = "Vantrel OpenGL Renderer Configuration";
@@ -137,4 +137,4 @@ int32_t ConfigureWith(std::FILE *in, std::FILE *out)
     return SaveConfig() ? 1 : 0;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -9,7 +9,7 @@
 
 #include "kelvor.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 // ---- Pure helpers -----------------------------------------------------------
 
@@ -136,4 +136,4 @@ uint32_t TileModel(int32_t tile);
 void ResetModels();
 void ReleaseModels();
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -13,7 +13,7 @@
 #include "model_formats.h"
 #include "prism.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -220,4 +220,4 @@ void ReleaseModels()
     models.md2SkinTexture = 0;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -12,7 +12,7 @@
 #include "drawing.h"
 #include "prism.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -143,4 +143,4 @@ void DrawDisplayList(DisplayList *list)
     glEnable(GL_DEPTH_TEST);
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

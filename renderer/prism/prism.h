@@ -7,7 +7,7 @@
 
 #include "kelvor.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 // ---- Set-up and configuration (plugin / config modules) -------------------
 
@@ -51,4 +51,4 @@ void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle);
 void DrawDisplayList(DisplayList *list);
 void SetMeshForTile(int32_t tile, const char *path, float scale);
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -11,7 +11,7 @@
 #include "drawing.h"
 #include "prism.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -120,4 +120,4 @@ void DrawSprites(int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle)
     batch.End();
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

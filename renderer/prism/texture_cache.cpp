@@ -11,7 +11,7 @@
 #include "drawing.h"
 #include "prism.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -176,4 +176,4 @@ void ReleaseTextureCache()
     }
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

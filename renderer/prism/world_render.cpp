@@ -10,7 +10,7 @@
 #include "drawing.h"
 #include "prism.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -253,4 +253,4 @@ void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
     glDisable(GL_BLEND);
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -7,7 +7,7 @@
 #include "grp_tool.h"
 #include "test_support.h"
 
-using namespace kelvor_data;
+using namespace kelvor::gamedata;
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,7 +20,7 @@ struct Result {
 Result Tool(std::vector<std::string> args)
 {
     std::ostringstream out, err;
-    int status = kelvor_grp::Run(args, out, err);
+    int status = kelvor::tools::RunGrp(args, out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -28,7 +28,7 @@ Bytes B(const std::string &text) { return Bytes(text.begin(), text.end()); }
 
 TEST(GrpTool, PackListExtractRoundTrip)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     WriteFile("one.txt", B("first file"));
     fs::create_directory("src");
     WriteFile("src/TWO.DAT", B("2"));
@@ -50,19 +50,19 @@ TEST(GrpTool, PackListExtractRoundTrip)
 
     Result all = Tool({"extract", "out.grp", "-C", "all"});
     ASSERT_EQ(all.status, 0) << all.err;
-    EXPECT_EQ(kelvor_test::ReadFile("all/one.txt"), B("first file"));
+    EXPECT_EQ(kelvor::test::ReadFile("all/one.txt"), B("first file"));
     EXPECT_TRUE(fs::exists("all/EMPTY"));
 
     Result some = Tool({"extract", "out.grp", "-C", "some", "two.dat", "MISSING"});
     EXPECT_EQ(some.status, 1);
-    EXPECT_EQ(kelvor_test::ReadFile("some/TWO.DAT"), B("2"));
+    EXPECT_EQ(kelvor::test::ReadFile("some/TWO.DAT"), B("2"));
     EXPECT_FALSE(fs::exists("some/one.txt"));
     EXPECT_NE(some.err.find("no entry 'MISSING'"), std::string::npos);
 }
 
 TEST(GrpTool, RefusesBadInputAndUnsafeNames)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     WriteFile("averyverylongname.txt", B("x"));
     WriteFile("a.txt", B("a"));
     WriteFile("A.TXT.copy", B("b"));
@@ -94,7 +94,7 @@ TEST(GrpTool, RefusesBadInputAndUnsafeNames)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists("up.txt"));
-    EXPECT_EQ(kelvor_test::ReadFile("out/ok.txt"), B("yes"));
+    EXPECT_EQ(kelvor::test::ReadFile("out/ok.txt"), B("yes"));
     Result help = Tool({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("extract"), std::string::npos);

@@ -92,7 +92,7 @@ TEST_F(FrontEndTest, WindowThatCannotBeMadeFailsWithTheMessage)
 
     std::unique_ptr<MapData, decltype(&std::free)> map(MakeMap(1), &std::free);
     EXPECT_EQ(KELVOR_GFX_SetMap(map.get()), 0);
-    EXPECT_FALSE(kelvor::gfx::PostMusicNotice(1, 0));
+    EXPECT_FALSE(kelvor::engine::gfx::PostMusicNotice(1, 0));
     EXPECT_EQ(KELVOR_GFX_Destroy(), 42);
 }
 
@@ -173,7 +173,7 @@ TEST_F(FrontEndTest, RequestsFailOnceTheRenderThreadHasEnded)
     KELVOR_GFX_TakeScreenShot("late.tga");
     KELVOR_GFX_SetMeshForTile(1, "late.md2", 1.0f);
     EXPECT_EQ(Calls(), std::vector<std::string>{});
-    EXPECT_FALSE(kelvor::gfx::PostMusicNotice(1, 0));
+    EXPECT_FALSE(kelvor::engine::gfx::PostMusicNotice(1, 0));
 
     // A new start after the end works again.
     Start();
@@ -399,15 +399,15 @@ TEST_F(FrontEndTest, MusicNoticesReachTheHandlerOnTheRenderThread)
     static std::mutex lock;
     static std::vector<std::pair<int32_t, int32_t>> notices;
     static std::thread::id where;
-    EXPECT_FALSE(kelvor::gfx::PostMusicNotice(1, 5));  // no window yet
-    kelvor::gfx::SetMusicNoticeHandler([](int32_t code, int32_t device) {
+    EXPECT_FALSE(kelvor::engine::gfx::PostMusicNotice(1, 5));  // no window yet
+    kelvor::engine::gfx::SetMusicNoticeHandler([](int32_t code, int32_t device) {
         std::lock_guard<std::mutex> guard(lock);
         notices.push_back({code, device});
         where = std::this_thread::get_id();
     });
     Start();
-    EXPECT_TRUE(kelvor::gfx::PostMusicNotice(1, 5));
-    EXPECT_TRUE(kelvor::gfx::PostMusicNotice(2, 6));
+    EXPECT_TRUE(kelvor::engine::gfx::PostMusicNotice(1, 5));
+    EXPECT_TRUE(kelvor::engine::gfx::PostMusicNotice(2, 6));
     ASSERT_TRUE(WaitUntil([] {
         std::lock_guard<std::mutex> guard(lock);
         return notices.size() == 2;
@@ -415,7 +415,7 @@ TEST_F(FrontEndTest, MusicNoticesReachTheHandlerOnTheRenderThread)
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(notices, (std::vector<std::pair<int32_t, int32_t>>{{1, 5}, {2, 6}}));
     EXPECT_NE(where, std::this_thread::get_id());
-    kelvor::gfx::SetMusicNoticeHandler(nullptr);
+    kelvor::engine::gfx::SetMusicNoticeHandler(nullptr);
 }
 
 }  // namespace

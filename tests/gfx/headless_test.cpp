@@ -11,8 +11,8 @@
 
 namespace {
 
-using kelvor_test::ReadFile;
-using kelvor_test::ScopedWorkDir;
+using kelvor::test::ReadFile;
+using kelvor::test::ScopedWorkDir;
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> values)
 {

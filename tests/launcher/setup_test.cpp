@@ -38,7 +38,7 @@ int RunSetup(std::chrono::milliseconds *took)
 // when asked, stays alive a while so that a launcher that waited would show.
 void WriteStandIn(const std::filesystem::path &path, const std::string &record, int sleepSeconds)
 {
-    kelvor_test::WriteFile(path, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > " + record +
+    kelvor::test::WriteFile(path, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > " + record +
                                      ".tmp\nmv " + record + ".tmp " + record + "\nexec >/dev/null 2>&1\nsleep " +
                                      std::to_string(sleepSeconds) + "\n");
     chmod(path.c_str(), 0755);
@@ -55,18 +55,18 @@ bool WaitForFile(const char *name, int milliseconds)
 
 TEST(SetupLauncher, StartsTheHostInSetupModeWithoutWaiting)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     WriteStandIn(dir.path() / "tarvik", (dir.path() / "args.txt").string(), 3);
     std::chrono::milliseconds took{};
     EXPECT_EQ(RunSetup(&took), 0);
     EXPECT_LT(took, std::chrono::milliseconds(2500));  // did not wait for the 3-second host
     ASSERT_TRUE(WaitForFile("args.txt", 5000));
-    EXPECT_EQ(kelvor_test::ReadFile("args.txt"), std::vector<uint8_t>({'1', '\n', '/', 's', 'e', 't', 'u', 'p', '\n'}));
+    EXPECT_EQ(kelvor::test::ReadFile("args.txt"), std::vector<uint8_t>({'1', '\n', '/', 's', 'e', 't', 'u', 'p', '\n'}));
 }
 
 TEST(SetupLauncher, ExitsWithZeroWhenNoHostCanBeStarted)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     // A "tarvik" on the search path is not the game's own: it is never used.
     std::filesystem::create_directory("elsewhere");
     WriteStandIn(dir.path() / "elsewhere" / "tarvik", (dir.path() / "wrong.txt").string(), 0);
@@ -75,7 +75,7 @@ TEST(SetupLauncher, ExitsWithZeroWhenNoHostCanBeStarted)
     std::chrono::milliseconds took{};
     EXPECT_EQ(RunSetup(&took), 0);
     // A "tarvik" that is not a program.
-    kelvor_test::WriteFile("tarvik", std::string("not a program"));
+    kelvor::test::WriteFile("tarvik", std::string("not a program"));
     EXPECT_EQ(RunSetup(&took), 0);
     EXPECT_FALSE(WaitForFile("wrong.txt", 300));
 }

@@ -26,18 +26,18 @@ std::set<std::string> Tree(const fs::path &root)
     return names;
 }
 
-void WriteArchive(const std::vector<kelvor_data::GrpEntry> &entries)
+void WriteArchive(const std::vector<kelvor::gamedata::GrpEntry> &entries)
 {
-    ASSERT_TRUE(kelvor_data::WriteFile("game.grp", kelvor_data::WriteGrp(entries)));
-    ASSERT_EQ(kelvor::archive::OpenMainArchive("game.grp"), 1);
+    ASSERT_TRUE(kelvor::gamedata::WriteFile("game.grp", kelvor::gamedata::WriteGrp(entries)));
+    ASSERT_EQ(kelvor::engine::archive::OpenMainArchive("game.grp"), 1);
 }
 
-kelvor_data::Bytes Text(const std::string &text) { return kelvor_data::Bytes(text.begin(), text.end()); }
+kelvor::gamedata::Bytes Text(const std::string &text) { return kelvor::gamedata::Bytes(text.begin(), text.end()); }
 
 class ScriptSources : public ::testing::Test {
 protected:
     void TearDown() override { KELVOR_GRPMANAGER_SetSecondSearchDir(""); }
-    kelvor_test::ScopedWorkDir dir_;
+    kelvor::test::ScopedWorkDir dir_;
 };
 
 TEST_F(ScriptSources, LookupOrderIsSecondDirectoryArchiveThenCurrentDirectory)
@@ -57,9 +57,9 @@ TEST_F(ScriptSources, LookupOrderIsSecondDirectoryArchiveThenCurrentDirectory)
     for (const Case &c : cases) {
         fs::remove("extra/inc.con");
         fs::remove("inc.con");
-        if (c.inSecondDir) kelvor_test::WriteFile("extra/inc.con", std::string("define FROM 2\n"));
-        if (c.loose) kelvor_test::WriteFile("inc.con", std::string("define FROM 4\n"));
-        std::vector<kelvor_data::GrpEntry> entries = {{"OTHER.CON", Text("define OTHER 1\n")}};
+        if (c.inSecondDir) kelvor::test::WriteFile("extra/inc.con", std::string("define FROM 2\n"));
+        if (c.loose) kelvor::test::WriteFile("inc.con", std::string("define FROM 4\n"));
+        std::vector<kelvor::gamedata::GrpEntry> entries = {{"OTHER.CON", Text("define OTHER 1\n")}};
         if (c.inArchive) entries.push_back({"INC.CON", Text("define FROM 3\n")});
         WriteArchive(entries);
         KELVOR_GRPMANAGER_SetSecondSearchDir(c.secondDir);
@@ -81,7 +81,7 @@ TEST_F(ScriptSources, IncludesFromTheArchiveAddTheirErrors)
 {
     WriteArchive({{"GAME.CON", Text("define A 1\ninclude user.con\ninclude defs.con\nactor A 5 enda\n")},
                   {"DEFS.CON", Text("define B 2\nbad words\n")}});
-    kelvor_test::WriteFile("user.con", std::string("define C 3\n"));
+    kelvor::test::WriteFile("user.con", std::string("define C 3\n"));
     KELVOR_CONSOLE_Clear();
     auto context = NewContext();
     EXPECT_EQ(KELVOR_CONSCRIPT_Compile("game.con", context.get()), 2);
@@ -97,8 +97,8 @@ TEST_F(ScriptSources, IncludesFromTheArchiveAddTheirErrors)
 TEST_F(ScriptSources, NamesWithDirectoriesAreReadNeverWritten)
 {
     fs::create_directories("a/b");
-    kelvor_test::WriteFile("a/up.con", std::string("define UP 1\n"));
-    kelvor_test::WriteFile("a/b/top.con", std::string("include ../up.con\ninclude ../../a/up.con\n"));
+    kelvor::test::WriteFile("a/up.con", std::string("define UP 1\n"));
+    kelvor::test::WriteFile("a/b/top.con", std::string("include ../up.con\ninclude ../../a/up.con\n"));
     std::set<std::string> before = Tree(dir_.path());
     auto context = NewContext();
     EXPECT_EQ(KELVOR_CONSCRIPT_Compile("a/b/top.con", context.get()), 2) << "relative to the current directory";
@@ -121,12 +121,12 @@ TEST_F(ScriptSources, SelfCyclicAndDeepIncludesAreBounded)
         {"deep0.con", 1, 33}, // a chain of 40 files stops 32 levels below the first
         {"dirs.con", 3, 1},   // directories are no scripts
     };
-    kelvor_test::WriteFile("dirs.con", std::string("include .\ninclude /\ninclude ../\ndefine AFTER 1\n"));
-    kelvor_test::WriteFile("self.con", std::string("define SELF 1\ninclude self.con\n"));
-    kelvor_test::WriteFile("ping.con", std::string("define PING 1\ninclude pong.con\n"));
-    kelvor_test::WriteFile("pong.con", std::string("define PONG 1\ninclude ping.con\n"));
+    kelvor::test::WriteFile("dirs.con", std::string("include .\ninclude /\ninclude ../\ndefine AFTER 1\n"));
+    kelvor::test::WriteFile("self.con", std::string("define SELF 1\ninclude self.con\n"));
+    kelvor::test::WriteFile("ping.con", std::string("define PING 1\ninclude pong.con\n"));
+    kelvor::test::WriteFile("pong.con", std::string("define PONG 1\ninclude ping.con\n"));
     for (int i = 0; i < 40; ++i)
-        kelvor_test::WriteFile("deep" + std::to_string(i) + ".con",
+        kelvor::test::WriteFile("deep" + std::to_string(i) + ".con",
                                "define D" + std::to_string(i) + " 1\ninclude deep" + std::to_string(i + 1) + ".con\n");
     for (const Case &c : cases) {
         auto context = NewContext();

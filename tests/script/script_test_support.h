@@ -21,7 +21,7 @@ inline std::unique_ptr<ConscriptContext> NewContext()
 inline int32_t CompileText(ConscriptContext *context, const std::string &text,
                            const char *name = "test.con")
 {
-    kelvor_test::WriteFile(name, text);
+    kelvor::test::WriteFile(name, text);
     return KELVOR_CONSCRIPT_Compile(name, context);
 }
 
@@ -32,7 +32,7 @@ std::string Field(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-using kelvor_test::BoxRecorder;
-using kelvor_test::RecordedBoxes;
+using kelvor::test::BoxRecorder;
+using kelvor::test::RecordedBoxes;
 
 }  // namespace script_test

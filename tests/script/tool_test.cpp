@@ -32,9 +32,9 @@ bool Contains(const std::string &text, const std::string &part) { return text.fi
 
 TEST(KelvorCon, ReportsCountsAndWhereEachErrorIs)
 {
-    kelvor_test::ScopedWorkDir dir;
-    kelvor_test::WriteFile("part.con", std::string("definequote 1 hi\nunknownword\n"));
-    kelvor_test::WriteFile("game.con", std::string("define A 1\ninclude part.con\n\nDefine B 2\n"
+    kelvor::test::ScopedWorkDir dir;
+    kelvor::test::WriteFile("part.con", std::string("definequote 1 hi\nunknownword\n"));
+    kelvor::test::WriteFile("game.con", std::string("define A 1\ninclude part.con\n\nDefine B 2\n"
                                                    "actor A 5 ifcanseetarget { killit } else { quote 5 }\nenda\n"));
     ToolRun run = RunTool("compile game.con");
     EXPECT_EQ(run.status, 1);
@@ -54,7 +54,7 @@ TEST(KelvorCon, ReportsCountsAndWhereEachErrorIs)
 
 TEST(KelvorCon, ReadsFromAnArchiveAndExplainsItsUsage)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     // A GRP with one file: signature, count, one directory entry, contents.
     std::string script = "define A 1\n";
     std::string grp = "KELVORTESTGR";
@@ -62,7 +62,7 @@ TEST(KelvorCon, ReadsFromAnArchiveAndExplainsItsUsage)
     grp += std::string("GAME.CON\0\0\0\0", 12);
     grp += std::string(1, static_cast<char>(script.size())) + std::string(3, '\0');
     grp += script;
-    kelvor_test::WriteFile("test.grp", grp);
+    kelvor::test::WriteFile("test.grp", grp);
     ToolRun run = RunTool("--grp test.grp compile game.con");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "game.con: 0 errors")) << run.output;

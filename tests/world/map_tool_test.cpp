@@ -10,8 +10,8 @@
 #include "map_check.h"
 #include "test_support.h"
 
-using kelvor_data::MapBuilder;
-using kelvor_data::MapFile;
+using kelvor::gamedata::MapBuilder;
+using kelvor::gamedata::MapFile;
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string Joined(const std::vector<std::string> &lines)
     return all;
 }
 
-TEST(MapCheck, SoundMapHasNoProblems) { EXPECT_EQ(Joined(kelvor_map::CheckMap(SoundMap())), ""); }
+TEST(MapCheck, SoundMapHasNoProblems) { EXPECT_EQ(Joined(kelvor::tools::CheckMap(SoundMap())), ""); }
 
 TEST(MapCheck, FindsBrokenReferencesLoopsAndDirections)
 {
@@ -59,7 +59,7 @@ TEST(MapCheck, FindsBrokenReferencesLoopsAndDirections)
     for (const auto &c : cases) {
         MapFile m = SoundMap();
         c.spoil(m);
-        std::string report = Joined(kelvor_map::CheckMap(m));
+        std::string report = Joined(kelvor::tools::CheckMap(m));
         EXPECT_NE(report.find(c.expect), std::string::npos) << c.name << ":\n" << report;
     }
 }
@@ -84,16 +84,16 @@ ToolRun RunTool(const std::string &args)
 
 TEST(MapTool, PrintsHeaderCountsAndReport)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     MapFile good = SoundMap();
     good.startX = 300;
-    ASSERT_TRUE(kelvor_data::WriteMapFile("good.map", good));
+    ASSERT_TRUE(kelvor::gamedata::WriteMapFile("good.map", good));
     MapFile bad = SoundMap();
     bad.walls[2].nextPoint = 900;
-    ASSERT_TRUE(kelvor_data::WriteMapFile("bad.map", bad));
-    std::vector<uint8_t> cut = kelvor_data::EncodeMap(good);
+    ASSERT_TRUE(kelvor::gamedata::WriteMapFile("bad.map", bad));
+    std::vector<uint8_t> cut = kelvor::gamedata::EncodeMap(good);
     cut.resize(cut.size() - 1);
-    kelvor_test::WriteFile("cut.map", cut);
+    kelvor::test::WriteFile("cut.map", cut);
 
     ToolRun help = RunTool("--help");
     EXPECT_EQ(help.status, 0);

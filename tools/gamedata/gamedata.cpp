@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 void PutU16(Bytes &bytes, uint16_t value)
 {
@@ -57,4 +57,4 @@ bool ReadFile(const std::string &path, Bytes *bytes)
     return ok;
 }
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

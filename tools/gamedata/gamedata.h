@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -25,7 +25,7 @@ bool WriteFile(const std::string &path, const Bytes &bytes);
 // Reads a whole file; false when it cannot be opened.
 bool ReadFile(const std::string &path, Bytes *bytes);
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata
 
 #include "grp_writer.h"
 #include "rts_writer.h"

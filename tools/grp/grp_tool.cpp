@@ -7,11 +7,11 @@
 
 #include "gamedata.h"
 
-namespace kelvor_grp {
+namespace kelvor::tools {
 namespace {
 
 namespace fs = std::filesystem;
-using kelvor_data::GrpEntry;
+using kelvor::gamedata::GrpEntry;
 
 const char kUsage[] =
     "Usage: kelvor-grp COMMAND ARCHIVE [ARGUMENTS]\n"
@@ -35,12 +35,12 @@ std::string Upper(std::string text)
 
 bool Load(const std::string &path, std::vector<GrpEntry> *entries, std::ostream &err)
 {
-    kelvor_data::Bytes bytes;
-    if (!kelvor_data::ReadFile(path, &bytes)) {
+    kelvor::gamedata::Bytes bytes;
+    if (!kelvor::gamedata::ReadFile(path, &bytes)) {
         err << "kelvor-grp: cannot read '" << path << "'\n";
         return false;
     }
-    if (!kelvor_data::ReadGrp(bytes, entries)) {
+    if (!kelvor::gamedata::ReadGrp(bytes, entries)) {
         err << "kelvor-grp: '" << path << "' is damaged: its directory or contents run past its end\n";
         return false;
     }
@@ -113,7 +113,7 @@ int Extract(const std::vector<std::string> &args, std::ostream &out, std::ostrea
             continue;
         }
         fs::path target = directory / entry.name;
-        if (!kelvor_data::WriteFile(target.string(), entry.data)) {
+        if (!kelvor::gamedata::WriteFile(target.string(), entry.data)) {
             err << "kelvor-grp: cannot write '" << target.string() << "'\n";
             status = 1;
             continue;
@@ -148,7 +148,7 @@ int Pack(const std::vector<std::string> &args, std::ostream &out, std::ostream &
             return 1;
         }
         GrpEntry entry{name, {}};
-        if (!kelvor_data::ReadFile(args[i], &entry.data)) {
+        if (!kelvor::gamedata::ReadFile(args[i], &entry.data)) {
             err << "kelvor-grp: cannot read '" << args[i] << "'\n";
             return 1;
         }
@@ -158,7 +158,7 @@ int Pack(const std::vector<std::string> &args, std::ostream &out, std::ostream &
         }
         entries.push_back(std::move(entry));
     }
-    if (!kelvor_data::WriteFile(args[1], kelvor_data::WriteGrp(entries))) {
+    if (!kelvor::gamedata::WriteFile(args[1], kelvor::gamedata::WriteGrp(entries))) {
         err << "kelvor-grp: cannot write '" << args[1] << "'\n";
         return 1;
     }
@@ -168,7 +168,7 @@ int Pack(const std::vector<std::string> &args, std::ostream &out, std::ostream &
 
 }  // namespace
 
-int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+int RunGrp(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
     if (args.empty()) {
         err << kUsage;
@@ -186,4 +186,4 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     return 2;
 }
 
-}  // namespace kelvor_grp
+}  // namespace kelvor::tools

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-namespace kelvor_grp {
+namespace kelvor::tools {
 
 // Runs one command line (without the program name). Normal output goes to
 // `out`, problems to `err`. Returns the exit status: 0 success, 1 failure,
 // 2 a command line that is not understood.
-int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+int RunGrp(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 
-}  // namespace kelvor_grp
+}  // namespace kelvor::tools

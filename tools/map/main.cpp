@@ -42,8 +42,8 @@ int main(int argc, char **argv)
         return 2;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    kelvor_data::MapFile map;
-    if (!kelvor_data::DecodeMap(bytes, &map)) {
+    kelvor::gamedata::MapFile map;
+    if (!kelvor::gamedata::DecodeMap(bytes, &map)) {
         std::fprintf(stderr, "kelvor-map: '%s' is shorter than its counts require (%zu bytes)\n", name,
                      bytes.size());
         return 2;
@@ -53,9 +53,9 @@ int main(int argc, char **argv)
                 map.startAngle, map.startSector);
     std::printf("sectors: %zu\nwalls: %zu\nsprites: %zu\n", map.sectors.size(), map.walls.size(),
                 map.sprites.size());
-    size_t trailing = bytes.size() - kelvor_data::LayoutOf(map).end;
+    size_t trailing = bytes.size() - kelvor::gamedata::LayoutOf(map).end;
     if (trailing) std::printf("trailing bytes: %zu (not read)\n", trailing);
-    std::vector<std::string> problems = kelvor_map::CheckMap(map);
+    std::vector<std::string> problems = kelvor::tools::CheckMap(map);
     for (const std::string &p : problems) std::printf("problem: %s\n", p.c_str());
     if (problems.empty())
         std::printf("validation: no problems\n");

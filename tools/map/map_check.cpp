@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <vector>
 
-namespace kelvor_map {
+namespace kelvor::tools {
 
 namespace {
 
@@ -25,7 +25,7 @@ public:
 
 // Twice the signed area of a loop; positive when, with y growing downward,
 // the loop runs clockwise on the screen (its inside on the walls' front side).
-int64_t LoopArea(const kelvor_data::MapFile &map, const std::vector<int32_t> &loop)
+int64_t LoopArea(const kelvor::gamedata::MapFile &map, const std::vector<int32_t> &loop)
 {
     int64_t area = 0;
     for (size_t i = 0; i < loop.size(); ++i) {
@@ -38,7 +38,7 @@ int64_t LoopArea(const kelvor_data::MapFile &map, const std::vector<int32_t> &lo
 
 }  // namespace
 
-std::vector<std::string> CheckMap(const kelvor_data::MapFile &map)
+std::vector<std::string> CheckMap(const kelvor::gamedata::MapFile &map)
 {
     Report r;
     const int32_t sectors = static_cast<int32_t>(map.sectors.size());
@@ -140,4 +140,4 @@ std::vector<std::string> CheckMap(const kelvor_data::MapFile &map)
     return r.lines;
 }
 
-}  // namespace kelvor_map
+}  // namespace kelvor::tools

@@ -7,9 +7,9 @@
 
 #include "map_writer.h"
 
-namespace kelvor_map {
+namespace kelvor::tools {
 
 // One line per problem found; empty for a sound map.
-std::vector<std::string> CheckMap(const kelvor_data::MapFile &map);
+std::vector<std::string> CheckMap(const kelvor::gamedata::MapFile &map);
 
-}  // namespace kelvor_map
+}  // namespace kelvor::tools

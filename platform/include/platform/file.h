@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace platform {
+namespace kelvor::platform {
 
 struct FileIdentity {
     uint64_t size = 0;
@@ -34,4 +34,4 @@ bool CopyFileOver(const char *source, const char *destination);
 // True when both paths name the same existing file.
 bool SameFile(const char *a, const char *b);
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -1,7 +1,7 @@
 // Dynamic libraries: load by file name as given, look up an export by name.
 #pragma once
 
-namespace platform {
+namespace kelvor::platform {
 
 using LibraryHandle = void *;
 
@@ -12,4 +12,4 @@ void *FindSymbol(LibraryHandle library, const char *name);
 // Text of the last loading failure, for diagnostics.
 const char *LastLibraryError();
 
-}  // namespace platform
+}  // namespace kelvor::platform
