@@ -170,6 +170,19 @@ KELVOR_API int32_t KELVOR_GFX_TakeScreenShot(const char *file)
     return 0;
 }
 
+// The grab is made on the render thread, which owns the window and its events.
+KELVOR_API int32_t KELVOR_INPUT_SetRelativeMouse(int32_t on)
+{
+    FrontEnd &fe = State();
+    int32_t grabbed = 0;
+    Request request;
+    request.message = kelvor::engine::gfx::kRequestRelativeMouse;
+    request.first = on != 0 ? 1 : 0;
+    request.result = &grabbed;
+    kelvor::engine::gfx::SendRequest(fe, request);
+    return grabbed;
+}
+
 KELVOR_API void KELVOR_GFX_SetStatus(int32_t status)
 {
     State().gfxStatus.store(static_cast<uint8_t>(status & 0xFF));

@@ -1,9 +1,12 @@
 #include "gfx/input.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "kelvor.h"
 
@@ -23,6 +26,17 @@ struct InputState {
     uint32_t buttons = 0;
     int32_t motionX = 0, motionY = 0;
     int32_t wheel = 0;
+    // Relative mouse: asked for by the host; grabbed when the window holds
+    // the mouse. Without the grab, deltas come from successive positions and
+    // the first position after a change only sets the starting point; with
+    // it, the first relative reading after a change is dropped, as it may
+    // carry the pointer's jump to where the grab holds it.
+    bool relativeWanted = false;
+    bool grabbed = false;
+    bool haveLastPosition = false;
+    int32_t lastX = 0, lastY = 0;
+    bool skipNextRelative = false;
+    std::string text;
     std::array<KeyEvent, kKeyQueueCapacity> ring{};
     int first = 0;
     int count = 0;
@@ -42,6 +56,57 @@ void QueueKey(InputState &state, const kelvor::platform::WindowEvent &event, int
     ++state.count;
 }
 
+// The next reading sets the starting point (the pointer may be anywhere).
+void RestartFromHere(InputState &state)
+{
+    state.haveLastPosition = false;
+    state.skipNextRelative = true;
+}
+
+// Starts relative motion afresh: nothing read before counts either.
+void RestartRelative(InputState &state)
+{
+    state.motionX = state.motionY = 0;
+    RestartFromHere(state);
+}
+
+void AddMotion(InputState &state, const kelvor::platform::WindowEvent &event)
+{
+    state.mouseX = event.x;
+    state.mouseY = event.y;
+    if (!state.relativeWanted) {
+        state.motionX += event.dx;
+        state.motionY += event.dy;
+    } else if (state.grabbed) {
+        if (state.skipNextRelative) {
+            state.skipNextRelative = false;
+            return;
+        }
+        state.motionX += event.dx;
+        state.motionY += event.dy;
+    } else {
+        if (state.haveLastPosition) {
+            state.motionX += event.x - state.lastX;
+            state.motionY += event.y - state.lastY;
+        }
+        state.lastX = event.x;
+        state.lastY = event.y;
+        state.haveLastPosition = true;
+    }
+}
+
+// Appends typed text up to the capacity, never splitting a character.
+void AddText(InputState &state, const char *text)
+{
+    size_t length = std::strlen(text);
+    size_t room = static_cast<size_t>(kTextCapacity) - state.text.size();
+    if (length > room) {
+        length = room;
+        while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80) --length;
+    }
+    state.text.append(text, length);
+}
+
 uint32_t ButtonBit(int32_t button)
 {
     return button >= 1 && button <= 32 ? 1u << (button - 1) : 0u;
@@ -49,7 +114,7 @@ uint32_t ButtonBit(int32_t button)
 
 }  // namespace
 
-void HandleEvent(const kelvor::platform::WindowEvent &event)
+void HandleEvent(const kelvor::platform::WindowEvent &event, kelvor::platform::WindowHandle window)
 {
     InputState &state = State();
     using Kind = kelvor::platform::WindowEvent::Kind;
@@ -64,10 +129,29 @@ void HandleEvent(const kelvor::platform::WindowEvent &event)
     }
     case Kind::kMouseMotion: {
         std::lock_guard<std::mutex> guard(state.lock);
-        state.mouseX = event.x;
-        state.mouseY = event.y;
-        state.motionX += event.dx;
-        state.motionY += event.dy;
+        AddMotion(state, event);
+        break;
+    }
+    case Kind::kTextInput: {
+        std::lock_guard<std::mutex> guard(state.lock);
+        AddText(state, event.text);
+        break;
+    }
+    case Kind::kFocusLost: {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.relativeWanted && state.grabbed) {
+            kelvor::platform::SetRelativeMouse(window, false);
+            state.grabbed = false;
+        }
+        break;
+    }
+    case Kind::kActivated: {
+        if (!event.focusGained) break;
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.relativeWanted && !state.grabbed) {
+            state.grabbed = kelvor::platform::SetRelativeMouse(window, true);
+            RestartFromHere(state);
+        }
         break;
     }
     case Kind::kMouseButtonDown:
@@ -91,16 +175,37 @@ void HandleEvent(const kelvor::platform::WindowEvent &event)
     }
 }
 
-void Reset()
+int32_t SetRelativeMouse(kelvor::platform::WindowHandle window, bool on)
+{
+    InputState &state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.relativeWanted = on;
+    state.grabbed = kelvor::platform::SetRelativeMouse(window, on);
+    RestartRelative(state);
+    return state.grabbed ? 1 : 0;
+}
+
+void Clear()
 {
     InputState &state = State();
     for (auto &key : state.keys) key.store(0);
     std::lock_guard<std::mutex> guard(state.lock);
     state.mouseX = state.mouseY = 0;
     state.buttons = 0;
-    state.motionX = state.motionY = 0;
     state.wheel = 0;
+    state.text.clear();
     state.first = state.count = 0;
+    // The relative mode the host asked for stays; the next reading does not
+    // jump from where the pointer was before.
+    RestartRelative(state);
+}
+
+void Reset()
+{
+    Clear();
+    InputState &state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.relativeWanted = state.grabbed = false;
 }
 
 }  // namespace kelvor::engine::gfx::input
@@ -148,6 +253,21 @@ KELVOR_API void KELVOR_INPUT_GetMouseMotion(int32_t *dx, int32_t *dy, int32_t *w
     state.motionX = state.motionY = state.wheel = 0;
 }
 
-KELVOR_API void KELVOR_INPUT_Clear(void) { kelvor::engine::gfx::input::Reset(); }
+KELVOR_API int32_t KELVOR_INPUT_GetText(char *buffer, int32_t capacity)
+{
+    if (!buffer || capacity <= 0) return 0;
+    auto &state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    size_t length = std::min(state.text.size(), static_cast<size_t>(capacity) - 1);
+    // What does not fit stays for the next call, cut between characters.
+    if (length < state.text.size())
+        while (length > 0 && (static_cast<uint8_t>(state.text[length]) & 0xC0) == 0x80) --length;
+    std::memcpy(buffer, state.text.data(), length);
+    buffer[length] = 0;
+    state.text.erase(0, length);
+    return static_cast<int32_t>(length);
+}
+
+KELVOR_API void KELVOR_INPUT_Clear(void) { kelvor::engine::gfx::input::Clear(); }
 
 }  // extern "C"

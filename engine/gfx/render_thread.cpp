@@ -34,6 +34,7 @@ void HandleEvent(FrontEnd &fe, const kelvor::platform::WindowEvent &event)
     switch (event.kind) {
     case Kind::kActivated:
         if (event.windowId == ours) fe.drawingEnabled.store(true);
+        input::HandleEvent(event, fe.window);
         break;
     case Kind::kCloseRequested: {
         if (event.windowId != ours) break;
@@ -50,7 +51,7 @@ void HandleEvent(FrontEnd &fe, const kelvor::platform::WindowEvent &event)
         break;
     }
     default:
-        input::HandleEvent(event);
+        input::HandleEvent(event, fe.window);
         break;
     }
 }
@@ -123,6 +124,11 @@ void ServeRequest(const Request &request)
     case WM_GFX_SCREENSHOT:
         if (r.TakeScreenShot) r.TakeScreenShot(static_cast<const char *>(request.second));
         break;
+    case kRequestRelativeMouse: {
+        int32_t grabbed = input::SetRelativeMouse(fe.window, request.first != 0);
+        if (request.result) *request.result = grabbed;
+        break;
+    }
     default:
         break;
     }

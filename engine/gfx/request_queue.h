@@ -11,9 +11,10 @@
 namespace kelvor::engine::gfx {
 
 struct Request {
-    uint32_t message = 0;  // WM_GFX_SETMAP, WM_GFX_SETMESH or WM_GFX_SCREENSHOT
-    int32_t first = 0;     // the tile number for a mesh
+    uint32_t message = 0;  // WM_GFX_SETMAP, WM_GFX_SETMESH, WM_GFX_SCREENSHOT or an engine request
+    int32_t first = 0;     // the tile number for a mesh; on or off for the relative mouse
     const void *second = nullptr;  // MeshRequest or file name
+    int32_t *result = nullptr;     // where a request with an answer puts it
     bool done = false;
     bool served = false;
 };

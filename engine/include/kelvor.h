@@ -448,12 +448,24 @@ KELVOR_API void KELVOR_GFX_SaveImageAsTGA(const char *file, int32_t width, int32
  * KELVOR_INPUT_GetKeyEvent takes the oldest queued key event (pressed 1 for a
  * press or auto-repeat, 0 for a release) and returns 0 when none is queued; the
  * queue keeps 256 events and drops newer ones when full. Mouse buttons are bits
- * (bit 0 left, 1 middle, 2 right); motion and wheel amounts add up until read. */
+ * (bit 0 left, 1 middle, 2 right); motion and wheel amounts add up until read.
+ * KELVOR_INPUT_SetRelativeMouse(1) grabs the mouse in the output window and
+ * reports motion as deltas from then on, the first reading after the switch
+ * carrying no jump; the grab is released while the window lacks the focus and
+ * taken again when it returns. It returns 1 when the window holds the mouse
+ * and 0 where that is not possible (no window, an off-screen video driver),
+ * where motion is still reported as deltas without the first jump;
+ * KELVOR_INPUT_SetRelativeMouse(0) lets the mouse go. KELVOR_INPUT_GetText
+ * copies the text typed in the output window since the last call (UTF-8, at
+ * most capacity - 1 bytes, zero-terminated; what does not fit waits for the
+ * next call) and returns its byte count; 4096 bytes are kept until read. */
 KELVOR_API int32_t KELVOR_INPUT_IsKeyDown(int32_t scancode);
 KELVOR_API int32_t KELVOR_INPUT_GetKeyEvent(int32_t *scancode, int32_t *keycode, int32_t *pressed);
 KELVOR_API uint32_t KELVOR_INPUT_GetMouseState(int32_t *x, int32_t *y);
 KELVOR_API void KELVOR_INPUT_GetMouseMotion(int32_t *dx, int32_t *dy, int32_t *wheel);
 KELVOR_API void KELVOR_INPUT_Clear(void);
+KELVOR_API int32_t KELVOR_INPUT_SetRelativeMouse(int32_t on);
+KELVOR_API int32_t KELVOR_INPUT_GetText(char *buffer, int32_t capacity);
 
 /* ------------------------------------------------------------------------- */
 /* Audio                                                                     */

@@ -1,9 +1,12 @@
 #include "platform/file.h"
 
+#include "platform/atomic_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -69,10 +72,17 @@ bool ClearReadOnly(const char *path)
 
 bool CopyFileOver(const char *source, const char *destination)
 {
-    std::error_code error;
-    std::filesystem::copy_file(source, destination, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    return !error;
+    std::FILE *in = std::fopen(source, "rb");
+    if (!in) return false;
+    // The destination is replaced only once the whole copy is written.
+    kelvor::platform::AtomicFile out;
+    bool ok = out.Open(destination, nullptr);
+    char chunk[65536];
+    size_t got;
+    while (ok && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0) ok = out.Write(chunk, got);
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    return ok && out.Commit(nullptr);
 }
 
 bool SameFile(const char *a, const char *b)

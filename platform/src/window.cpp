@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace kelvor::platform {
 namespace {
@@ -54,7 +55,11 @@ WindowHandle CreateOutputWindow(bool fullScreen, const char *title, int width, i
 
     SDL_Window *window = SDL_CreateWindow(caption, x, y, width, height, flags | SDL_WINDOW_OPENGL);
     if (!window) window = SDL_CreateWindow(caption, x, y, width, height, flags);
-    if (window) SDL_RaiseWindow(window);
+    if (window) {
+        SDL_RaiseWindow(window);
+        // Typed text arrives as text-input events (the host's console).
+        SDL_StartTextInput();
+    }
     return window;
 }
 
@@ -67,6 +72,19 @@ uint32_t WindowId(WindowHandle window) { return window ? SDL_GetWindowID(AsWindo
 
 void ShowCursor(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
+bool SetRelativeMouse(WindowHandle window, bool on)
+{
+    if (!window) return false;
+    if (!on) {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        SDL_SetWindowGrab(AsWindow(window), SDL_FALSE);
+        return false;
+    }
+    if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) return false;
+    SDL_SetWindowGrab(AsWindow(window), SDL_TRUE);
+    return SDL_GetRelativeMouseMode() == SDL_TRUE;
+}
+
 bool PollWindowEvent(WindowEvent *event)
 {
     SDL_Event e;
@@ -77,10 +95,15 @@ bool PollWindowEvent(WindowEvent *event)
     case SDL_WINDOWEVENT:
         event->windowId = e.window.windowID;
         switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            event->focusGained = 1;
+            [[fallthrough]];
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
             event->kind = WindowEvent::kActivated;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            event->kind = WindowEvent::kFocusLost;
             break;
         case SDL_WINDOWEVENT_CLOSE:
             event->kind = WindowEvent::kCloseRequested;
@@ -105,6 +128,14 @@ bool PollWindowEvent(WindowEvent *event)
         event->dx = e.motion.xrel;
         event->dy = e.motion.yrel;
         break;
+    case SDL_TEXTINPUT: {
+        event->kind = WindowEvent::kTextInput;
+        event->windowId = e.text.windowID;
+        static_assert(sizeof event->text >= sizeof e.text.text);
+        std::memcpy(event->text, e.text.text, sizeof e.text.text);
+        event->text[sizeof event->text - 1] = 0;
+        break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         event->kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::kMouseButtonDown

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
+#include <vector>
+
+#include "platform/atomic_file.h"
 
 namespace kelvor::prism {
 
@@ -128,22 +131,33 @@ void LoadConfig()
     Keep(store, Normalised(Decode(merged)));
 }
 
-bool SaveConfig()
+bool SaveConfig(std::string *error)
 {
     ConfigStore &store = Store();
     std::lock_guard<std::mutex> guard(store.lock);
     std::filesystem::path directory = ConfigDirectory();
-    if (directory.empty()) return false;
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) return false;
+    if (directory.empty()) {
+        if (error) *error = "cannot save the settings: no home folder is known";
+        return false;
+    }
+    // The folders made for this save, deepest first: a failed first save
+    // removes them again, so the next start finds no record and takes the
+    // defaults. A failed later save leaves the old record as it was.
+    std::vector<std::filesystem::path> made;
+    std::error_code failure;
+    for (std::filesystem::path folder = directory;
+         !folder.empty() && !std::filesystem::exists(folder, failure) && !failure; folder = folder.parent_path())
+        made.push_back(folder);
+    std::filesystem::create_directories(directory, failure);
     uint8_t bytes[kRecordSize];
     Encode(store.record, bytes);
-    std::FILE *out = std::fopen((directory / "Config").c_str(), "wb");
-    if (!out) return false;
-    bool written = std::fwrite(bytes, 1, sizeof bytes, out) == sizeof bytes;
-    if (std::fclose(out) != 0) written = false;
-    return written;
+    if (failure) {
+        if (error) *error = "cannot make the folder '" + directory.string() + "': " + failure.message();
+    } else if (kelvor::platform::WriteFileAtomic((directory / "Config").string(), bytes, sizeof bytes, error)) {
+        return true;
+    }
+    for (const std::filesystem::path &folder : made) std::filesystem::remove(folder, failure);
+    return false;
 }
 
 RendererConfig &EditableConfig() { return Store().record; }

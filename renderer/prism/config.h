@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "prism.h"
 
@@ -36,8 +37,10 @@ std::filesystem::path ConfigFile();
 // the record stays as it was. Indices outside their tables are read as 0.
 void LoadConfig();
 // Stores the record (16 bytes, four little-endian 32-bit fields), creating
-// the directory when needed. False when it could not be written.
-bool SaveConfig();
+// the directory when needed. False, with a message in error when it is not
+// null, when it could not be written: the stored record is then as it was,
+// and a first save that fails leaves no record and no directory behind.
+bool SaveConfig(std::string *error = nullptr);
 
 // The record as the dialog edits it.
 RendererConfig &EditableConfig();

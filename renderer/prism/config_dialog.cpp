@@ -134,7 +134,10 @@ int32_t ConfigureWith(std::FILE *in, std::FILE *out)
 {
     LoadConfig();
     if (!RunConfigDialog(EditableConfig(), in, out)) return 0;
-    return SaveConfig() ? 1 : 0;
+    std::string error;
+    if (SaveConfig(&error)) return 1;
+    std::fprintf(out, "The settings were not saved: %s\n", error.c_str());
+    return 0;
 }
 
 }  // namespace kelvor::prism

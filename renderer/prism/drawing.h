@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "drawing_source.h"
 #include "kelvor.h"
 
 namespace kelvor::prism {
+
+// The source set by SetDrawingSource; drawing without one is a programming
+// error caught on first use.
+DrawingSource &Source();
 
 // ---- Pure helpers -----------------------------------------------------------
 
@@ -125,7 +130,7 @@ void ReleaseSectorSurfaces();
 
 // ---- Sprites ----------------------------------------------------------------
 
-void DrawSprites(int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle);
+void DrawSprites(const MapData &map, int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle);
 void AllocateSpriteOrder();
 void ReleaseSpriteOrder();
 

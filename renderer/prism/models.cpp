@@ -5,13 +5,14 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "drawing.h"
 #include "model_formats.h"
-#include "prism.h"
 
 namespace kelvor::prism {
 
@@ -27,6 +28,17 @@ struct Models {
 };
 
 Models models;
+
+// One line for the source's log, printf-style, at most 255 characters.
+[[gnu::format(printf, 1, 2)]] void LogLine(const char *format, ...)
+{
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    Source().Log(line);
+}
 
 // Loads an RGB image as a texture with the given filters; rows may be any
 // length, so the unpack alignment is 1 for the upload.
@@ -52,12 +64,12 @@ bool LoadSkinImage(const std::string &file, const std::string &model, Decoder de
 {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(file, bytes)) {
-        KELVOR_CONSOLE_PrintFormatted("Couldn't load skin '%s' of model '%s'\r\n", file.c_str(), model.c_str());
+        LogLine("Couldn't load skin '%s' of model '%s'", file.c_str(), model.c_str());
         return false;
     }
     std::string error;
     if (!decode(bytes.data(), bytes.size(), image, error)) {
-        KELVOR_CONSOLE_PrintFormatted("Bad skin '%s' of model '%s': %s\r\n", file.c_str(), model.c_str(),
+        LogLine("Bad skin '%s' of model '%s': %s", file.c_str(), model.c_str(),
                                       error.c_str());
         return false;
     }
@@ -67,7 +79,7 @@ bool LoadSkinImage(const std::string &file, const std::string &model, Decoder de
 bool ReadModel(const std::string &path, std::vector<uint8_t> &bytes)
 {
     if (ReadWholeFile(path, bytes)) return true;
-    KELVOR_CONSOLE_PrintFormatted("Couldn't load model '%s'\r\n", path.c_str());
+    LogLine("Couldn't load model '%s'", path.c_str());
     return false;
 }
 
@@ -88,7 +100,7 @@ void LoadMd3(int32_t tile, const std::string &path, float scale)
     Md3Model model;
     std::string error;
     if (!ParseMd3(bytes.data(), bytes.size(), model, error)) {
-        KELVOR_CONSOLE_PrintFormatted("Bad model '%s': %s\r\n", path.c_str(), error.c_str());
+        LogLine("Bad model '%s': %s", path.c_str(), error.c_str());
         return;
     }
 
@@ -98,7 +110,7 @@ void LoadMd3(int32_t tile, const std::string &path, float scale)
         if (surface.shaderCount == 0) continue;
         const std::string file = Md3SkinFileName(surface.shaderPath);
         if (file.empty()) {
-            KELVOR_CONSOLE_PrintFormatted("Bad skin '%s' of model '%s': no file name\r\n",
+            LogLine("Bad skin '%s' of model '%s': no file name",
                                           surface.shaderPath.c_str(), path.c_str());
             continue;
         }
@@ -141,14 +153,14 @@ void LoadMd2(int32_t tile, const std::string &path, float scale)
     Md2Model model;
     std::string error;
     if (!ParseMd2(bytes.data(), bytes.size(), model, error)) {
-        KELVOR_CONSOLE_PrintFormatted("Bad model '%s': %s\r\n", path.c_str(), error.c_str());
+        LogLine("Bad model '%s': %s", path.c_str(), error.c_str());
         return;
     }
 
     for (const std::string &stored : model.skins) {
         const std::string file = Md2SkinFileName(stored);
         if (file.empty()) {
-            KELVOR_CONSOLE_PrintFormatted("Bad skin '%s' of model '%s': path outside the game's directories\r\n",
+            LogLine("Bad skin '%s' of model '%s': path outside the game's directories",
                                           stored.c_str(), path.c_str());
             continue;
         }

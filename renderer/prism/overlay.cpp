@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "drawing.h"
-#include "prism.h"
 
 namespace kelvor::prism {
 
@@ -98,8 +97,8 @@ void DrawDisplayList(DisplayList *list)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     const bool screenSize = list->width == -1;
-    const int32_t width = screenSize ? ScreenWidth() : list->width;
-    const int32_t height = screenSize ? ScreenHeight() : list->height;
+    const int32_t width = screenSize ? Source().ScreenWidth() : list->width;
+    const int32_t height = screenSize ? Source().ScreenHeight() : list->height;
     PushOverlayMatrices(width, height);
     glColor4f(1, 1, 1, 1);
 

@@ -1,10 +1,11 @@
 // prism's internal interface: the pieces of the plug-in (set-up and
-// configuration, map store, texture cache, world and sprite drawing, models)
+// configuration, map store, and the drawing library fed from the engine)
 // meet here. Everything runs on the render thread unless noted.
 #pragma once
 
 #include <cstdint>
 
+#include "drawing_source.h"
 #include "kelvor.h"
 
 namespace kelvor::prism {
@@ -34,21 +35,15 @@ int32_t ScreenHeight();
 // The working copy of the map; its address never changes.
 MapData &WorkingMap();
 
-// ---- Drawing (texture cache, world, sprites and overlay, models) ------------
+// ---- The drawing, fed from the engine ----------------------------------------
 
-// Called by Initialize after the GL state is set: every tile not loaded, no
-// texture, no model.
+// Installs the engine-fed source (engine_source.cpp) and starts the drawing
+// (Initialize), or stops it (Shutdown; safe to call twice).
 void ResetTileTables();
-// Called by Shutdown: releases cached tiles, textures, models and the sprite
-// ordering buffer. Safe to call twice.
 void ReleaseTileTables();
 
 // The rest of SetMap after the working copy is taken: textures, surfaces,
-// wall texture coordinates.
+// wall texture coordinates from the working map.
 void PrepareMap();
-
-void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle);
-void DrawDisplayList(DisplayList *list);
-void SetMeshForTile(int32_t tile, const char *path, float scale);
 
 }  // namespace kelvor::prism

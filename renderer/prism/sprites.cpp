@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "drawing.h"
-#include "prism.h"
 
 namespace kelvor::prism {
 
@@ -24,7 +23,7 @@ Sprites sprites;
 
 bool SpriteVisible(const SpriteRecord &sprite, int32_t viewX, int32_t viewY)
 {
-    const int32_t limit = ViewDistanceLimit();
+    const int32_t limit = Source().ViewDistanceLimit();
     return limit == 0 || MapDistance(sprite.x, sprite.y, viewX, viewY) < limit;
 }
 
@@ -71,8 +70,8 @@ void DrawSprite(const SpriteRecord &sprite, int32_t viewX, int32_t viewZ, int32_
     double degrees;
     switch (sprite.flags & 0x30) {
     case 0x10:
-    case 0x20: degrees = KELVOR_ANIMATE_TorvanToDegree(sprite.angle); break;
-    default: degrees = KELVOR_ANIMATE_TorvanToDegree(viewAngle) + 180; break;
+    case 0x20: degrees = Source().AngleToDegrees(sprite.angle); break;
+    default: degrees = Source().AngleToDegrees(viewAngle) + 180; break;
     }
     const double radians = degrees * 3.14159265358979323846 / 180.0;
     const SpriteTurn turn{std::cos(radians), std::sin(radians), (sprite.flags & 0x30) == 0x20};
@@ -105,9 +104,8 @@ void ReleaseSpriteOrder()
     std::vector<int16_t>().swap(sprites.facing);
 }
 
-void DrawSprites(int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle)
+void DrawSprites(const MapData &map, int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle)
 {
-    const MapData &map = WorkingMap();
     QuadBatch batch;
     const int32_t spriteCount = std::min<int32_t>(map.spriteCount, KELVOR_MAX_SPRITES);
     for (int32_t i = 0; i < spriteCount; ++i) {
@@ -115,7 +113,7 @@ void DrawSprites(int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle)
         if ((sprite.flags & 0x30) != 0 && SpriteVisible(sprite, viewX, viewY))
             DrawSprite(sprite, viewX, viewZ, viewY, viewAngle, batch);
     }
-    sprites.order.Order(map, viewX, viewY, ViewDistanceLimit(), sprites.facing);
+    sprites.order.Order(map, viewX, viewY, Source().ViewDistanceLimit(), sprites.facing);
     for (int16_t i : sprites.facing) DrawSprite(map.sprites[i], viewX, viewZ, viewY, viewAngle, batch);
     batch.End();
 }

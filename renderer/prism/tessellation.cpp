@@ -96,8 +96,8 @@ uint32_t BuildSectorSurface(const MapData &map, int32_t sector, bool ceiling)
     const int32_t last = s.firstWall + s.wallCount - 1;
     for (int32_t w = s.firstWall; w <= last; ++w) {
         const WallRecord &wall = map.walls[w];
-        const int32_t height = ceiling ? KELVOR_ANIMATE_GetCeilingHeight(sector, wall.x, wall.y)
-                                       : KELVOR_ANIMATE_GetFloorHeight(sector, wall.x, wall.y);
+        const int32_t height = ceiling ? Source().CeilingHeight(map, sector, wall.x, wall.y)
+                                       : Source().FloorHeight(map, sector, wall.x, wall.y);
         SurfaceVertex &v = vertices[w - s.firstWall];
         v.coords[0] = wall.x;
         v.coords[1] = -static_cast<double>(height);

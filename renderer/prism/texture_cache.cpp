@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "drawing.h"
-#include "prism.h"
 
 namespace kelvor::prism {
 
@@ -47,10 +46,10 @@ namespace {
 
 void MakeTexture(int32_t tile)
 {
-    KELVOR_ART_GetPalette(cache.paletteBuffer);
+    Source().GetPalette(cache.paletteBuffer);
     const TileInfo &info = *cache.tileInfos[tile];
 
-    cache.tileTextures[tile] = NewRepeatingTexture(Config().mipMapping != 0);
+    cache.tileTextures[tile] = NewRepeatingTexture(Source().MipMapping());
 
     int32_t w = info.width;
     int32_t h = info.height;
@@ -72,7 +71,7 @@ void MakeTexture(int32_t tile)
     else
         gluScaleImage(GL_RGBA, w, h, GL_UNSIGNED_BYTE, image.data(), textureW, textureH, GL_UNSIGNED_BYTE,
                       scaled.data());
-    if (Config().mipMapping)
+    if (Source().MipMapping())
         gluBuild2DMipmaps(GL_TEXTURE_2D, 4, textureW, textureH, GL_RGBA, GL_UNSIGNED_BYTE, scaled.data());
     else
         glTexImage2D(GL_TEXTURE_2D, 0, 4, textureW, textureH, 0, GL_RGBA, GL_UNSIGNED_BYTE, scaled.data());
@@ -87,7 +86,7 @@ void EnsureTile(int32_t tile)
     if (!TileInRange(tile) || cache.tileLoaded[tile] != 0) return;
     TileInfo *info = static_cast<TileInfo *>(std::calloc(1, sizeof(TileInfo)));
     if (!info) return;
-    KELVOR_ART_GetTileData(static_cast<uint32_t>(tile), info);
+    Source().GetTileData(tile, *info);
     cache.tileInfos[tile] = info;
     MakeTexture(tile);
     cache.tileLoaded[tile] = 255;
@@ -106,7 +105,7 @@ int32_t ResolveTile(int32_t tile, QuadBatch *batch)
     if (!TileInRange(tile) || !cache.tileInfos[tile]) return tile;
     const TileInfo &info = *cache.tileInfos[tile];
     if ((info.animation & 0xC0) == 0) return tile;
-    const int64_t frame = int64_t{tile} + KELVOR_ANIMATE_GetTileIncrement(&info);
+    const int64_t frame = int64_t{tile} + Source().TileIncrement(info);
     if (frame < 0 || frame >= KELVOR_MAX_TILES) return tile;  // animation past the tile range
     PrepareToEnsure(static_cast<int32_t>(frame), batch);
     EnsureTile(static_cast<int32_t>(frame));

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 
 #include "drawing.h"
-#include "prism.h"
 
 namespace kelvor::prism {
 
@@ -24,13 +26,15 @@ struct World {
     int32_t preparedSectors = 0;  // sectors whose surfaces exist
     WallTexCoords wallTexCoords[KELVOR_MAX_WALLS] = {};
     int32_t skyTile = 0;
+    MapData pass{};  // this pass's copy of the map: DrawView reads nothing else
+    DrawingSource *source = nullptr;
 };
 
 World world;
 
 bool SectorVisible(const MapData &map, int32_t sector, int32_t viewX, int32_t viewY)
 {
-    const int32_t limit = ViewDistanceLimit();
+    const int32_t limit = world.source->ViewDistanceLimit();
     if (limit == 0) return true;
     const SectorRecord &s = map.sectors[sector];
     for (int32_t w = s.firstWall; w < s.firstWall + s.wallCount; ++w)
@@ -109,10 +113,11 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
         const int64_t x1 = int64_t{wall.x} - viewX, y1 = int64_t{wall.y} - viewY;
         const int64_t x2 = int64_t{p.x} - viewX, y2 = int64_t{p.y} - viewY;
         if (!WallIsTwoSided(map, wall)) {
-            const int64_t c1 = viewZ - int64_t{KELVOR_ANIMATE_GetCeilingHeight(sector, wall.x, wall.y)};
-            const int64_t f1 = viewZ - int64_t{KELVOR_ANIMATE_GetFloorHeight(sector, wall.x, wall.y)};
-            const int64_t c2 = viewZ - int64_t{KELVOR_ANIMATE_GetCeilingHeight(sector, p.x, p.y)};
-            const int64_t f2 = viewZ - int64_t{KELVOR_ANIMATE_GetFloorHeight(sector, p.x, p.y)};
+            DrawingSource &source = *world.source;
+            const int64_t c1 = viewZ - int64_t{source.CeilingHeight(map, sector, wall.x, wall.y)};
+            const int64_t f1 = viewZ - int64_t{source.FloorHeight(map, sector, wall.x, wall.y)};
+            const int64_t c2 = viewZ - int64_t{source.CeilingHeight(map, sector, p.x, p.y)};
+            const int64_t f2 = viewZ - int64_t{source.FloorHeight(map, sector, p.x, p.y)};
             Corner(tc.u0, tc.vMainTop, x1, c1, y1);
             Corner(tc.u1, tc.vMainTop, x2, c2, y2);
             Corner(tc.u1, tc.vMainBottom, x2, f2, y2);
@@ -147,6 +152,17 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
 
 }  // namespace
 
+DrawingSource &Source()
+{
+    if (!world.source) {
+        std::fputs("prism: drawing without a DrawingSource\n", stderr);
+        std::abort();
+    }
+    return *world.source;
+}
+
+void SetDrawingSource(DrawingSource *source) { world.source = source; }
+
 void ShadeColour(int32_t shade, int32_t palette)
 {
     const float b = shade < 28 ? (28 - shade) / 28.0f : 0.0f;
@@ -168,7 +184,25 @@ void ReleaseSectorSurfaces()
     world.preparedSectors = 0;
 }
 
-void ResetTileTables()
+void SetStartState(int32_t width, int32_t height)
+{
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, height > 0 ? static_cast<double>(width) / height : 1.0, 3.0, 2000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+}
+
+void StartDrawing()
 {
     ResetTextureCache();
     ResetModels();
@@ -177,7 +211,7 @@ void ResetTileTables()
     world.preparedSectors = 0;
 }
 
-void ReleaseTileTables()
+void StopDrawing()
 {
     ReleaseSectorSurfaces();
     ReleaseTextureCache();
@@ -185,9 +219,8 @@ void ReleaseTileTables()
     ReleaseSpriteOrder();
 }
 
-void PrepareMap()
+void PrepareMap(const MapData &map)
 {
-    const MapData &map = WorkingMap();
     ReleaseSectorSurfaces();
 
     const int32_t wallCount = std::min<int32_t>(map.wallCount, KELVOR_MAX_WALLS);
@@ -212,13 +245,15 @@ void PrepareMap()
 
 void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
 {
-    const MapData &map = WorkingMap();
+    DrawingSource &source = Source();
+    source.CopyMap(world.pass);
+    const MapData &map = world.pass;
     if (world.skyTile != 0) DrawSky(pitch, angle);
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glRotated(pitch, 1, 0, 0);
-    glRotated(-KELVOR_ANIMATE_TorvanToDegree(angle), 0, 1, 0);
+    glRotated(-source.AngleToDegrees(angle), 0, 1, 0);
     glScaled(0.0625, 0.0625, 0.07);
     glColor3f(1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -226,7 +261,7 @@ void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
     // The host may raise the counts after SetMap; only prepared sectors have
     // surfaces to draw.
     const int32_t sectorCount = std::min<int32_t>(map.sectorCount, world.preparedSectors);
-    const int32_t currentSector = KELVOR_ANIMATE_GetCurrentSector();
+    const int32_t currentSector = source.CurrentSector();
     for (int32_t s = 0; s < sectorCount; ++s) {
         const SectorRecord &sector = map.sectors[s];
         if (!SectorWallsValid(map, s) || !SectorVisible(map, s, x, y)) continue;
@@ -249,7 +284,7 @@ void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    DrawSprites(x, z, y, angle);
+    DrawSprites(map, x, z, y, angle);
     glDisable(GL_BLEND);
 }
 

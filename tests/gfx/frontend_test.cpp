@@ -394,6 +394,127 @@ TEST_F(FrontEndTest, KeyQueueKeepsTheOldestEventsWhenFull)
     EXPECT_EQ(n, 256);
 }
 
+// Pushes a mouse motion event of the output window.
+void PushMotion(uint32_t id, int32_t x, int32_t y, int32_t xrel, int32_t yrel)
+{
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = id;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    motion.motion.xrel = xrel;
+    motion.motion.yrel = yrel;
+    SDL_PushEvent(&motion);
+}
+
+// Pushes a key press and waits until the render thread has taken it, so every
+// event pushed before it has been handled too.
+void Settle(uint32_t id)
+{
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = id;
+    key.key.keysym.scancode = SDL_SCANCODE_F11;
+    SDL_PushEvent(&key);
+    ASSERT_TRUE(WaitUntil([] { return KELVOR_INPUT_IsKeyDown(SDL_SCANCODE_F11) == 1; }));
+    key.type = SDL_KEYUP;
+    SDL_PushEvent(&key);
+    ASSERT_TRUE(WaitUntil([] { return KELVOR_INPUT_IsKeyDown(SDL_SCANCODE_F11) == 0; }));
+}
+
+std::pair<int32_t, int32_t> TakeMotion()
+{
+    int32_t dx = 0, dy = 0;
+    KELVOR_INPUT_GetMouseMotion(&dx, &dy, nullptr);
+    return {dx, dy};
+}
+
+TEST_F(FrontEndTest, RelativeMouseWithoutAGrabReportsDeltasWithoutTheFirstJump)
+{
+    EXPECT_EQ(KELVOR_INPUT_SetRelativeMouse(1), 0);  // no window
+    uint32_t id = Start();
+    PushMotion(id, 20, 20, 5, 5);
+    Settle(id);
+    // The off-screen driver cannot grab: 0, and deltas from positions. The
+    // first reading's relative amount carries the pointer's jump from the
+    // screen's corner into the window; it must not count.
+    EXPECT_EQ(KELVOR_INPUT_SetRelativeMouse(1), 0);
+    PushMotion(id, 600, 500, 600, 500);
+    PushMotion(id, 612, 495, 12, -5);
+    PushMotion(id, 615, 497, 3, 2);
+    Settle(id);
+    EXPECT_EQ(TakeMotion(), std::make_pair(15, -3));
+
+    // Taking the focus again starts afresh: the pointer comes back elsewhere.
+    PushWindowEvent(id, SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(id, SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushMotion(id, 100, 100, -515, -397);
+    PushMotion(id, 104, 101, 4, 1);
+    Settle(id);
+    EXPECT_EQ(TakeMotion(), std::make_pair(4, 1));
+
+    // Cleared input keeps the mode and does not jump either.
+    KELVOR_INPUT_Clear();
+    PushMotion(id, 300, 300, 196, 199);
+    PushMotion(id, 290, 300, -10, 0);
+    Settle(id);
+    EXPECT_EQ(TakeMotion(), std::make_pair(-10, 0));
+
+    EXPECT_EQ(KELVOR_INPUT_SetRelativeMouse(0), 0);
+    PushMotion(id, 297, 301, 7, 1);
+    Settle(id);
+    EXPECT_EQ(TakeMotion(), std::make_pair(7, 1));
+}
+
+// Under a real X server the window holds the mouse, lets it go without the
+// focus and takes it again with it.
+TEST_F(FrontEndTest, X11RelativeMouseGrabFollowsTheFocus)
+{
+    if (!std::getenv("KELVOR_X11_TEST")) GTEST_SKIP() << "needs an X server (run through xvfb-run)";
+    uint32_t id = Start();
+    ASSERT_EQ(KELVOR_INPUT_SetRelativeMouse(1), 1);
+    EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE);
+    PushWindowEvent(id, SDL_WINDOWEVENT_FOCUS_LOST);
+    Settle(id);
+    EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE);
+    PushWindowEvent(id, SDL_WINDOWEVENT_FOCUS_GAINED);
+    Settle(id);
+    EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE);
+    // The first reading after the grab is dropped; later ones add up.
+    PushMotion(id, 0, 0, 300, 200);
+    PushMotion(id, 0, 0, 5, -2);
+    PushMotion(id, 0, 0, 1, 1);
+    Settle(id);
+    EXPECT_EQ(TakeMotion(), std::make_pair(6, -1));
+    EXPECT_EQ(KELVOR_INPUT_SetRelativeMouse(0), 0);
+    EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE);
+}
+
+TEST_F(FrontEndTest, TypedTextReachesTheHostInWholeCharacters)
+{
+    uint32_t id = Start();
+    for (const char *piece : {"h\xC3\xA9", "llo"}) {
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        text.text.windowID = id;
+        std::strcpy(text.text.text, piece);
+        SDL_PushEvent(&text);
+    }
+    Settle(id);
+    char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(KELVOR_INPUT_GetText(nullptr, 8), 0);
+    EXPECT_EQ(KELVOR_INPUT_GetText(buffer, 1), 0);
+    EXPECT_EQ(buffer[0], 0);
+    // Three bytes hold "h" and the terminator: the two-byte letter waits.
+    EXPECT_EQ(KELVOR_INPUT_GetText(buffer, 3), 1);
+    EXPECT_STREQ(buffer, "h");
+    EXPECT_EQ(KELVOR_INPUT_GetText(buffer, sizeof buffer), 5);
+    EXPECT_STREQ(buffer, "\xC3\xA9llo");
+    EXPECT_EQ(KELVOR_INPUT_GetText(buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+}
+
 TEST_F(FrontEndTest, MusicNoticesReachTheHandlerOnTheRenderThread)
 {
     static std::mutex lock;

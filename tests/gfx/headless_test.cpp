@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "kelvor.h"
 #include "test_support.h"
+#include "write_faults.h"
 
 namespace {
 
@@ -104,6 +106,22 @@ TEST(SaveImageAsTGA, UnwritableFileIsReportedOnTheConsole)
     // A null pixel pointer writes the header alone.
     KELVOR_GFX_SaveImageAsTGA("empty.tga", 2, 2, 32, nullptr);
     EXPECT_EQ(ReadFile("empty.tga").size(), 18u);
+}
+
+TEST(SaveImageAsTGA, AFailedWriteKeepsTheOldImageAndIsReported)
+{
+    ScopedWorkDir dir;
+    KELVOR_GFX_SaveImageAsTGA("shot.tga", 2, 2, 32, nullptr);
+    std::vector<uint8_t> old = ReadFile("shot.tga");
+    std::vector<uint8_t> pixels(640 * 480 * 4, 0x55);
+    int status = kelvor::test::RunWithFileSizeLimit(100000, [&] {
+        KELVOR_CONSOLE_Clear();
+        KELVOR_GFX_SaveImageAsTGA("shot.tga", 640, 480, 32, pixels.data());
+        return std::string(KELVOR_CONSOLE_GetLogText()) == "Couldn't save image 'shot.tga'\r\n" ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile("shot.tga"), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "no temporary file is left";
 }
 
 TEST(AddTileToDisplayList, AppendsOrWritesTheGivenEntry)

@@ -8,6 +8,7 @@
 
 #include "config.h"
 #include "test_support.h"
+#include "write_faults.h"
 
 namespace {
 
@@ -121,6 +122,37 @@ TEST_F(ConfigTest, SaveWritesSixteenLittleEndianBytes)
     kelvor::prism::EditableConfig() = {};
     kelvor::prism::LoadConfig();
     EXPECT_EQ(kelvor::prism::Config(), (kelvor::prism::RendererConfig{8, 1, 2, 0}));
+}
+
+TEST_F(ConfigTest, AFailedSaveLeavesTheStoredRecordAsItWas)
+{
+    // Writes of 8 bytes or more fail: the 16-byte record cannot be stored.
+    auto saveUnderLimit = [] {
+        return kelvor::test::RunWithFileSizeLimit(8, [] {
+            std::string error;
+            bool saved = kelvor::prism::SaveConfig(&error);
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return !saved && error.find("File too large") != std::string::npos ? 0 : 1;
+        });
+    };
+    kelvor::prism::EditableConfig() = {8, 1, 2, 0};
+    EXPECT_EQ(saveUnderLimit(), 0);
+    EXPECT_FALSE(fs::exists(dir_.path() / "config")) << "no record, no folder: the next start takes the defaults";
+    kelvor::prism::LoadConfig();
+    EXPECT_EQ(kelvor::prism::Config(), (kelvor::prism::RendererConfig{0, 0, 0, 1}));
+
+    Store(Record(3, 1, 2, 0));
+    kelvor::prism::EditableConfig() = {8, 1, 2, 0};
+    EXPECT_EQ(saveUnderLimit(), 0);
+    EXPECT_EQ(ReadFile(KeyDirectory() / "Config"), Record(3, 1, 2, 0));
+    EXPECT_EQ(std::distance(fs::directory_iterator(KeyDirectory()), {}), 1) << "no temporary file is left";
+
+    // The folder cannot be made where a file stands.
+    WriteFile(dir_.path() / "plain", std::vector<uint8_t>{1});
+    setenv("KELVOR_CONFIG_HOME", (dir_.path() / "plain").c_str(), 1);
+    std::string error;
+    EXPECT_FALSE(kelvor::prism::SaveConfig(&error));
+    EXPECT_NE(error.find("Vantrel"), std::string::npos) << error;
 }
 
 TEST_F(ConfigTest, StorePlaceFollowsTheEnvironment)

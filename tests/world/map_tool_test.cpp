@@ -8,6 +8,7 @@
 
 #include "map_builder.h"
 #include "map_check.h"
+#include "map_file.h"
 #include "test_support.h"
 
 using kelvor::gamedata::MapBuilder;
@@ -26,14 +27,15 @@ MapFile SoundMap()
     return b.ToFile();
 }
 
-std::string Joined(const std::vector<std::string> &lines)
+std::string Report(const MapFile &map)
 {
     std::string all;
-    for (const std::string &l : lines) all += l + "\n";
+    for (const kelvor::tools::Problem &p : kelvor::tools::CheckMap(kelvor::tools::ViewOf(map)))
+        all += kelvor::tools::Describe(p) + "\n";
     return all;
 }
 
-TEST(MapCheck, SoundMapHasNoProblems) { EXPECT_EQ(Joined(kelvor::tools::CheckMap(SoundMap())), ""); }
+TEST(MapCheck, SoundMapHasNoProblems) { EXPECT_EQ(Report(SoundMap()), ""); }
 
 TEST(MapCheck, FindsBrokenReferencesLoopsAndDirections)
 {
@@ -55,11 +57,16 @@ TEST(MapCheck, FindsBrokenReferencesLoopsAndDirections)
         {"sprite sector", [](MapFile &m) { m.sprites[0].sector = 2; }, "sprite 0: sector 2"},
         {"start sector", [](MapFile &m) { m.startSector = -1; }, "start sector -1"},
         {"too many", [](MapFile &m) { m.sprites.resize(4097); }, "more than 4096"},
+        {"shared range", [](MapFile &m) { m.sectors[1].firstWall = 6; }, "sector 1: its walls from wall 6 on also belong to sector 0"},
+        {"orphans", [](MapFile &m) { m.sectors[1].wallCount = 2; }, "walls 10 to 11 belong to no sector"},
+        {"no length", [](MapFile &m) { m.walls[9].x = m.walls[8].x; m.walls[9].y = m.walls[8].y; }, "wall 8: has no length"},
+        {"crossing", [](MapFile &m) { m.walls[5].x = 1100; }, "crosses wall"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         MapFile m = SoundMap();
         c.spoil(m);
-        std::string report = Joined(kelvor::tools::CheckMap(m));
+        std::string report = Report(m);
         EXPECT_NE(report.find(c.expect), std::string::npos) << c.name << ":\n" << report;
     }
 }
@@ -97,7 +104,7 @@ TEST(MapTool, PrintsHeaderCountsAndReport)
 
     ToolRun help = RunTool("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: kelvor-map FILE.map"), std::string::npos);
+    EXPECT_NE(help.out.find("usage: kelvor-map FILE.map"), std::string::npos);
 
     ToolRun ok = RunTool("good.map");
     EXPECT_EQ(ok.status, 0) << ok.out;
@@ -110,8 +117,31 @@ TEST(MapTool, PrintsHeaderCountsAndReport)
     EXPECT_NE(problems.out.find("problem: wall 2: next point 900"), std::string::npos) << problems.out;
 
     EXPECT_EQ(RunTool("cut.map").status, 2);
+    ToolRun directory = RunTool(".");
+    EXPECT_EQ(directory.status, 2);
+    EXPECT_NE(directory.out.find("not a regular file"), std::string::npos) << directory.out;
     EXPECT_EQ(RunTool("missing.map").status, 2);
     EXPECT_EQ(RunTool("").status, 2);
+}
+
+// Damage repeated over many walls is reported in full by the checker and
+// printed as the first few of each kind plus a count.
+TEST(MapTool, ManyProblemsArePrintedFirstFewThenCounted)
+{
+    kelvor::test::ScopedWorkDir dir;
+    MapFile m = SoundMap();
+    for (int i = 0; i < 200; ++i) m.sprites.push_back(m.sprites[0]);
+    for (SpriteRecord &s : m.sprites) s.sector = 9;
+    ASSERT_TRUE(kelvor::gamedata::WriteMapFile("many.map", m));
+    EXPECT_EQ(kelvor::tools::CheckMap(kelvor::tools::ViewOf(m)).size(), 201u);
+    ToolRun r = RunTool("many.map");
+    EXPECT_EQ(r.status, 1);
+    size_t shown = 0;
+    for (size_t at = r.out.find("problem: sprite"); at != std::string::npos; at = r.out.find("problem: sprite", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 5u) << r.out;
+    EXPECT_NE(r.out.find("problems: 196 more of kind \"sprite sector\" (201 in all)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("validation: 201 problems"), std::string::npos) << r.out;
 }
 
 }  // namespace

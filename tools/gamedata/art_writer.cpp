@@ -23,6 +23,49 @@ std::vector<uint8_t> WriteArt(uint32_t firstTile, const std::vector<ArtTile> &ti
     return out;
 }
 
+bool ReadArt(const std::vector<uint8_t> &bytes, ArtFile *art, std::string *reason)
+{
+    const uint64_t kTileLimit = 9216;
+    *art = ArtFile{};
+    if (bytes.size() < 16) {
+        *reason = "it is shorter than an ART header";
+        return false;
+    }
+    if (PeekU32(bytes, 0) != 1) {
+        *reason = "its version is " + std::to_string(PeekU32(bytes, 0)) + ", not 1";
+        return false;
+    }
+    int64_t first = static_cast<int32_t>(PeekU32(bytes, 8));
+    int64_t last = static_cast<int32_t>(PeekU32(bytes, 12));
+    int64_t count = last - first + 1;
+    if (count < 0 || first < 0 || (count > 0 && static_cast<uint64_t>(last) >= kTileLimit)) {
+        *reason = "its tile range " + std::to_string(first) + " to " + std::to_string(last) + " is not within 0 to 9215";
+        return false;
+    }
+    uint64_t offset = ArtPixelOffset(static_cast<uint64_t>(count));
+    if (offset > bytes.size()) {
+        *reason = "its tile tables run past its end";
+        return false;
+    }
+    art->firstTile = static_cast<uint32_t>(first);
+    art->tiles.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < art->tiles.size(); ++i) {
+        ArtTile &tile = art->tiles[i];
+        tile.width = PeekU16(bytes, 16 + 2 * i);
+        tile.height = PeekU16(bytes, 16 + 2 * art->tiles.size() + 2 * i);
+        tile.animation = PeekU32(bytes, 16 + 4 * art->tiles.size() + 4 * i);
+        uint64_t size = static_cast<uint64_t>(tile.width) * tile.height;
+        if (size > bytes.size() - offset) {
+            *reason = "the pixels of tile " + std::to_string(first + static_cast<int64_t>(i)) + " run past its end";
+            *art = ArtFile{};
+            return false;
+        }
+        tile.pixels.assign(bytes.begin() + static_cast<long>(offset), bytes.begin() + static_cast<long>(offset + size));
+        offset += size;
+    }
+    return true;
+}
+
 ArtTile PatternTile(uint16_t width, uint16_t height, uint8_t seed, uint32_t animation)
 {
     ArtTile tile;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kelvor::gamedata {
@@ -20,6 +21,18 @@ struct ArtTile {
 // Builds an ART file whose tiles are firstTile, firstTile + 1, ... The pixel
 // section holds exactly width * height bytes per tile.
 std::vector<uint8_t> WriteArt(uint32_t firstTile, const std::vector<ArtTile> &tiles, uint32_t version = 1);
+
+// An ART file as read: its tiles firstTile, firstTile + 1, ... in order.
+struct ArtFile {
+    uint32_t firstTile = 0;
+    std::vector<ArtTile> tiles;
+};
+
+// Reads an ART file's bytes, checking everything a reader must trust: the
+// version is 1, the tile range is within 0..9215 (an empty range is allowed),
+// and the tables and every tile's pixels lie inside the file. False with a
+// short reason ("its pixels run past its end") when the file is damaged.
+bool ReadArt(const std::vector<uint8_t> &bytes, ArtFile *art, std::string *reason);
 
 // A tile of the given size whose pixels are (seed + i) & 0xFF for i = 0, 1, ...
 ArtTile PatternTile(uint16_t width, uint16_t height, uint8_t seed, uint32_t animation = 0);

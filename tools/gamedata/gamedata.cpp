@@ -1,5 +1,7 @@
 #include "gamedata.h"
 
+#include "platform/atomic_file.h"
+
 #include <cstdio>
 
 namespace kelvor::gamedata {
@@ -36,12 +38,9 @@ uint32_t PeekU32(const Bytes &bytes, size_t offset)
            (static_cast<uint32_t>(bytes[offset + 3]) << 24);
 }
 
-bool WriteFile(const std::string &path, const Bytes &bytes)
+bool WriteFile(const std::string &path, const Bytes &bytes, std::string *error)
 {
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
+    return kelvor::platform::WriteFileAtomic(path, bytes.data(), bytes.size(), error);
 }
 
 bool ReadFile(const std::string &path, Bytes *bytes)

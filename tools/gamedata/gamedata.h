@@ -20,8 +20,10 @@ void PokeU32(Bytes &bytes, size_t offset, uint32_t value);
 uint16_t PeekU16(const Bytes &bytes, size_t offset);
 uint32_t PeekU32(const Bytes &bytes, size_t offset);
 
-// Writes the bytes to path (created or truncated). Returns false on failure.
-bool WriteFile(const std::string &path, const Bytes &bytes);
+// Writes the bytes to path, replacing it only once the whole file is written.
+// False on failure (the old file is then as it was), with a message naming the
+// file and the cause in error when it is not null.
+bool WriteFile(const std::string &path, const Bytes &bytes, std::string *error = nullptr);
 // Reads a whole file; false when it cannot be opened.
 bool ReadFile(const std::string &path, Bytes *bytes);
 

@@ -142,13 +142,9 @@ std::vector<uint8_t> EncodeMap(const MapFile &map)
     return out;
 }
 
-bool WriteMapFile(const std::string &path, const MapFile &map)
+bool WriteMapFile(const std::string &path, const MapFile &map, std::string *error)
 {
-    std::vector<uint8_t> bytes = EncodeMap(map);
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return WriteFile(path, EncodeMap(map), error);
 }
 
 bool DecodeMap(const std::vector<uint8_t> &bytes, MapFile *map)

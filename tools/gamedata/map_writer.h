@@ -33,8 +33,9 @@ MapLayout LayoutOf(const MapFile &map);
 
 // The file's bytes; the counts are the vectors' sizes (taken modulo 65536).
 std::vector<uint8_t> EncodeMap(const MapFile &map);
-// Writes EncodeMap(map) to path. False when the file cannot be written.
-bool WriteMapFile(const std::string &path, const MapFile &map);
+// Writes EncodeMap(map) to path as WriteFile does: false (old file untouched,
+// message in error) when the file cannot be written.
+bool WriteMapFile(const std::string &path, const MapFile &map, std::string *error = nullptr);
 
 // Decodes a map file without the engine (for tools): false when the file is
 // shorter than its counts require. Heights stay in file units.

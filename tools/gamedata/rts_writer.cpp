@@ -36,6 +36,37 @@ std::vector<uint8_t> WriteRts(const std::vector<RtsSound> &sounds)
     return WriteRtsRaw(entries);
 }
 
+bool ReadRts(const std::vector<uint8_t> &bank, std::vector<RtsSound> *entries, std::string *reason)
+{
+    entries->clear();
+    if (bank.size() < 12 || std::memcmp(bank.data(), "IWAD", 4) != 0) {
+        *reason = "it has no IWAD signature";
+        return false;
+    }
+    int64_t count = static_cast<int32_t>(PeekU32(bank, 4));
+    int64_t directory = static_cast<int32_t>(PeekU32(bank, 8));
+    if (count < 0 || directory < 0 || static_cast<uint64_t>(directory) + 16 * static_cast<uint64_t>(count) > bank.size()) {
+        *reason = "its directory runs past its end";
+        return false;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        size_t at = static_cast<size_t>(directory + 16 * i);
+        uint64_t offset = PeekU32(bank, at);
+        uint64_t size = PeekU32(bank, at + 4);
+        if (offset > bank.size() || size > bank.size() - offset) {
+            *reason = "entry " + std::to_string(i) + " runs past its end";
+            entries->clear();
+            return false;
+        }
+        RtsSound entry;
+        const char *name = reinterpret_cast<const char *>(bank.data() + at + 8);
+        entry.name.assign(name, strnlen(name, 8));
+        entry.data.assign(bank.begin() + static_cast<long>(offset), bank.begin() + static_cast<long>(offset + size));
+        entries->push_back(std::move(entry));
+    }
+    return true;
+}
+
 uint32_t RtsDirectoryOffset(const std::vector<uint8_t> &bank)
 {
     return bank.size() >= 12 ? PeekU32(bank, 8) : 0;

@@ -113,8 +113,9 @@ int Extract(const std::vector<std::string> &args, std::ostream &out, std::ostrea
             continue;
         }
         fs::path target = directory / entry.name;
-        if (!kelvor::gamedata::WriteFile(target.string(), entry.data)) {
-            err << "kelvor-grp: cannot write '" << target.string() << "'\n";
+        std::string error;
+        if (!kelvor::gamedata::WriteFile(target.string(), entry.data, &error)) {
+            err << "kelvor-grp: " << error << "\n";
             status = 1;
             continue;
         }
@@ -158,8 +159,9 @@ int Pack(const std::vector<std::string> &args, std::ostream &out, std::ostream &
         }
         entries.push_back(std::move(entry));
     }
-    if (!kelvor::gamedata::WriteFile(args[1], kelvor::gamedata::WriteGrp(entries))) {
-        err << "kelvor-grp: cannot write '" << args[1] << "'\n";
+    std::string error;
+    if (!kelvor::gamedata::WriteFile(args[1], kelvor::gamedata::WriteGrp(entries), &error)) {
+        err << "kelvor-grp: " << error << "\n";
         return 1;
     }
     out << "packed " << entries.size() << " files into " << args[1] << "\n";

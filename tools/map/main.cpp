@@ -1,65 +1,82 @@
 // kelvor-map: prints a MAP file's header and counts and a validation report.
+#include <array>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "map_check.h"
+#include "map_file.h"
+#include "map_render.h"
 
 namespace {
+
+// Problems of one kind printed before the rest are only counted.
+constexpr size_t kShownPerKind = 5;
 
 void Usage(FILE *to)
 {
     std::fprintf(to,
-                 "Usage: kelvor-map FILE.map\n"
+                 "usage: kelvor-map FILE.map\n"
+                 "       kelvor-map render FILE.MAP --output PLAN.png [--grp GAME.GRP] [--numbers] [--scale N]\n"
+                 "       (kelvor-map render --help tells more)\n"
                  "Prints the map's header (version, start position, angle and sector), its\n"
                  "sector, wall and sprite counts, and a validation report: references outside\n"
                  "the tables, walls that belong to no sector or to two, next walls that do not\n"
-                 "lead back, open wall loops and loops that face the wrong way.\n"
+                 "lead back, open wall loops, loops that face the wrong way and crossing walls.\n"
+                 "The first %zu problems of each kind are printed, the rest counted.\n"
                  "Heights are shown as stored in the file (16 file units per map z unit).\n"
                  "Exit status: 0 for a sound map, 1 when problems were found, 2 when the file\n"
-                 "cannot be read or is shorter than its counts require.\n");
+                 "cannot be read or is shorter than its counts require.\n",
+                 kShownPerKind);
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
+        return kelvor::tools::map::RunRender(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         Usage(stdout);
         return 0;
     }
-    if (argc != 2) {
+    if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) {
         Usage(stderr);
         return 2;
     }
     const char *name = argv[1];
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "kelvor-map: cannot open '%s'\n", name);
+    kelvor::tools::MapFileRecords map;
+    std::string error;
+    if (!kelvor::tools::ReadMapFile(name, &map, &error)) {
+        std::fprintf(stderr, "kelvor-map: %s\n", error.c_str());
         return 2;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    kelvor::gamedata::MapFile map;
-    if (!kelvor::gamedata::DecodeMap(bytes, &map)) {
-        std::fprintf(stderr, "kelvor-map: '%s' is shorter than its counts require (%zu bytes)\n", name,
-                     bytes.size());
-        return 2;
+    std::printf("%s: %zu bytes, version %d\n", name, map.fileSize, map.records.version);
+    std::printf("start: x %d, y %d, z %d, angle %d, sector %d\n", map.records.startX, map.records.startY,
+                map.records.startZ, map.records.startAngle, map.records.startSector);
+    std::printf("sectors: %zu\nwalls: %zu\nsprites: %zu\n", map.records.sectors.size(), map.records.walls.size(),
+                map.records.sprites.size());
+    if (!map.trailing.empty()) std::printf("trailing bytes: %zu (not read)\n", map.trailing.size());
+
+    using kelvor::tools::Problem;
+    using kelvor::tools::ProblemKind;
+    std::array<size_t, static_cast<size_t>(ProblemKind::Count)> perKind{};
+    size_t total = 0;
+    kelvor::tools::CheckMap(kelvor::tools::ViewOf(map.records), [&](const Problem &p) {
+        size_t &seen = perKind[static_cast<size_t>(p.kind)];
+        if (seen++ < kShownPerKind) std::printf("problem: %s\n", kelvor::tools::Describe(p).c_str());
+        ++total;
+    });
+    for (size_t k = 0; k < perKind.size(); ++k) {
+        if (perKind[k] > kShownPerKind)
+            std::printf("problems: %zu more of kind \"%s\" (%zu in all)\n", perKind[k] - kShownPerKind,
+                        kelvor::tools::KindName(static_cast<ProblemKind>(k)), perKind[k]);
     }
-    std::printf("%s: %zu bytes, version %d\n", name, bytes.size(), map.version);
-    std::printf("start: x %d, y %d, z %d, angle %d, sector %d\n", map.startX, map.startY, map.startZ,
-                map.startAngle, map.startSector);
-    std::printf("sectors: %zu\nwalls: %zu\nsprites: %zu\n", map.sectors.size(), map.walls.size(),
-                map.sprites.size());
-    size_t trailing = bytes.size() - kelvor::gamedata::LayoutOf(map).end;
-    if (trailing) std::printf("trailing bytes: %zu (not read)\n", trailing);
-    std::vector<std::string> problems = kelvor::tools::CheckMap(map);
-    for (const std::string &p : problems) std::printf("problem: %s\n", p.c_str());
-    if (problems.empty())
+    if (total == 0)
         std::printf("validation: no problems\n");
     else
-        std::printf("validation: %zu problem%s\n", problems.size(), problems.size() == 1 ? "" : "s");
-    return problems.empty() ? 0 : 1;
+        std::printf("validation: %zu problem%s\n", total, total == 1 ? "" : "s");
+    return total == 0 ? 0 : 1;
 }

@@ -28,7 +28,8 @@ bool IsReadOnly(const char *path);
 // Gives the owner write permission, leaving the other permission bits.
 bool ClearReadOnly(const char *path);
 
-// Copies source to destination, overwriting it. False when the copy failed.
+// Copies source to destination, replacing it only once the copy is whole.
+// False when the copy failed (the destination is then as it was).
 bool CopyFileOver(const char *source, const char *destination);
 
 // True when both paths name the same existing file.

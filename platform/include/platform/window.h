@@ -29,10 +29,16 @@ void DestroyWindow(WindowHandle window);
 uint32_t WindowId(WindowHandle window);
 void ShowCursor(bool shown);
 
+// Grabs the mouse in the window and switches the mouse to relative motion
+// (on), or lets it go (off). True when the window holds the mouse; false where
+// grabbing is not possible (an off-screen driver, no window), in which case
+// motion keeps coming as absolute positions.
+bool SetRelativeMouse(WindowHandle window, bool on);
+
 struct WindowEvent {
     enum Kind : int32_t {
         kNone,
-        kActivated,       // shown, exposed or focused
+        kActivated,       // shown, exposed or focused (focused sets focusGained)
         kCloseRequested,  // the close box or the window manager's close
         kKeyDown,
         kKeyUp,
@@ -40,6 +46,8 @@ struct WindowEvent {
         kMouseButtonDown,
         kMouseButtonUp,
         kMouseWheel,
+        kFocusLost,       // the window lost the keyboard focus
+        kTextInput,       // text typed in the window (UTF-8 in text)
         kOther,
     };
     Kind kind = kNone;
@@ -50,6 +58,8 @@ struct WindowEvent {
     int32_t x = 0, y = 0;  // mouse: position in the window; wheel: amounts
     int32_t dx = 0, dy = 0;
     int32_t button = 0;    // 1 left, 2 middle, 3 right, ...
+    int32_t focusGained = 0;  // activation: 1 when the window took the focus
+    char text[32] = {};       // text input: zero-terminated UTF-8
 };
 
 // Takes one pending event; false when there is none.

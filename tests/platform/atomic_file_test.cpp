@@ -1,0 +1,177 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "test_support.h"
+#include "write_faults.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kelvor::platform::AtomicFile;
+using kelvor::platform::WriteFileAtomic;
+
+std::string Read(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put(const fs::path &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::set<std::string> Entries(const fs::path &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+mode_t ModeOf(const fs::path &path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0;
+}
+
+std::string Pattern(size_t size)
+{
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    return text;
+}
+
+TEST(AtomicFileTest, WritesWholeFilesAndKeepsTheOldPermissions)
+{
+    kelvor::test::ScopedWorkDir dir;
+    mode_t umaskNow = ::umask(022);
+    ::umask(umaskNow);
+
+    // A new file gets the permissions fopen would give it.
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic("new.bin", "abc", 3, &error)) << error;
+    EXPECT_EQ(Read("new.bin"), "abc");
+    EXPECT_EQ(ModeOf("new.bin"), 0666 & ~umaskNow);
+
+    // A replaced file keeps its permission bits; empty contents are a file too.
+    Put("old.bin", "previous contents");
+    ::chmod("old.bin", 0640);
+    ASSERT_TRUE(WriteFileAtomic("old.bin", nullptr, 0, &error)) << error;
+    EXPECT_EQ(Read("old.bin"), "");
+    EXPECT_EQ(ModeOf("old.bin"), 0640u);
+
+    // Streamed in uneven pieces around the writer's buffer size.
+    std::string big = Pattern(300000);
+    AtomicFile file;
+    ASSERT_TRUE(file.Open("big.bin", &error)) << error;
+    size_t at = 0;
+    for (size_t piece : {1u, 65535u, 70000u, 3u, 65536u, 200000u}) {
+        size_t n = std::min(piece, big.size() - at);
+        ASSERT_TRUE(file.Write(big.data() + at, n));
+        at += n;
+    }
+    EXPECT_FALSE(fs::exists("big.bin")) << "the target appears only at Commit";
+    ASSERT_TRUE(file.Commit(&error)) << error;
+    EXPECT_EQ(Read("big.bin"), big);
+
+    // Through a symbolic link the linked file is replaced and the link stays.
+    Put("real.cfg", "old");
+    fs::create_symlink("real.cfg", "link.cfg");
+    ASSERT_TRUE(WriteFileAtomic("link.cfg", "new", 3, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink("link.cfg"));
+    EXPECT_EQ(Read("real.cfg"), "new");
+
+    EXPECT_EQ(Entries("."), (std::set<std::string>{"new.bin", "old.bin", "big.bin", "real.cfg", "link.cfg"}));
+}
+
+TEST(AtomicFileTest, RefusesWhatIsNotAFileWithTheCause)
+{
+    kelvor::test::ScopedWorkDir dir;
+    fs::create_directory("folder");
+    struct Case {
+        const char *path;
+        const char *cause;
+    } cases[] = {
+        {"folder", "Is a directory"},
+        {"missing/out.bin", "No such file or directory"},
+        {"/dev/null", "not a regular file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(WriteFileAtomic(c.path, "abc", 3, &error));
+        EXPECT_NE(error.find(std::string("'") + c.path + "'"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_empty("folder"));
+    EXPECT_EQ(Entries("."), (std::set<std::string>{"folder"}));
+}
+
+TEST(AtomicFileTest, AnUncommittedFileLeavesTheOldOneAndNoTemporary)
+{
+    kelvor::test::ScopedWorkDir dir;
+    Put("keep.bin", "old");
+    {
+        AtomicFile file;
+        std::string error;
+        ASSERT_TRUE(file.Open("keep.bin", &error)) << error;
+        file.Write("new contents", 12);
+    }
+    EXPECT_EQ(Read("keep.bin"), "old");
+    EXPECT_EQ(Entries("."), std::set<std::string>{"keep.bin"});
+}
+
+// Both ways of writing, failing part way: the old file stays whole, the
+// temporary file goes, and the message names the file and the cause.
+int WriteBigOverOld(const std::string &cause)
+{
+    std::string big = Pattern(400000);
+    std::string error;
+    bool whole = WriteFileAtomic("data.bin", big.data(), big.size(), &error);
+    if (whole || error.find("'data.bin'") == std::string::npos || error.find(cause) == std::string::npos) {
+        std::fprintf(stderr, "WriteFileAtomic: %d '%s'\n", whole, error.c_str());
+        return 1;
+    }
+    AtomicFile file;
+    if (!file.Open("data.bin", &error)) return 2;
+    bool allWritten = true;
+    for (size_t at = 0; at < big.size(); at += 1000) allWritten = file.Write(big.data() + at, 1000) && allWritten;
+    error.clear();
+    if (allWritten || file.Commit(&error) || error.find(cause) == std::string::npos) {
+        std::fprintf(stderr, "AtomicFile: %d '%s'\n", allWritten, error.c_str());
+        return 3;
+    }
+    if (Read("data.bin") != "old and whole") return 4;
+    if (Entries(".") != std::set<std::string>{"data.bin"}) return 5;
+    return 0;
+}
+
+TEST(AtomicFileTest, AFailedWriteLeavesTheOldFile)
+{
+    kelvor::test::ScopedWorkDir dir;
+    Put("data.bin", "old and whole");
+    EXPECT_EQ(kelvor::test::RunWithFileSizeLimit(100000, [] { return WriteBigOverOld("File too large"); }), 0);
+    EXPECT_EQ(Read("data.bin"), "old and whole");
+}
+
+TEST(AtomicFileTest, AFullDiskLeavesTheOldFile)
+{
+    kelvor::test::ScopedWorkDir dir;
+    int status = kelvor::test::RunOnSmallTmpfs(dir.path().string(), 128 * 1024, [] {
+        Put("data.bin", "old and whole");
+        return WriteBigOverOld("No space left on device");
+    });
+    if (status == kelvor::test::kSkipped) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace

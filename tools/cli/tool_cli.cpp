@@ -1,0 +1,73 @@
+#include "tool_cli.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/atomic_file.h"
+
+namespace kelvor::tools {
+
+int ToolReport::Usage(const std::string &problem) const
+{
+    err_ << program_ << ": " << problem << "\n\n" << usage_;
+    return 2;
+}
+
+int ToolReport::Input(const std::string &message) const
+{
+    Problem(message);
+    return 2;
+}
+
+void ToolReport::Problem(const std::string &message) const { err_ << program_ << ": " << message << "\n"; }
+
+bool ToolReport::Read(const std::string &path, std::vector<uint8_t> *bytes) const
+{
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) {
+        Problem("'" + path + "' is a folder, not a file");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Problem("cannot open '" + path + "'");
+        return false;
+    }
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        Problem("cannot read '" + path + "'");
+        return false;
+    }
+    return true;
+}
+
+bool ToolReport::Write(const std::string &path, const std::vector<uint8_t> &bytes) const
+{
+    std::string error;
+    if (kelvor::platform::WriteFileAtomic(path, bytes.data(), bytes.size(), &error)) return true;
+    Problem(error);
+    return false;
+}
+
+bool ToolReport::Parse(const std::vector<std::string> &args, size_t from, std::vector<kelvor::common::OptionSpec> options,
+                       kelvor::common::ParsedArgs *parsed, std::string *problem) const
+{
+    options.push_back({"--help"});
+    std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(std::min(from, args.size())), args.end());
+    return kelvor::common::ParseArgs(rest, options, parsed, problem);
+}
+
+bool WantsHelp(const std::vector<std::string> &args)
+{
+    return std::find(args.begin(), args.end(), "--help") != args.end() ||
+           (!args.empty() && args[0] == "-h");
+}
+
+std::string ValueOf(const kelvor::common::ParsedArgs &parsed, const std::string &option)
+{
+    return parsed.Value(option).value_or("");
+}
+
+}  // namespace kelvor::tools

@@ -1,0 +1,51 @@
+// What every kelvor-* tool built on a Run(args, out, err) library shares:
+// reporting problems with the right exit status, reading whole input files
+// with a message that names them, and writing outputs atomically.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/args.h"
+
+namespace kelvor::tools {
+
+class ToolReport {
+public:
+    // program: "kelvor-art"; usage: the whole usage text.
+    ToolReport(const char *program, const char *usage, std::ostream &err) : program_(program), usage_(usage), err_(err) {}
+
+    // A command line that is not understood: the problem and the usage text; 2.
+    int Usage(const std::string &problem) const;
+    // Input that cannot be used (the message names the file and the fault); 2.
+    int Input(const std::string &message) const;
+    // A problem worth reporting that does not stop the run.
+    void Problem(const std::string &message) const;
+
+    // Reads a whole file; false (reported) when it is missing, a directory or
+    // unreadable.
+    bool Read(const std::string &path, std::vector<uint8_t> *bytes) const;
+    // Replaces the file only once its new contents are complete; false
+    // (reported) on any failure, which leaves the old file as it was.
+    bool Write(const std::string &path, const std::vector<uint8_t> &bytes) const;
+
+    // Parses the arguments from position `from` on (after the command words);
+    // --help is always accepted.
+    bool Parse(const std::vector<std::string> &args, size_t from, std::vector<kelvor::common::OptionSpec> options,
+               kelvor::common::ParsedArgs *parsed, std::string *problem) const;
+
+private:
+    const char *program_;
+    const char *usage_;
+    std::ostream &err_;
+};
+
+// True when any argument asks for the usage text.
+bool WantsHelp(const std::vector<std::string> &args);
+
+// The option's value, or an empty text when it was not given.
+std::string ValueOf(const kelvor::common::ParsedArgs &parsed, const std::string &option);
+
+}  // namespace kelvor::tools
