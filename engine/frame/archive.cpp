@@ -105,8 +105,10 @@ void BuildIndex(FILE *archive, const kelvor::platform::FileIdentity &identity, c
 // Finds the name in the index of the archive at path, rebuilding the index if
 // the file is another one than when it was built. `archive` is the open file
 // (or null to check by path only). False when not found or when the entry's
-// contents would run past the end of the file.
-bool FindInIndex(const char *path, FILE *archive, const char *name, ArchiveEntry *found)
+// contents would run past the end of the file. `source`, when given, receives
+// the archive file and the entry's place in its directory.
+bool FindInIndex(const char *path, FILE *archive, const char *name, ArchiveEntry *found,
+                 FileSource *source = nullptr)
 {
     kelvor::platform::FileIdentity identity;
     bool known = archive ? kelvor::platform::GetOpenFileIdentity(archive, &identity)
@@ -132,27 +134,30 @@ bool FindInIndex(const char *path, FILE *archive, const char *name, ArchiveEntry
     const ArchiveEntry &entry = index.entries[it->second];
     if (entry.offset + entry.size > identity.size) return false;
     *found = entry;
+    if (source) *source = FileSource{identity.device, identity.inode, static_cast<int64_t>(it->second)};
     return true;
 }
 
 // Looks the name up in the open main archive: where the entry's contents lie.
-bool FindArchiveEntry(FILE *archive, const char *name, ArchiveEntry *entry)
+bool FindArchiveEntry(FILE *archive, const char *name, ArchiveEntry *entry, FileSource *source = nullptr)
 {
-    return FindInIndex(manager.mainArchiveName, archive, name, entry);
+    return FindInIndex(manager.mainArchiveName, archive, name, entry, source);
 }
 
 // Opens a loose file for reading; only regular files count (a directory of
-// the same name is not a file to read).
-FILE *OpenLoose(const char *path, uint32_t *size)
+// the same name is not a file to read). `source`, when given, receives which
+// file it is.
+FILE *OpenLoose(const char *path, uint32_t *size, FileSource *source = nullptr)
 {
-    FILE *file = std::fopen(path, "rb");
-    if (!file) return nullptr;
     kelvor::platform::FileIdentity identity;
-    if (!kelvor::platform::GetOpenFileIdentity(file, &identity) || identity.size > 0xFFFFFFFFu) {
+    FILE *file = kelvor::platform::OpenRegularFile(path, &identity);
+    if (!file) return nullptr;
+    if (identity.size > 0xFFFFFFFFu) {
         std::fclose(file);
         return nullptr;
     }
     *size = static_cast<uint32_t>(identity.size);
+    if (source) *source = FileSource{identity.device, identity.inode, -1};
     return file;
 }
 
@@ -260,6 +265,33 @@ bool ReadExtractable(const char *name, std::vector<uint8_t> *contents)
     return name && contents && ReadExtractableImpl(name, contents, &loosePath);
 }
 
+bool OpenExtractable(const char *name, GameFile *found, FileSource *source)
+{
+    if (!name) return false;
+    *found = GameFile{};
+    std::string joined;
+    if (!JoinSecondDir(name, kExtractPathBuffer, &joined)) return false;
+    if ((found->file = OpenLoose(joined.c_str(), &found->size, source))) return true;
+    if (!manager.mainArchiveName) return false;
+    FILE *archive = std::fopen(manager.mainArchiveName, "rb");
+    if (!archive) return false;
+    ArchiveEntry entry;
+    if (!FindArchiveEntry(archive, name, &entry, source)) {
+        std::fclose(archive);
+        return false;
+    }
+    *found = GameFile{archive, entry.offset, entry.size};
+    return true;
+}
+
+bool OpenLooseFile(const char *path, GameFile *found, FileSource *source)
+{
+    if (!path) return false;
+    *found = GameFile{};
+    found->file = OpenLoose(path, &found->size, source);
+    return found->file != nullptr;
+}
+
 namespace {
 
 // Opens a file for reading the way the platform's file functions would: a
@@ -270,13 +302,8 @@ FILE *OpenForReading(const char *name)
     if (!name) return nullptr;
     if (FILE *file = OpenLoose(name, &size)) return file;
     // Files beyond 4 GiB are still opened (the bank reads only its directory).
-    FILE *file = std::fopen(name, "rb");
     kelvor::platform::FileIdentity identity;
-    if (file && !kelvor::platform::GetOpenFileIdentity(file, &identity)) {
-        std::fclose(file);
-        file = nullptr;
-    }
-    return file;
+    return kelvor::platform::OpenRegularFile(name, &identity);
 }
 
 }  // namespace

@@ -39,6 +39,23 @@ bool GameFileSize(const char *name, uint32_t *size);
 // given). Returns false when it is in neither place.
 bool ReadExtractable(const char *name, std::vector<uint8_t> *contents);
 
+// Which bytes a name resolved to: the file they are in and, for an entry of
+// an archive, the entry's place in the archive's directory. Names spelled
+// differently that find the same file or entry have equal sources.
+struct FileSource {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t entry = -1;  // -1 for a loose file
+    bool operator==(const FileSource &) const = default;
+};
+
+// Opens, without reading it, the file that ReadExtractable would read, and
+// tells where it is. Close it with CloseGameFile.
+bool OpenExtractable(const char *name, GameFile *found, FileSource *source);
+// Opens the regular file at the path as given (a directory, a FIFO or a
+// device is no file to read here). Close it with CloseGameFile.
+bool OpenLooseFile(const char *path, GameFile *found, FileSource *source);
+
 // One playable sound of the bank: where its bytes lie in the bank file.
 struct SoundBankEntry {
     int32_t offset;

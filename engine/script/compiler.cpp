@@ -36,14 +36,22 @@ struct ScriptCompiler {
 
 ScriptCompiler compiler;
 
+// One file being compiled: its name as spelled and what that name found.
+struct OpenScript {
+    std::string name;
+    archive::FileSource source;
+};
+
 // One top-level compile and the files it includes: the record, the define
-// lookup kept in step with it, and the chain of files being compiled.
+// lookup kept in step with it, the chain of files being compiled and how
+// many included files have been opened so far.
 struct CompileSession {
     ConscriptContext *context = nullptr;
     CompileObserver *observer = nullptr;
     DefineIndex defines;  // per compile: compiles of different records may run at once
     // A deque keeps the names where they are while nested files are added.
-    std::deque<std::string> includeChain;
+    std::deque<OpenScript> includeChain;
+    int32_t includesOpened = 0;
 };
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -59,31 +67,23 @@ void CopyField(char *field, size_t size, const char *text)
     std::memset(field + length, 0, size - length);
 }
 
-// Reads the whole file at a path as given, relative to the current directory.
-bool ReadFileAsGiven(const char *path, std::vector<uint8_t> *bytes)
+// Finds the script the way the extraction to a working copy would have found
+// it (second search directory, then the archive), else the file as given.
+bool OpenScriptFile(const char *name, archive::GameFile *file, archive::FileSource *source)
 {
-    FILE *file = std::fopen(path, "rb");
-    if (!file) return false;
-    bytes->clear();
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    return archive::OpenExtractable(name, file, source) || archive::OpenLooseFile(name, file, source);
 }
 
-// The archive's reader sizes its buffer from the file's length; a name that
-// denotes a directory can report an absurd length there, and the failed
-// allocation must not end the host: such a name is simply not found.
-bool ReadExtractableSafely(const char *name, std::vector<uint8_t> *bytes)
+// Reads the whole of an opened script. A file too large for memory is
+// refused like one that cannot be read, and never ends the host.
+bool ReadScriptFile(const archive::GameFile &file, std::vector<uint8_t> *bytes)
 {
     try {
-        return archive::ReadExtractable(name, bytes);
+        bytes->resize(file.size);
     } catch (const std::exception &) {
-        bytes->clear();
         return false;
     }
+    return archive::ReadGameFile(file, 0, bytes->data(), bytes->size());
 }
 
 // A name whose last part is empty, "." or ".." denotes a directory, never a
@@ -358,14 +358,11 @@ private:
         const char *refusal = nullptr;
         if (static_cast<int32_t>(session_.includeChain.size()) > kMaxIncludeDepth) {
             refusal = "nested too deeply";
+        } else if (session_.includesOpened >= kMaxIncludesPerCompile) {
+            refusal = "over the limit of includes";
         } else {
-            for (const std::string &open : session_.includeChain)
-                if (open == included) refusal = "already being compiled";
-        }
-        if (!refusal) {
-            int32_t result = CompileFile(session_, included.c_str());
+            int32_t result = CompileFile(session_, included.c_str(), &refusal);
             if (result >= 0) return result;
-            refusal = "cannot be opened";
         }
         if (session_.observer) session_.observer->IncludeRefused(name_, line, included.c_str(), refusal);
         return 1;
@@ -536,7 +533,9 @@ private:
     }
 
 public:
-    static int32_t CompileFile(CompileSession &session, const char *name);
+    // Compiles the named file; -1 when it is not compiled, with the reason in
+    // `refusal` when one is given.
+    static int32_t CompileFile(CompileSession &session, const char *name, const char **refusal = nullptr);
 
 private:
     CompileSession &session_;
@@ -549,16 +548,38 @@ private:
 // would have found it (second search directory, then the archive), else the
 // file as given. No working copy is written, so a name from game data can
 // never make the compiler create, replace or delete a file.
-int32_t FileCompiler::CompileFile(CompileSession &session, const char *name)
+//
+// A file already in the chain is recognised by what its name found (the same
+// loose file, or the same entry of the same archive), not by its spelling:
+// "GAME.CON", "game.con" and "./game.con" may all be one file, and including
+// it again under any of them would start a cycle.
+int32_t FileCompiler::CompileFile(CompileSession &session, const char *name, const char **refusal)
 {
+    const char *unused;
+    if (!refusal) refusal = &unused;
+    *refusal = "cannot be opened";
     KELVOR_CONSOLE_PrintFormatted("Compiling '%s'...\r\n", name);
-    std::vector<uint8_t> bytes;
     if (NamesADirectory(name)) return -1;
-    if (!ReadExtractableSafely(name, &bytes) && !ReadFileAsGiven(name, &bytes)) return -1;
-    session.includeChain.emplace_back(name);
-    ScriptReader reader(bytes, session.includeChain.back().c_str(), session.observer);
-    FileCompiler file(session, reader, session.includeChain.back().c_str());
-    int32_t errors = file.Run();
+    archive::GameFile file;
+    archive::FileSource source;
+    if (!OpenScriptFile(name, &file, &source)) return -1;
+    if (!session.includeChain.empty()) ++session.includesOpened;
+    for (const OpenScript &open : session.includeChain) {
+        if (open.source == source) {
+            archive::CloseGameFile(&file);
+            *refusal = "already being compiled";
+            return -1;
+        }
+    }
+    std::vector<uint8_t> bytes;
+    bool read = ReadScriptFile(file, &bytes);
+    archive::CloseGameFile(&file);
+    if (!read) return -1;
+    session.includeChain.push_back({name, source});
+    const char *fileName = session.includeChain.back().name.c_str();
+    ScriptReader reader(bytes, fileName, session.observer);
+    FileCompiler script(session, reader, fileName);
+    int32_t errors = script.Run();
     session.includeChain.pop_back();
     return errors;
 }

@@ -10,6 +10,10 @@ namespace kelvor::engine::script {
 
 // Includes nested deeper than this below the first file are not compiled.
 constexpr int32_t kMaxIncludeDepth = 32;
+// One compile opens at most this many included files; later includes are
+// refused, so a few lines that include the same files over and over cannot
+// make the work grow without end.
+constexpr int32_t kMaxIncludesPerCompile = 1024;
 // Tokens and lines keep at most this many characters.
 constexpr int32_t kMaxTokenLength = 255;
 // Bodies keep at most this many characters, so they stay zero-terminated.
@@ -24,7 +28,8 @@ public:
     // A top-level word that is not a command (counted as one error).
     virtual void UnknownWord(const char *file, int32_t line, const char *word) = 0;
     // An include that was not compiled (counted as one error). `reason` is
-    // "cannot be opened", "nested too deeply" or "already being compiled".
+    // "cannot be opened", "nested too deeply", "already being compiled" or
+    // "over the limit of includes".
     virtual void IncludeRefused(const char *file, int32_t line, const char *name,
                                 const char *reason) = 0;
     // An entry read but not stored because its table was full (no error).

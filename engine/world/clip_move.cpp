@@ -124,10 +124,10 @@ void AddWallSprite(const SpriteRecord &sp, int32_t object, int32_t daz, int32_t 
 {
     if (!(Sub(Sub(daz, k), clip.floorClearance) < clip.z && clip.z < Add(daz, clip.ceilingClearance)))
         return;
-    int32_t a = sp.angle;
+    uint32_t a = Angle(sp.angle);
     int32_t xoff = (sp.flags & 4) ? -sp.offsetX : sp.offsetX;
     int32_t ux = Sine(a) * sp.repeatX;
-    int32_t uy = Sine(a - 512) * sp.repeatX;
+    int32_t uy = Sine(a - kQuarterTurn) * sp.repeatX;
     int32_t middle = (width >> 1) + xoff;
     int32_t x1 = Sub(sp.x, MulShift(ux, middle, 16));
     int32_t x2 = Add(x1, MulShift(ux, width, 16));
@@ -135,8 +135,8 @@ void AddWallSprite(const SpriteRecord &sp, int32_t object, int32_t daz, int32_t 
     int32_t y2 = Add(y1, MulShift(uy, width, 16));
     if (BoxTouchesSegment(clip.cx, clip.cy, x1, y1, x2, y2, clip.rad) == 0) return;
 
-    int32_t dax = MulShift(Sine(a + 768), clip.wallDistance, 14);
-    int32_t day = MulShift(Sine(a + 256), clip.wallDistance, 14);
+    int32_t dax = MulShift(Sine(a + 768u), clip.wallDistance, 14);
+    int32_t day = MulShift(Sine(a + 256u), clip.wallDistance, 14);
     int32_t x = clip.x, y = clip.y;
     if (Mul(Sub(x1, x), Sub(y2, y)) >= Mul(Sub(x2, x), Sub(y1, y))) {
         AddLine(Add(x1, dax), Add(y1, day), Add(x2, day), Sub(y2, dax), object);
@@ -156,7 +156,7 @@ void AddFloorSprite(const SpriteRecord &sp, int32_t object, int32_t sz, int32_t 
     if (!(Sub(sz, clip.floorClearance) < z && z < Add(sz, clip.ceilingClearance))) return;
     if ((sp.flags & 64) && (z > sz) == ((sp.flags & 8) == 0)) return;
 
-    int32_t a = sp.angle;
+    uint32_t a = Angle(sp.angle);
     int32_t xoff = (sp.flags & 4) ? -sp.offsetX : sp.offsetX;
     int32_t yoff = (sp.flags & 8) ? -sp.offsetY : sp.offsetY;
     int32_t c = Cosine(a), s = Sine(a);

@@ -325,7 +325,7 @@ KELVOR_API int32_t KELVOR_ANIMATE_NextSectorNeighborZ(int32_t sector, int32_t z,
     return result;
 }
 
-KELVOR_API int32_t KELVOR_ANIMATE_GetValueFromSinTable(int32_t angle) { return Sine(angle); }
+KELVOR_API int32_t KELVOR_ANIMATE_GetValueFromSinTable(int32_t angle) { return Sine(Angle(angle)); }
 
 KELVOR_API double KELVOR_ANIMATE_TorvanToDegree(int32_t angle)
 {
@@ -341,8 +341,8 @@ KELVOR_API void KELVOR_ANIMATE_RotatePoint(int32_t pivotX, int32_t pivotY, int32
                                            int32_t angle, int32_t *resultX, int32_t *resultY)
 {
     if (!resultX || !resultY) return;
-    int32_t s = Sine(angle);
-    int32_t c = Cosine(angle);
+    int32_t s = Sine(Angle(angle));
+    int32_t c = Cosine(Angle(angle));
     int32_t dx = Sub(x, pivotX);
     int32_t dy = Sub(y, pivotY);
     *resultX = Add(pivotX, DotShift(dx, c, Neg(dy), s, 14));

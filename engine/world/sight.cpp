@@ -185,8 +185,8 @@ KELVOR_API int32_t KELVOR_ANIMATE_NearTag(int32_t startX, int32_t startY, int32_
     q.startZ = startZ;
     q.sector = sector;
     q.search = search;
-    q.c = Cosine(angle);
-    q.s = Sine(angle);
+    q.c = Cosine(Angle(angle));
+    q.s = Sine(Angle(angle));
     q.vx = MulShift(q.c, range, 14);
     q.vy = MulShift(q.s, range, 14);
     q.ex = Add(startX, q.vx);

@@ -105,8 +105,13 @@ inline int32_t NeighbourOf(const WallRecord &wall) { return SectorInTable(wall.n
 // The 16-bit value of a sector number argument.
 inline int32_t Low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
 
-inline int32_t Sine(int32_t angle) { return State().sinTable[angle & (kSineEntries - 1)]; }
-inline int32_t Cosine(int32_t angle) { return State().sinTable[(angle + 512) & (kSineEntries - 1)]; }
+// Angles count 2048 to a turn and are summed in unsigned arithmetic, which
+// wraps: any 32-bit angle, the largest included, finds its table entry, and
+// adding a quarter turn never overflows.
+constexpr uint32_t kQuarterTurn = 512;
+inline uint32_t Angle(int32_t angle) { return static_cast<uint32_t>(angle); }
+inline int32_t Sine(uint32_t angle) { return State().sinTable[angle & (kSineEntries - 1)]; }
+inline int32_t Cosine(uint32_t angle) { return Sine(angle + kQuarterTurn); }
 
 // --- primitives ---
 int32_t PointInSector(int32_t x, int32_t y, int32_t sector);

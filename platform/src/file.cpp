@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@ namespace {
 
 void FromStat(const struct stat &status, FileIdentity *identity)
 {
+    identity->device = static_cast<uint64_t>(status.st_dev);
+    identity->inode = static_cast<uint64_t>(status.st_ino);
     identity->size = static_cast<uint64_t>(status.st_size);
     identity->modifiedNanoseconds =
         static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
@@ -36,6 +39,27 @@ bool GetOpenFileIdentity(FILE *file, FileIdentity *identity)
     if (!file || ::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     FromStat(status, identity);
     return true;
+}
+
+FILE *OpenRegularFile(const char *path, FileIdentity *identity)
+{
+    if (!path) return nullptr;
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE *file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
+    FromStat(status, identity);
+    return file;
 }
 
 bool ReadAt(FILE *file, uint64_t offset, void *destination, size_t size)

@@ -12,6 +12,7 @@
 #include "script_test_support.h"
 
 using script_test::CompileText;
+using script_test::CountingObserver;
 using script_test::Field;
 using script_test::NewContext;
 
@@ -345,27 +346,6 @@ TEST(ScriptCompiler, LongStateNameKeepsItsFirst255Characters)
     EXPECT_STREQ(context->states[0].body, "killit ");
     EXPECT_EQ(context->defineCount, 1);
 }
-
-class CountingObserver : public kelvor::engine::script::CompileObserver {
-public:
-    std::vector<std::string> events;
-    void UnknownWord(const char *file, int32_t line, const char *word) override
-    {
-        events.push_back(std::string(file) + ":" + std::to_string(line) + ": " + word);
-    }
-    void IncludeRefused(const char *file, int32_t line, const char *name, const char *reason) override
-    {
-        events.push_back(std::string(file) + ":" + std::to_string(line) + ": include " + name + " " + reason);
-    }
-    void TableFull(const char *file, int32_t line, const char *table) override
-    {
-        events.push_back(std::string(file) + ":" + std::to_string(line) + ": full " + table);
-    }
-    void Shortened(const char *file, int32_t line, const char *what) override
-    {
-        events.push_back(std::string(file) + ":" + std::to_string(line) + ": long " + what);
-    }
-};
 
 TEST(ScriptCompiler, ObserverHearsWhereEachProblemIs)
 {

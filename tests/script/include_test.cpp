@@ -2,6 +2,9 @@
 // current directory), what it never writes, and how includes are bounded.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -11,6 +14,7 @@
 #include "script_test_support.h"
 
 using script_test::CompileText;
+using script_test::CountingObserver;
 using script_test::Field;
 using script_test::NewContext;
 
@@ -119,9 +123,11 @@ TEST_F(ScriptSources, SelfCyclicAndDeepIncludesAreBounded)
         {"self.con", 1, 1},   // includes itself: compiled once, one error
         {"ping.con", 1, 2},   // ping -> pong -> ping
         {"deep0.con", 1, 33}, // a chain of 40 files stops 32 levels below the first
-        {"dirs.con", 3, 1},   // directories are no scripts
+        {"dirs.con", 4, 1},   // directories and FIFOs are no scripts (a FIFO is not waited on)
     };
-    kelvor::test::WriteFile("dirs.con", std::string("include .\ninclude /\ninclude ../\ndefine AFTER 1\n"));
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    kelvor::test::WriteFile("dirs.con",
+                           std::string("include .\ninclude /\ninclude ../\ninclude pipe\ndefine AFTER 1\n"));
     kelvor::test::WriteFile("self.con", std::string("define SELF 1\ninclude self.con\n"));
     kelvor::test::WriteFile("ping.con", std::string("define PING 1\ninclude pong.con\n"));
     kelvor::test::WriteFile("pong.con", std::string("define PONG 1\ninclude ping.con\n"));
@@ -133,6 +139,75 @@ TEST_F(ScriptSources, SelfCyclicAndDeepIncludesAreBounded)
         EXPECT_EQ(KELVOR_CONSCRIPT_Compile(c.name, context.get()), c.errors) << c.name;
         EXPECT_EQ(context->defineCount, c.defines) << c.name;
     }
+}
+
+// A file that is being compiled is recognised by what its name finds (the
+// same loose file, the same archive entry), whatever the spelling, so a few
+// lines that include one file under many names are refused at once instead of
+// compiling every order of those names.
+TEST_F(ScriptSources, AFileBeingCompiledIsKnownByWhatItsNameFinds)
+{
+    struct Case {
+        const char *name;
+        int32_t errors;
+        int32_t defines;
+    } cases[] = {
+        {"game.con", 11, 1},  // archive entry under 11 case variants
+        {"loop.con", 4, 1},   // loose: "./", "sub/../", a symbolic and a hard link
+        {"two.con", 2, 1},    // second directory, by its short name and by its path
+        {"MIX.CON", 1, 2},    // archive -> "./mix.con" (a loose file, another one) -> the archive entry again
+    };
+    std::string game = "define G 1\n";
+    for (const char *spelling : {"game.con", "Game.con", "GAME.CON", "gAME.CON", "game.CON", "GAME.con",
+                                 "GaMe.CoN", "gAmE.cOn", "GAme.con", "gaME.CON", "GAME.Con"})
+        game += std::string("include ") + spelling + "\n";
+    WriteArchive({{"GAME.CON", Text(game)}, {"MIX.CON", Text("define M 1\ninclude ./mix.con\n")}});
+    kelvor::test::WriteFile("mix.con", std::string("define L 1\ninclude MIX.CON\n"));
+    kelvor::test::WriteFile("loop.con", std::string("define L 1\ninclude ./loop.con\ninclude sub/../loop.con\n"
+                                                   "include soft.con\ninclude hard.con\n"));
+    fs::create_directory("sub");
+    fs::create_symlink("loop.con", "soft.con");
+    fs::create_hard_link("loop.con", "hard.con");
+    fs::create_directory("extra");
+    kelvor::test::WriteFile("extra/two.con", std::string("define T 1\ninclude two.con\ninclude extra/two.con\n"));
+    KELVOR_GRPMANAGER_SetSecondSearchDir("extra/");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = NewContext();
+        EXPECT_EQ(KELVOR_CONSCRIPT_Compile(c.name, context.get()), c.errors);
+        EXPECT_EQ(context->defineCount, c.defines);
+    }
+}
+
+// Included files that are not a cycle can still multiply: one compile opens
+// at most 1,024 of them, and every include past that counts one error.
+TEST_F(ScriptSources, OneCompileOpensAtMost1024Includes)
+{
+    std::string many;
+    for (int i = 0; i < 1100; ++i) many += "include leaf.con\n";
+    kelvor::test::WriteFile("many.con", many);
+    kelvor::test::WriteFile("leaf.con", std::string("\n"));
+    // Each file includes the next one twice: 2^20 opens without the limit.
+    for (int i = 0; i < 20; ++i) {
+        std::string next = "include fan" + std::to_string(i + 1) + ".con\n";
+        kelvor::test::WriteFile("fan" + std::to_string(i) + ".con", next + next);
+    }
+    kelvor::test::WriteFile("fan20.con", std::string("\n"));
+
+    auto context = NewContext();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("the count starts again with each compile, round " + std::to_string(round));
+        CountingObserver observer;
+        EXPECT_EQ(kelvor::engine::script::Compile("many.con", context.get(), &observer), 1100 - 1024);
+        ASSERT_EQ(observer.events.size(), 1100u - 1024u);
+        EXPECT_EQ(observer.events.front(), "many.con:1025: include leaf.con over the limit of includes");
+    }
+    CountingObserver observer;
+    int32_t errors = kelvor::engine::script::Compile("fan0.con", context.get(), &observer);
+    // Only the include lines still ahead in the files open at the 1,024th are refused.
+    EXPECT_GT(errors, 0);
+    EXPECT_LE(errors, 20);
+    EXPECT_EQ(static_cast<size_t>(errors), observer.events.size());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kelvor.h"
+#include "script/compiler.h"
 #include "test_support.h"
 
 namespace script_test {
@@ -31,6 +32,28 @@ std::string Field(const char (&field)[N])
 {
     return std::string(field, strnlen(field, N));
 }
+
+// Records every problem the compiler reports as "file:line: what".
+class CountingObserver : public kelvor::engine::script::CompileObserver {
+public:
+    std::vector<std::string> events;
+    void UnknownWord(const char *file, int32_t line, const char *word) override
+    {
+        events.push_back(std::string(file) + ":" + std::to_string(line) + ": " + word);
+    }
+    void IncludeRefused(const char *file, int32_t line, const char *name, const char *reason) override
+    {
+        events.push_back(std::string(file) + ":" + std::to_string(line) + ": include " + name + " " + reason);
+    }
+    void TableFull(const char *file, int32_t line, const char *table) override
+    {
+        events.push_back(std::string(file) + ":" + std::to_string(line) + ": full " + table);
+    }
+    void Shortened(const char *file, int32_t line, const char *what) override
+    {
+        events.push_back(std::string(file) + ":" + std::to_string(line) + ": long " + what);
+    }
+};
 
 using kelvor::test::BoxRecorder;
 using kelvor::test::RecordedBoxes;

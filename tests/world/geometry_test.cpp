@@ -194,6 +194,21 @@ TEST_F(GeometryTest, AnglesAndRotation)
         EXPECT_EQ(rx, c.rx) << c.angle;
         EXPECT_EQ(ry, c.ry) << c.angle;
     }
+
+    // Every 32-bit angle is its turn modulo 2048, at the ends of the range too
+    // (where adding the cosine's quarter turn must wrap, not overflow).
+    const struct { int32_t angle, same; } wraps[] = {
+        {INT32_MAX, 2047}, {INT32_MAX - 511, 1536}, {INT32_MIN, 0}, {INT32_MIN + 1, 1}, {-1, 2047},
+    };
+    for (const auto &c : wraps) {
+        SCOPED_TRACE(c.angle);
+        EXPECT_EQ(KELVOR_ANIMATE_GetValueFromSinTable(c.angle), KELVOR_ANIMATE_GetValueFromSinTable(c.same));
+        int32_t rx = 0, ry = 0, sameX = 1, sameY = 1;
+        KELVOR_ANIMATE_RotatePoint(0, 0, 1000, 300, c.angle, &rx, &ry);
+        KELVOR_ANIMATE_RotatePoint(0, 0, 1000, 300, c.same, &sameX, &sameY);
+        EXPECT_EQ(rx, sameX);
+        EXPECT_EQ(ry, sameY);
+    }
 }
 
 TEST(SegmentTests, IntersectRayIncludesStartExcludesEnd)

@@ -96,6 +96,23 @@ TEST_F(SightTest, NearTagRejectsBadSearchAndSector)
     ExpectTags(Near(2000, 257), 1, -1, -1, 511);
 }
 
+// The viewer's angle is taken modulo 2048 whatever its size.
+TEST_F(SightTest, NearTagAnglesWrapAtTheEndsOfTheRange)
+{
+    MapBuilder b = ThreeRooms();
+    b.Sector(1).lowTag = 5;
+    Attach(b);
+    const struct { int32_t angle, same; } cases[] = {
+        {INT32_MAX, 2047}, {INT32_MIN, 0}, {INT32_MIN + 2047, 2047}, {-2048, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.angle);
+        Tags expected = Near(2000, 1, c.same);
+        ExpectTags(Near(2000, 1, c.angle), expected.sector, expected.wall, expected.sprite, expected.distance);
+    }
+    ExpectTags(Near(2000, 1, INT32_MIN), 1, -1, -1, 511);
+}
+
 TEST_F(SightTest, NearTagWallsAndNeighbourSectors)
 {
     const struct { int16_t sectorLow, sectorHigh, wallLow, farWallLow; int32_t range, search;

@@ -133,6 +133,10 @@ struct Clipboard {
 // Names of the fields of each record, as in the record types (e.g. "floorZ",
 // "nextWall", "clipDistance"), for SetField and the property panel.
 const std::vector<std::string> &FieldNames(Kind kind);
+// The value of a field (named as in FieldNames) of the object `ref` names,
+// sign-extended; false when its record has no such field or the object is
+// not in the map.
+bool GetField(const Map &map, const Ref &ref, std::string_view field, int64_t *value);
 
 // The map being edited, with its undo history. Every edit either applies
 // whole (links made and unmade, what it touched validated) and can be undone

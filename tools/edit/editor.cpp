@@ -255,7 +255,13 @@ Result Editor::DrawSector(const std::vector<Point> &input, DrawMode mode, int32_
     if (area < 0) std::reverse(points.begin(), points.end());
 
     return Apply("draw sector", [&](Map &m, Touch &t) -> Result {
-        Loop outer = LoopThrough(points, DefaultWall());
+        // Drawn against existing walls: points of the map on the new edges
+        // join the loop, and the new points cut the walls they lie on, so the
+        // walls that now coincide are linked.
+        const std::vector<Point> loopPoints = detail::WithMapPointsOnEdges(m, points);
+        detail::SplitWallsAtPoints(m, loopPoints, &t.after);
+        t.before = t.after;
+        Loop outer = LoopThrough(loopPoints, DefaultWall());
         double px, py;
         detail::PointInside(outer, &px, &py);
         int32_t container = -1;
@@ -281,7 +287,7 @@ Result Editor::DrawSector(const std::vector<Point> &input, DrawMode mode, int32_
             int32_t like = static_cast<int32_t>(m.sectors.size()) - 1;
             const std::vector<int32_t> owner = detail::WallOwners(m);
             for (size_t w = 0; w < m.walls.size(); ++w) {
-                bool touches = std::any_of(points.begin(), points.end(),
+                bool touches = std::any_of(loopPoints.begin(), loopPoints.end(),
                                            [&](Point p) { return SamePoint(m.walls[w], p); });
                 if (touches && owner[w] >= 0) {
                     like = owner[w];
@@ -727,6 +733,8 @@ Result Editor::SetField(const std::vector<Ref> &selection, std::string_view name
                        : r.kind == Kind::Sprite ? map_.sprites.size()
                                                 : map_.walls.size();
         if (r.index < 0 || U(r.index) >= count) return Result::Fail("the selection names a missing object");
+        if (r.kind == Kind::Sprite && name == "sector" && (value < 0 || value >= static_cast<int64_t>(map_.sectors.size())))
+            return Result::Fail("a sprite must be in a sector of the map");
     }
     return Apply("set field", [&](Map &m, Touch &t) -> Result {
         const std::vector<int32_t> owner = detail::WallOwners(m);
@@ -746,10 +754,15 @@ Result Editor::SetField(const std::vector<Ref> &selection, std::string_view name
             }
         }
         if (!any) return Result::Fail("no selected object has a field " + std::string(name));
-        // Links and wall ranges set by hand stay as set; points moved by hand
-        // are relinked like any other move.
-        for (const char *structural : {"nextPoint", "nextWall", "nextSector", "firstWall", "wallCount"})
-            if (name == structural) t.relink = false;
+        // Fields that shape the map touch what they change: links and wall
+        // ranges set by hand stay as set, points moved by hand are relinked
+        // like any other move. Other fields (heights, tiles, tags, ...) need
+        // no relinking and no geometric check.
+        bool shaping = false;
+        for (const char *field : {"nextPoint", "nextWall", "nextSector", "firstWall", "wallCount", "x", "y"})
+            shaping = shaping || name == field;
+        if (!shaping) t.before.clear();
+        t.relink = name == "x" || name == "y";
         t.after = t.before;
         return Result{};
     });

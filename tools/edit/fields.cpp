@@ -100,4 +100,24 @@ const std::vector<std::string> &FieldNames(Kind kind)
     return names[static_cast<size_t>(kind)];
 }
 
+bool GetField(const Map &map, const Ref &ref, std::string_view name, int64_t *value)
+{
+    const detail::Field *f = detail::FindField(ref.kind, name);
+    if (!f || ref.index < 0) return false;
+    const size_t i = static_cast<size_t>(ref.index);
+    const void *record = nullptr;
+    if (ref.kind == Kind::Sector && i < map.sectors.size()) record = &map.sectors[i];
+    else if (ref.kind == Kind::Sprite && i < map.sprites.size()) record = &map.sprites[i];
+    else if ((ref.kind == Kind::Wall || ref.kind == Kind::Point) && i < map.walls.size()) record = &map.walls[i];
+    if (!record) return false;
+    // Little-endian host: the field's bytes are the low bytes of the value,
+    // extended by the field's sign.
+    uint64_t bits = 0;
+    std::memcpy(&bits, static_cast<const uint8_t *>(record) + f->offset, f->size);
+    const unsigned width = static_cast<unsigned>(f->size * 8);
+    if (f->isSigned && width < 64 && (bits >> (width - 1)) & 1) bits |= ~uint64_t{0} << width;
+    *value = static_cast<int64_t>(bits);
+    return true;
+}
+
 }  // namespace kelvor::edit

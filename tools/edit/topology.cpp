@@ -232,6 +232,95 @@ void EraseSector(Map &map, int32_t s)
         map.startSector = I16(map.startSector - 1);
 }
 
+namespace {
+
+// Whether p lies on the segment a-b strictly between its ends; *t receives
+// how far along (the dot product with b - a).
+bool InsideEdge(Point a, Point b, Point p, double *t)
+{
+    if (p == a || p == b || !OnSegment(a.x, a.y, b.x, b.y, p.x, p.y)) return false;
+    *t = (double(p.x) - a.x) * (double(b.x) - a.x) + (double(p.y) - a.y) * (double(b.y) - a.y);
+    return true;
+}
+
+}  // namespace
+
+std::vector<Point> WithMapPointsOnEdges(const Map &map, const std::vector<Point> &points)
+{
+    std::vector<Point> out;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point a = points[i], b = points[(i + 1) % points.size()];
+        out.push_back(a);
+        std::vector<std::pair<double, Point>> on;
+        Box edge;
+        edge.Add(a.x, a.y);
+        edge.Add(b.x, b.y);
+        for (const WallRecord &w : map.walls) {
+            double t;
+            Point p{w.x, w.y};
+            if (edge.Holds(p.x, p.y) && InsideEdge(a, b, p, &t)) on.emplace_back(t, p);
+        }
+        std::sort(on.begin(), on.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+        for (size_t k = 0; k < on.size(); ++k)
+            if (k == 0 || !(on[k].second == on[k - 1].second)) out.push_back(on[k].second);
+    }
+    return out;
+}
+
+void SplitWallsAtPoints(Map &map, const std::vector<Point> &points, std::vector<int32_t> *sectors)
+{
+    // The sectors with a wall that one of the points lies inside.
+    Box near;
+    for (Point p : points) near.Add(p.x, p.y);
+    const std::vector<int32_t> owner = WallOwners(map);
+    std::set<int32_t> hit;
+    for (size_t w = 0; w < map.walls.size(); ++w) {
+        const WallRecord &a = map.walls[w];
+        if (owner[w] < 0 || !IsWall(map, a.nextPoint)) continue;
+        const WallRecord &b = EndOf(map, a);
+        Box wb;
+        wb.Add(a.x, a.y);
+        wb.Add(b.x, b.y);
+        if (!wb.Meets(near)) continue;
+        double t;
+        for (Point p : points)
+            if (InsideEdge(Point{a.x, a.y}, Point{b.x, b.y}, p, &t)) {
+                hit.insert(owner[w]);
+                break;
+            }
+    }
+    for (int32_t s : hit) {
+        std::vector<Loop> loops;
+        if (!SectorLoops(map, s, &loops)) continue;
+        bool changed = false;
+        for (Loop &loop : loops) {
+            Loop out;
+            for (size_t i = 0; i < loop.size(); ++i) {
+                const WallRecord &wa = loop[i], &wb = loop[(i + 1) % loop.size()];
+                out.push_back(wa);
+                std::vector<std::pair<double, Point>> on;
+                for (Point p : points) {
+                    double t;
+                    if (InsideEdge(Point{wa.x, wa.y}, Point{wb.x, wb.y}, p, &t)) on.emplace_back(t, p);
+                }
+                std::sort(on.begin(), on.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+                for (size_t k = 0; k < on.size(); ++k) {
+                    if (k > 0 && on[k].second == on[k - 1].second) continue;
+                    WallRecord piece = wa;
+                    piece.x = on[k].second.x;
+                    piece.y = on[k].second.y;
+                    out.push_back(piece);
+                    changed = true;
+                }
+            }
+            loop = std::move(out);
+        }
+        if (!changed) continue;
+        ReplaceSectorWalls(map, s, loops);
+        sectors->push_back(s);
+    }
+}
+
 void Relink(Map &map, const std::vector<int32_t> &sectors)
 {
     const std::vector<int32_t> owner = WallOwners(map);
@@ -253,35 +342,33 @@ void Relink(Map &map, const std::vector<int32_t> &sectors)
         wall.nextSector = -1;
     }
 
-    // Walls by start point: a sorted index when many walls are touched, a
-    // scan of the table otherwise.
-    const int32_t total = static_cast<int32_t>(map.walls.size());
-    auto key = [&map](int32_t w) { return std::pair(map.walls[U(w)].x, map.walls[U(w)].y); };
-    std::vector<int32_t> byStart;
-    if (touched.size() > 64) {
-        byStart.resize(U(total));
-        for (int32_t w = 0; w < total; ++w) byStart[U(w)] = w;
-        std::sort(byStart.begin(), byStart.end(), [&](int32_t a, int32_t b) { return key(a) < key(b); });
+    // One pass over the table finds every wall that starts where a touched
+    // wall ends: the candidates for its other side.
+    using Key = std::pair<int32_t, int32_t>;
+    std::vector<Key> wanted;
+    for (int32_t w : touched) {
+        const WallRecord &a = map.walls[U(w)];
+        if (IsWall(map, a.nextPoint)) wanted.emplace_back(EndOf(map, a).x, EndOf(map, a).y);
     }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<std::pair<Key, int32_t>> candidates;
+    for (int32_t q = 0; q < static_cast<int32_t>(map.walls.size()); ++q) {
+        Key k(map.walls[U(q)].x, map.walls[U(q)].y);
+        if (std::binary_search(wanted.begin(), wanted.end(), k)) candidates.emplace_back(k, q);
+    }
+    std::sort(candidates.begin(), candidates.end());
     auto partner = [&](int32_t w) -> int32_t {
         const WallRecord &a = map.walls[U(w)];
         const WallRecord &b = EndOf(map, a);
-        auto fits = [&](int32_t q) {
+        auto it = std::lower_bound(candidates.begin(), candidates.end(), std::pair(Key(b.x, b.y), INT32_MIN));
+        for (; it != candidates.end() && it->first == Key(b.x, b.y); ++it) {
+            const int32_t q = it->second;
             const WallRecord &c = map.walls[U(q)];
-            if (c.x != b.x || c.y != b.y || owner[U(q)] < 0 || owner[U(q)] == owner[U(w)]) return false;
-            if (!IsWall(map, c.nextPoint)) return false;
+            if (owner[U(q)] < 0 || owner[U(q)] == owner[U(w)] || !IsWall(map, c.nextPoint)) continue;
             const WallRecord &d = EndOf(map, c);
-            return d.x == a.x && d.y == a.y && (c.nextWall < 0 || c.nextWall == w);
-        };
-        if (byStart.empty()) {
-            for (int32_t q = 0; q < total; ++q)
-                if (fits(q)) return q;
-            return -1;
+            if (d.x == a.x && d.y == a.y && (c.nextWall < 0 || c.nextWall == w)) return q;
         }
-        auto lo = std::lower_bound(byStart.begin(), byStart.end(), std::pair(b.x, b.y),
-                                   [&](int32_t q, const std::pair<int32_t, int32_t> &k) { return key(q) < k; });
-        for (; lo != byStart.end() && key(*lo) == std::pair(b.x, b.y); ++lo)
-            if (fits(*lo)) return *lo;
         return -1;
     };
     for (int32_t w : touched) {
@@ -307,7 +394,29 @@ LocalReport CheckSectors(const Map &map, const std::vector<int32_t> &sectorList)
         r.Add("the player start is in no sector (sector %d)", map.startSector);
 
     std::set<int32_t> sectors(sectorList.begin(), sectorList.end());
+    if (sectors.empty()) return result;
     const std::vector<int32_t> owner = WallOwners(map);
+    // Walls near the touched sectors (within the box around them all), and
+    // each sector's box: what the crossing and overlap tests look at.
+    Box all;
+    for (int32_t s : sectors) {
+        if (!ValidSector(map, s)) continue;
+        const SectorRecord &sec = map.sectors[U(s)];
+        for (int32_t w = sec.firstWall; w < sec.firstWall + sec.wallCount; ++w) all.Add(map.walls[U(w)].x, map.walls[U(w)].y);
+    }
+    std::vector<int32_t> near;
+    std::vector<Box> sectorBox(map.sectors.size());
+    for (int32_t q = 0; q < static_cast<int32_t>(map.walls.size()); ++q) {
+        const WallRecord &c = map.walls[U(q)];
+        if (owner[U(q)] >= 0) sectorBox[U(owner[U(q)])].Add(c.x, c.y);
+        if (!IsWall(map, c.nextPoint)) continue;
+        const WallRecord &d = EndOf(map, c);
+        Box qb;
+        qb.Add(c.x, c.y);
+        qb.Add(d.x, d.y);
+        if (all.Meets(qb)) near.push_back(q);
+    }
+    std::vector<uint8_t> overlapped(map.sectors.size(), 0);
     std::vector<Loop> loops;
     for (int32_t s : sectors) {
         if (s < 0 || s >= sectorCount) continue;
@@ -345,10 +454,9 @@ LocalReport CheckSectors(const Map &map, const std::vector<int32_t> &sectorList)
         }
         // Crossings with every wall near the sector; walls of other sectors
         // that start inside it; its inside within another sector.
-        std::vector<uint8_t> overlapped(map.sectors.size(), 0);
-        for (int32_t q = 0; q < static_cast<int32_t>(map.walls.size()); ++q) {
+        std::fill(overlapped.begin(), overlapped.end(), 0);
+        for (int32_t q : near) {
             const WallRecord &c = map.walls[U(q)];
-            if (!IsWall(map, c.nextPoint)) continue;
             const WallRecord &d = EndOf(map, c);
             Box qb;
             qb.Add(c.x, c.y);
@@ -379,7 +487,10 @@ LocalReport CheckSectors(const Map &map, const std::vector<int32_t> &sectorList)
         PointInside(loops[0], &px, &py);
         if (InsideSector(map, s, px, py)) {
             for (int32_t t = 0; t < sectorCount; ++t) {
-                if (t == s || overlapped[U(t)] || !InsideSector(map, t, px, py)) continue;
+                const Box &tb = sectorBox[U(t)];
+                if (t == s || overlapped[U(t)] || !(px >= tb.minX && px <= tb.maxX && py >= tb.minY && py <= tb.maxY) ||
+                    !InsideSector(map, t, px, py))
+                    continue;
                 overlapped[U(t)] = 1;
                 r.Add("sector %d would overlap sector %d", s, t);
             }

@@ -44,6 +44,14 @@ int32_t AppendSector(Map &map, const SectorRecord &record, const std::vector<Loo
 // later indexes move down.
 void EraseSector(Map &map, int32_t s);
 
+// The loop through `points` with every point of the map that lies inside one
+// of its edges added to that edge, in order along it.
+std::vector<Point> WithMapPointsOnEdges(const Map &map, const std::vector<Point> &points);
+// Adds each of `points` that lies inside a wall of the map to that wall's
+// loop (and so to the wall on its other side); the sectors changed are added
+// to *sectors.
+void SplitWallsAtPoints(Map &map, const std::vector<Point> &points, std::vector<int32_t> *sectors);
+
 // Makes and unmakes the two-sided links of the given sectors' walls from
 // geometry: a wall is linked to a wall of another sector running between the
 // same points the other way.

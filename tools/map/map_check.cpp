@@ -12,7 +12,7 @@ namespace {
 // Past this many segment pair tests the crossing test stops and says so: a
 // hostile map of long walls spanning the whole plan would otherwise take
 // quadratic time.
-constexpr int64_t kMaxCrossingTests = 50'000'000;
+constexpr int64_t kMaxCrossingTests = 20'000'000;
 
 using Int128 = __int128;
 
@@ -190,7 +190,7 @@ private:
     }
 
     // Walls whose insides cross (touching at ends and running along each
-    // other do not count): a sweep over x, each pair reported once.
+    // other do not count): a sweep over x, each pair reported once, as found.
     void Crossings()
     {
         struct Segment {
@@ -212,7 +212,6 @@ private:
             return a.minX != b.minX ? a.minX < b.minX : a.wall < b.wall;
         });
         std::vector<uint32_t> active;  // indexes into segs whose maxX reaches the sweep line
-        std::vector<Problem> pairs;
         int64_t tests = 0;
         for (size_t i = 0; i < segs.size(); ++i) {
             const Segment &s = segs[i];
@@ -222,30 +221,20 @@ private:
                 if (t.maxX < s.minX) continue;
                 active[keep++] = j;
                 if (++tests > kMaxCrossingTests) {
-                    ReportCrossings(pairs);
                     Add(ProblemKind::CrossingsUnchecked, static_cast<int64_t>(segs.size() - i));
                     return;
                 }
                 if (t.maxY < s.minY || t.minY > s.maxY) continue;
-                if (Cross(s, t)) pairs.push_back({ProblemKind::WallsCross, std::min(s.wall, t.wall), std::max(s.wall, t.wall)});
+                if (Cross(s, t)) Add(ProblemKind::WallsCross, std::min(s.wall, t.wall), std::max(s.wall, t.wall));
             }
             active.resize(keep);
             active.push_back(static_cast<uint32_t>(i));
         }
-        ReportCrossings(pairs);
     }
 
     template <class Segment> static bool Cross(const Segment &s, const Segment &t)
     {
         return SegmentsCross(s.x1, s.y1, s.x2, s.y2, t.x1, t.y1, t.x2, t.y2);
-    }
-
-    void ReportCrossings(std::vector<Problem> &pairs)
-    {
-        std::sort(pairs.begin(), pairs.end(), [](const Problem &x, const Problem &y) {
-            return x.a != y.a ? x.a < y.a : x.b < y.b;
-        });
-        for (const Problem &p : pairs) found_(p);
     }
 
     void Sprites()

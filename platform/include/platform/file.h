@@ -1,5 +1,5 @@
-// File services the engine needs beyond stdio: a file's identity (size and
-// modification time) in one call, the read-only attribute (the owner's write
+// File services the engine needs beyond stdio: a file's identity (which file
+// it is, its size and modification time) in one call, the read-only attribute (the owner's write
 // permission bit) and copying a file.
 #pragma once
 #include <cstddef>
@@ -9,6 +9,9 @@
 namespace kelvor::platform {
 
 struct FileIdentity {
+    // Device and inode: two paths with equal values name the same file.
+    uint64_t device = 0;
+    uint64_t inode = 0;
     uint64_t size = 0;
     int64_t modifiedNanoseconds = 0;  // modification time since the epoch
     bool operator==(const FileIdentity &) const = default;
@@ -18,6 +21,10 @@ struct FileIdentity {
 bool GetFileIdentity(const char *path, FileIdentity *identity);
 // Identity of an open file; false when it is not a regular file.
 bool GetOpenFileIdentity(FILE *file, FileIdentity *identity);
+
+// Opens the regular file at path for reading, with its identity; null for a
+// directory, FIFO or device. A FIFO without a writer does not block the call.
+FILE *OpenRegularFile(const char *path, FileIdentity *identity);
 
 // Reads size bytes at offset of an open file without moving its position or
 // using its stream buffer. False on a short read.

@@ -1,0 +1,119 @@
+// kelvor-edit's plan view at full map capacity (1,024 sectors, 8,192 walls,
+// 4,096 sprites), the whole map in a 1280 x 720 window: a redraw with the
+// shapes kept from the last frame (the pointer moves, the highlight changes),
+// one while panning, and one after an edit (shapes rebuilt: tessellation).
+// Without a display it draws off screen (SDL_VIDEODRIVER=offscreen).
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "capacity_map.h"
+#include "edit_map.h"
+#include "plan_view.h"
+#include "platform/gui_window.h"
+
+namespace {
+
+using kelvor::edit::Map;
+
+// The shared capacity map, decoded as the editor opens a file.
+Map CapacityMap()
+{
+    const std::vector<uint8_t> bytes = kelvor::gamedata::EncodeMap(kelvor::gamedata::CapacityMap());
+    Map map;
+    std::string error;
+    if (!kelvor::edit::DecodeMap(bytes.data(), bytes.size(), &map, &error)) std::fprintf(stderr, "%s\n", error.c_str());
+    return map;
+}
+
+struct Fixture {
+    kelvor::platform::GuiWindow window;
+    Map map = CapacityMap();
+    kelvor::tools::PlanView view;
+    kelvor::tools::PlanCamera camera;
+    kelvor::tools::PlanOverlay overlay;
+    bool ready = false;
+
+    Fixture()
+    {
+        std::string error;
+        ready = window.Open("plan bench", 1280, 720, &error);
+        if (!ready) std::fprintf(stderr, "plan bench: %s\n", error.c_str());
+        int width = 0, height = 0;
+        if (ready) window.ClientSize(&width, &height);
+        camera.width = width;
+        camera.height = height;
+        int32_t minX = map.walls[0].x, maxX = minX, minY = map.walls[0].y, maxY = minY;
+        for (const WallRecord &w : map.walls) {
+            minX = std::min(minX, w.x), maxX = std::max(maxX, w.x);
+            minY = std::min(minY, w.y), maxY = std::max(maxY, w.y);
+        }
+        camera.Fit(minX, minY, maxX, maxY);
+        // A hovered sector and a few selected ones, as while editing.
+        overlay.hover = {kelvor::edit::Kind::Sector, 500};
+        for (int32_t s = 0; s < 8; ++s) overlay.selection.push_back({kelvor::edit::Kind::Sector, s * 3});
+    }
+};
+
+Fixture &Shared()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_PlanRedraw(benchmark::State &state)
+{
+    Fixture &f = Shared();
+    if (!f.ready) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    f.view.Draw(f.map, f.camera, 64, f.overlay);
+    glFinish();
+    int32_t hovered = 0;
+    for (auto _ : state) {
+        f.overlay.hover = {kelvor::edit::Kind::Sector, hovered++ % 1024};
+        f.view.Draw(f.map, f.camera, 64, f.overlay);
+        glFinish();
+    }
+}
+BENCHMARK(BM_PlanRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Panning: the camera moves a pixel every frame, so the whole map is drawn.
+void BM_PlanRedrawPanning(benchmark::State &state)
+{
+    Fixture &f = Shared();
+    if (!f.ready) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    for (auto _ : state) {
+        f.camera.PanPixels(1, 0);
+        f.view.Draw(f.map, f.camera, 64, f.overlay);
+        glFinish();
+    }
+}
+BENCHMARK(BM_PlanRedrawPanning)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlanRedrawAfterEdit(benchmark::State &state)
+{
+    Fixture &f = Shared();
+    if (!f.ready) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    for (auto _ : state) {
+        f.view.Invalidate();
+        f.view.Draw(f.map, f.camera, 64, f.overlay);
+        glFinish();
+    }
+}
+BENCHMARK(BM_PlanRedrawAfterEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,123 @@
+// kelvor-edit's window under a virtual X server, driven by scripted input:
+// a room drawn, split corner to corner, one floor raised twice and once
+// undone, saved; then the views photographed. The saved file must be the map
+// the editing library makes from the same operations.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "edit_map.h"
+#include "stb_image.h"
+#include "test_support.h"
+
+namespace {
+
+using kelvor::edit::Point;
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t *At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+Picture Load(const std::string &file)
+{
+    Picture picture;
+    int channels = 0;
+    uint8_t *pixels = stbi_load(file.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (pixels) picture.rgb.assign(pixels, pixels + static_cast<size_t>(picture.width) * picture.height * 3);
+    stbi_image_free(pixels);
+    return picture;
+}
+
+::testing::AssertionResult Near(const uint8_t *pixel, int r, int g, int b, int tolerance)
+{
+    if (std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance && std::abs(pixel[2] - b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2])
+                                         << " is not " << r << "," << g << "," << b;
+}
+
+std::vector<uint8_t> Bytes(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A new map's plan view shows map (0, 0) at the window's centre (640, 360),
+// 4 map units to the pixel, on a grid of 64: window pixel (640 + x / 4,
+// 360 + y / 4) is map point (x, y). Grid lines lie 16 pixels apart, through
+// x = 0 and y = 8 modulo 16; the pixels checked lie between them.
+const char kScript[] =
+    "wait 5\n"
+    "key d\n"
+    "click 384 104\n"   // (-1024, -1024)
+    "click 896 104\n"   // (1024, -1024)
+    "click 896 616\n"   // (1024, 1024)
+    "click 384 616\n"   // (-1024, 1024)
+    "click 384 104\n"   // closes the loop: sector 0
+    "click 384 104\n"   // a line from corner to corner splits it
+    "click 896 616\n"
+    "key escape\n"
+    "click 500 500\n"   // selects the south-west half
+    "key pagedown\n"    // its floor down by 64 map z units, twice
+    "key pagedown\n"
+    "key ctrl+z\n"      // and the second change undone
+    "move 1000 650\n"   // the pointer over the panels: nothing highlighted
+    "wait 2\n"
+    "screenshot plan.png\n"
+    "key ctrl+s\n"
+    "key tab\n"
+    "wait 2\n"
+    "screenshot view.png\n"
+    "quit\n";
+
+TEST(EditorWindow, ScriptedSessionSavesTheExpectedMapAndDrawsBothViews)
+{
+    kelvor::test::ScopedWorkDir dir;
+    std::ofstream("session.txt") << kScript;
+    const std::string command = std::string(KELVOR_EDIT) + " room.map --script session.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    // The same edits through the library.
+    kelvor::edit::Editor expected;
+    int32_t room = -1;
+    ASSERT_TRUE(expected.DrawSector({{-1024, -1024}, {1024, -1024}, {1024, 1024}, {-1024, 1024}},
+                                    kelvor::edit::DrawMode::Auto, &room));
+    int32_t a = -1, b = -1;
+    for (int32_t w = 0; w < static_cast<int32_t>(expected.map().walls.size()); ++w) {
+        const WallRecord &wall = expected.map().walls[w];
+        if (wall.x == -1024 && wall.y == -1024) a = w;
+        if (wall.x == 1024 && wall.y == 1024) b = w;
+    }
+    ASSERT_TRUE(expected.SplitSector(room, a, b));
+    const int32_t half = kelvor::edit::SectorAt(expected.map(), {-560, 560});
+    ASSERT_GE(half, 0);
+    ASSERT_TRUE(expected.SetField({{kelvor::edit::Kind::Sector, half}}, "floorZ",
+                                  expected.map().sectors[half].floorZ + 1024));
+    EXPECT_EQ(Bytes("room.map"), kelvor::edit::EncodeMap(expected.map()));
+
+    const Picture plan = Load("plan.png");
+    ASSERT_EQ(plan.width, 1280);
+    ASSERT_EQ(plan.height, 720);
+    EXPECT_TRUE(Near(plan.At(8, 16), 20, 20, 26, 4)) << "background outside the map";
+    EXPECT_TRUE(Near(plan.At(808, 208), 40, 70, 110, 4)) << "the north-east sector's fill";
+    EXPECT_TRUE(Near(plan.At(600, 104), 235, 235, 235, 4)) << "the one-sided north wall";
+    EXPECT_TRUE(Near(plan.At(720, 440), 220, 60, 60, 4)) << "the two-sided diagonal";
+
+    const Picture view = Load("view.png");
+    ASSERT_EQ(view.width, 1280);
+    // Without art every surface shows the checker of the palette's lightest
+    // and middle grey, at full brightness (shade 0).
+    for (auto [x, y] : {std::pair{300, 200}, std::pair{300, 650}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        const uint8_t *p = view.At(x, y);
+        EXPECT_TRUE(Near(p, 252, 252, 252, 8) || Near(p, 128, 128, 128, 8));
+    }
+}
+
+}  // namespace

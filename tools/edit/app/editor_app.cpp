@@ -1,0 +1,1216 @@
+#include "editor_app.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+
+#include "edit_map.h"
+#include "imgui.h"
+#include "input_script.h"
+#include "plan_view.h"
+#include "platform/atomic_file.h"
+#include "platform/gui_window.h"
+#include "platform/process.h"
+#include "surface_pick.h"
+#include "tile_art.h"
+#include "view3d.h"
+
+// The PNG encoder of Debian's stb library (declared in its implementation
+// part only).
+extern "C" unsigned char *stbi_write_png_to_mem(const unsigned char *pixels, int stride, int x, int y, int n,
+                                                int *length);
+
+namespace kelvor::tools {
+
+const char kKeyTable[] =
+    "Everywhere\n"
+    "  Tab                 switch between the plan view and the 3D view\n"
+    "  Ctrl+Z              undo\n"
+    "  Ctrl+Y, Ctrl+Shift+Z  redo\n"
+    "  Ctrl+C              copy the selected sectors with their sprites\n"
+    "  Ctrl+V              paste them at the pointer (plan view)\n"
+    "  Ctrl+S              save (asks first when the map has problems)\n"
+    "  F5                  test play: save to a temporary file and start tarvik --map on it\n"
+    "  F1                  show or hide this table\n"
+    "Plan view\n"
+    "  left click          select what is highlighted; Shift+click adds or removes it\n"
+    "  left drag           move a point (every wall that meets there) or a sprite\n"
+    "  right or middle drag, arrows   pan\n"
+    "  wheel, = and -      zoom about the pointer\n"
+    "  [ and ]             halve or double the grid step\n"
+    "  G                   snapping to the grid on or off\n"
+    "  F                   fit the map in the window\n"
+    "  D                   draw: click the points of a loop; the first point again\n"
+    "                      or Enter closes it (Shift: a new sector inside the one\n"
+    "                      around it, not a pillar or hole); a line from a point of\n"
+    "                      a sector to another of its points splits the sector;\n"
+    "                      Backspace takes the last point back, Escape stops\n"
+    "  I, Insert           insert a point on the highlighted wall at the pointer\n"
+    "  Delete              delete the selection, or what is highlighted\n"
+    "  J                   join the two selected sectors\n"
+    "  S                   put a sprite at the pointer\n"
+    "  P                   put the player start at the pointer\n"
+    "  Page Up, Page Down  raise or lower the floor of the selected sectors by 64\n"
+    "                      map z units (Shift: 1; Ctrl: the ceiling)\n"
+    "3D view\n"
+    "  W, S, A, D          move forward, back, left, right (Shift: faster)\n"
+    "  R, F                move up, down\n"
+    "  arrows, right drag  turn and look up or down\n"
+    "  for the surface under the pointer (floor, ceiling, wall, step, sprite):\n"
+    "  Page Up, Page Down  raise or lower it by 64 map z units (Shift: 1); a step\n"
+    "                      moves the neighbour's floor or ceiling\n"
+    "  [ and ]             slope of a floor or ceiling\n"
+    "  - and =             shade: darker, lighter\n"
+    "  , and .             palette number down, up\n"
+    "  Shift+arrows        panning\n"
+    "  Ctrl+arrows         repeat (walls and sprites)\n"
+    "  T                   tile browser: the tile clicked goes to the surface\n";
+
+namespace {
+
+using kelvor::edit::Kind;
+using kelvor::edit::Point;
+using kelvor::edit::Ref;
+using kelvor::edit::Result;
+using kelvor::platform::InputEvent;
+using kelvor::platform::Key;
+
+constexpr int32_t kHeightStep = 1024;  // file z units (64 map z units) per height key press
+constexpr int32_t kSlopeStep = 256;
+
+std::string SurfaceName(Surface s)
+{
+    switch (s) {
+    case Surface::Floor: return "floor";
+    case Surface::Ceiling: return "ceiling";
+    case Surface::Wall: return "wall";
+    case Surface::UpperStep: return "upper step";
+    case Surface::LowerStep: return "lower step";
+    case Surface::Sprite: return "sprite";
+    default: return "nothing";
+    }
+}
+
+class EditorApp {
+public:
+    explicit EditorApp(const EditorOptions &options) : options_(options) {}
+    int Run();
+
+private:
+    // ---- document ----
+    void Commit(const Result &result, const std::string &done);
+    void Changed();
+    bool Save(const std::string &path, bool force);
+    void TestPlay();
+    void RefreshProblems();
+
+    // ---- input ----
+    void StepScript();
+    void HandleEvent(const InputEvent &event);
+    void HandlePlanKey(const InputEvent &event);
+    void HandlePlanMouse(const InputEvent &event);
+    void Handle3DKey(const InputEvent &event);
+    void Handle3DMouse(const InputEvent &event);
+    void HandleCommonKey(const InputEvent &event, bool *handled);
+    Point MouseMap() const;
+    Point Cursor() const;
+    void UpdateHover();
+    void FinishLoop(bool insideAsSector);
+    bool TrySplit(Point a, Point b);
+    void DeleteSelection();
+    void ChangeHeight(int32_t delta, bool ceiling);
+    void Adjust3D(const std::string &field, int32_t delta);
+
+    // ---- drawing ----
+    void DrawFrame();
+    void DrawPanels();
+    void PropertiesPanel();
+    void RecordFields(Kind kind, const std::vector<Ref> &refs);
+    void ProblemsPanel();
+    void TileBrowser();
+    void StatusBar();
+    void SaveQuestion();
+    void WriteScreenshot(const std::string &file);
+
+    EditorOptions options_;
+    kelvor::platform::GuiWindow window_;
+    kelvor::edit::Editor editor_;
+    std::string path_;
+    uint64_t generation_ = 1;
+    std::string status_;
+    std::vector<kelvor::tools::Problem> problems_;
+    uint64_t problemsGeneration_ = 0;
+    bool quit_ = false;
+
+    // Plan view.
+    bool plan_ = true;
+    PlanCamera camera_;
+    PlanView planView_;
+    int32_t gridStep_ = 64;
+    bool snap_ = true;
+    bool drawing_ = false;
+    std::vector<Point> loop_;
+    std::vector<Ref> selection_;
+    Ref hover_;
+    int32_t mouseX_ = 0, mouseY_ = 0;
+    bool leftDown_ = false, dragging_ = false, panning_ = false;
+    int32_t downX_ = 0, downY_ = 0;
+    Ref pressed_;
+    kelvor::edit::Clipboard clipboard_;
+
+    // 3D view.
+    View3D view3d_;
+    Camera3D camera3d_;
+    bool cameraPlaced_ = false;
+    SurfaceHit hit_;
+    bool looking_ = false;
+    TileArt art_;
+    bool tileBrowser_ = false;
+    SurfaceHit browsing_;
+
+    // Panels and questions.
+    bool keyTable_ = false;
+    bool askSave_ = false;
+    std::string askSavePath_;
+    bool afterSaveQuit_ = false;
+    bool askQuit_ = false;
+
+    // Scripted input.
+    std::vector<ScriptStep> script_;
+    size_t scriptAt_ = 0;
+    int32_t scriptWait_ = 0;
+    std::string screenshot_;
+
+    // Test play.
+    int64_t playing_ = 0;
+    std::string title_;
+};
+
+// ---- Document ------------------------------------------------------------
+
+void EditorApp::Changed()
+{
+    ++generation_;
+    planView_.Invalidate();
+}
+
+void EditorApp::Commit(const Result &result, const std::string &done)
+{
+    if (!result.ok) {
+        status_ = result.message.empty() ? "refused" : result.message;
+        return;
+    }
+    status_ = done;
+    Changed();
+}
+
+void EditorApp::RefreshProblems()
+{
+    if (problemsGeneration_ == generation_) return;
+    problems_ = editor_.Check();
+    problemsGeneration_ = generation_;
+}
+
+bool EditorApp::Save(const std::string &path, bool force)
+{
+    if (path.empty()) {
+        status_ = "no file name: start the editor with one";
+        return false;
+    }
+    RefreshProblems();
+    if (!problems_.empty() && !force) {
+        askSave_ = true;
+        askSavePath_ = path;
+        return false;
+    }
+    std::string error;
+    if (!kelvor::edit::SaveMap(path, editor_.map(), &error)) {
+        status_ = "not saved: " + error;
+        return false;
+    }
+    editor_.MarkSaved();
+    status_ = "saved " + path;
+    return true;
+}
+
+void EditorApp::TestPlay()
+{
+    if (kelvor::platform::ProcessRunning(playing_)) {
+        status_ = "the game is still running";
+        return;
+    }
+    const std::string directory = kelvor::platform::ExecutableDirectory();
+    const std::string tarvik = (std::filesystem::path(directory) / "tarvik").string();
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("kelvor-edit-play-" + std::to_string(std::random_device{}()) + ".map"))
+            .string();
+    std::string error;
+    if (!kelvor::edit::SaveMap(file, editor_.map(), &error)) {
+        status_ = "test play: " + error;
+        return;
+    }
+    playing_ = kelvor::platform::StartProcess(tarvik, {"--map", file}, &error);
+    status_ = playing_ ? "test play: tarvik --map " + file : "test play: " + error;
+}
+
+// ---- Input -----------------------------------------------------------------
+
+Point EditorApp::MouseMap() const
+{
+    double x = 0, y = 0;
+    camera_.ToMap(mouseX_, mouseY_, &x, &y);
+    return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+}
+
+Point EditorApp::Cursor() const
+{
+    // An existing point near the pointer wins over the grid.
+    const Point mouse = MouseMap();
+    const int32_t radius = static_cast<int32_t>(std::ceil(8 / camera_.scale));
+    const Ref near = kelvor::edit::Pick(editor_.map(), mouse, radius, 1u << static_cast<unsigned>(Kind::Point));
+    if (near.kind == Kind::Point) return {editor_.map().walls[near.index].x, editor_.map().walls[near.index].y};
+    return snap_ ? kelvor::edit::Snap(mouse, gridStep_) : mouse;
+}
+
+void EditorApp::UpdateHover()
+{
+    if (!plan_) return;
+    const int32_t radius = static_cast<int32_t>(std::ceil(8 / camera_.scale));
+    const unsigned kinds = drawing_ ? 1u << static_cast<unsigned>(Kind::Point) : ~0u;
+    hover_ = kelvor::edit::Pick(editor_.map(), MouseMap(), radius, kinds);
+}
+
+void EditorApp::StepScript()
+{
+    if (scriptAt_ >= script_.size()) return;
+    if (scriptWait_ > 0) {
+        --scriptWait_;
+        return;
+    }
+    const ScriptStep &step = script_[scriptAt_++];
+    switch (step.kind) {
+    case ScriptStep::kMove: window_.InjectMouseMove(step.x, step.y); break;
+    case ScriptStep::kButton: window_.InjectMouseButton(step.button, step.down); break;
+    case ScriptStep::kWheel: window_.InjectWheel(static_cast<float>(step.count)); break;
+    case ScriptStep::kKey:
+        window_.InjectKey(step.key, step.character, step.ctrl, step.shift, step.alt, true);
+        window_.InjectKey(step.key, step.character, step.ctrl, step.shift, step.alt, false);
+        break;
+    case ScriptStep::kHold: window_.InjectModifiers(step.ctrl, step.shift, step.alt); break;
+    case ScriptStep::kWait: scriptWait_ = std::max(0, step.count - 1); break;
+    case ScriptStep::kScreenshot: screenshot_ = step.file; break;
+    case ScriptStep::kQuit: quit_ = true; break;
+    }
+}
+
+void EditorApp::HandleCommonKey(const InputEvent &event, bool *handled)
+{
+    *handled = true;
+    const bool ctrl = event.ctrl;
+    if (event.key == Key::kTab) {
+        plan_ = !plan_;
+        drawing_ = false;
+        loop_.clear();
+        if (!plan_ && !cameraPlaced_) {
+            const auto &map = editor_.map();
+            camera3d_.x = map.startX;
+            camera3d_.y = map.startY;
+            // Eye height above the floor under the start.
+            const int32_t sector = kelvor::edit::SectorAt(map, {map.startX, map.startY});
+            const int32_t floor = sector >= 0 ? map.sectors[sector].floorZ : map.startZ;
+            camera3d_.z = (floor >> 4) - 512;
+            camera3d_.angle = map.startAngle & 2047;
+            cameraPlaced_ = true;
+        }
+        status_ = plan_ ? "plan view" : "3D view";
+    } else if (event.key == Key::kF1) {
+        keyTable_ = !keyTable_;
+    } else if (event.key == Key::kF5) {
+        TestPlay();
+    } else if (ctrl && event.key == Key::kCharacter && event.character == 'z' && !event.shift) {
+        const std::string name = editor_.UndoName();
+        Commit(editor_.Undo(), "undone: " + name);
+        selection_.clear();
+    } else if (ctrl && event.key == Key::kCharacter &&
+               (event.character == 'y' || (event.character == 'z' && event.shift))) {
+        const std::string name = editor_.RedoName();
+        Commit(editor_.Redo(), "redone: " + name);
+        selection_.clear();
+    } else if (ctrl && event.key == Key::kCharacter && event.character == 's') {
+        Save(path_, false);
+    } else if (ctrl && event.key == Key::kCharacter && event.character == 'c') {
+        std::vector<int32_t> sectors;
+        for (const Ref &r : selection_)
+            if (r.kind == Kind::Sector) sectors.push_back(r.index);
+        if (sectors.empty()) {
+            status_ = "copy: select sectors first";
+        } else {
+            clipboard_ = editor_.Copy(sectors);
+            status_ = "copied " + std::to_string(sectors.size()) + " sector(s)";
+        }
+    } else if (ctrl && event.key == Key::kCharacter && event.character == 'v') {
+        if (clipboard_.empty()) {
+            status_ = "paste: nothing copied";
+        } else if (plan_) {
+            // The copied sectors' first point lands on the pointer.
+            const WallRecord &first = clipboard_.walls.front();
+            const Point at = Cursor();
+            int32_t created = -1;
+            Commit(editor_.Paste(clipboard_, {at.x - first.x, at.y - first.y}, &created), "pasted");
+            selection_.clear();
+            for (size_t i = 0; created >= 0 && i < clipboard_.sectors.size(); ++i)
+                selection_.push_back({Kind::Sector, created + static_cast<int32_t>(i)});
+        }
+    } else {
+        *handled = false;
+    }
+}
+
+void EditorApp::HandleEvent(const InputEvent &event)
+{
+    if (event.kind == InputEvent::kQuit) {
+        // Closing the window with unsaved changes asks first.
+        if (editor_.Modified()) askQuit_ = true;
+        else quit_ = true;
+        return;
+    }
+    if (event.kind == InputEvent::kMouseMove || event.kind == InputEvent::kMouseDown ||
+        event.kind == InputEvent::kMouseUp || event.kind == InputEvent::kWheel) {
+        const int32_t dx = event.x - mouseX_, dy = event.y - mouseY_;
+        mouseX_ = event.x;
+        mouseY_ = event.y;
+        // A drag that started in a view keeps going over the panels.
+        const bool captured = leftDown_ || panning_ || looking_;
+        if (event.forPanels && !captured && event.kind != InputEvent::kMouseUp) return;
+        if (plan_) {
+            if (event.kind == InputEvent::kMouseMove && panning_) camera_.PanPixels(dx, dy);
+            HandlePlanMouse(event);
+        } else {
+            if (event.kind == InputEvent::kMouseMove && looking_) {
+                camera3d_.angle = std::fmod(camera3d_.angle + dx * 2.0 + 2048, 2048);
+                camera3d_.pitch = std::clamp(camera3d_.pitch + dy * 0.3, -80.0, 80.0);
+            }
+            Handle3DMouse(event);
+        }
+        return;
+    }
+    if (event.kind != InputEvent::kKeyDown || event.forPanels) return;
+    if (askSave_ || askQuit_) return;  // the question's own keys
+    if (tileBrowser_) {
+        if (event.key == Key::kEscape) tileBrowser_ = false;
+        return;
+    }
+    bool handled = false;
+    HandleCommonKey(event, &handled);
+    if (handled) return;
+    if (plan_) HandlePlanKey(event);
+    else Handle3DKey(event);
+}
+
+void EditorApp::FinishLoop(bool insideAsSector)
+{
+    int32_t created = -1;
+    const Result result = editor_.DrawSector(
+        loop_, insideAsSector ? kelvor::edit::DrawMode::NewSectorInside : kelvor::edit::DrawMode::Auto, &created);
+    Commit(result, created >= 0 ? "new sector " + std::to_string(created) : "new inner loop");
+    if (result.ok) {
+        loop_.clear();
+        selection_.clear();
+        if (created >= 0) selection_.push_back({Kind::Sector, created});
+    }
+}
+
+bool EditorApp::TrySplit(Point a, Point b)
+{
+    // Two points of one sector's walls, with the line between them inside it.
+    const auto &map = editor_.map();
+    const Point middle{static_cast<int32_t>((int64_t{a.x} + b.x) / 2), static_cast<int32_t>((int64_t{a.y} + b.y) / 2)};
+    const int32_t sector = kelvor::edit::SectorAt(map, middle);
+    if (sector < 0) return false;
+    int32_t wallA = -1, wallB = -1;
+    for (const auto &loop : SectorLoops(map, sector))
+        for (int32_t w : loop) {
+            if (map.walls[w].x == a.x && map.walls[w].y == a.y) wallA = w;
+            if (map.walls[w].x == b.x && map.walls[w].y == b.y) wallB = w;
+        }
+    if (wallA < 0 || wallB < 0) return false;
+    int32_t created = -1;
+    const Result result = editor_.SplitSector(sector, wallA, wallB, &created);
+    Commit(result, "split sector " + std::to_string(sector));
+    if (result.ok) selection_.clear();
+    return result.ok;
+}
+
+void EditorApp::DeleteSelection()
+{
+    std::vector<Ref> targets = selection_;
+    if (targets.empty() && hover_.kind != Kind::None) targets.push_back(hover_);
+    if (targets.empty()) {
+        status_ = "delete: nothing selected";
+        return;
+    }
+    std::vector<int32_t> sectors, sprites;
+    for (const Ref &r : targets) {
+        if (r.kind == Kind::Sector) sectors.push_back(r.index);
+        if (r.kind == Kind::Sprite) sprites.push_back(r.index);
+    }
+    // One kind at a time: indexes shift after each deletion.
+    if (!sectors.empty()) {
+        Commit(editor_.DeleteSectors(sectors), "deleted " + std::to_string(sectors.size()) + " sector(s)");
+    } else if (!sprites.empty()) {
+        Commit(editor_.DeleteSprites(sprites), "deleted " + std::to_string(sprites.size()) + " sprite(s)");
+    } else if (targets.front().kind == Kind::Point) {
+        Commit(editor_.DeletePoint(targets.front().index), "deleted a point");
+    } else if (targets.front().kind == Kind::Wall) {
+        Commit(editor_.DeleteWall(targets.front().index), "deleted a wall");
+    }
+    selection_.clear();
+}
+
+void EditorApp::ChangeHeight(int32_t delta, bool ceiling)
+{
+    std::vector<Ref> sectors;
+    for (const Ref &r : selection_)
+        if (r.kind == Kind::Sector) sectors.push_back(r);
+    if (sectors.empty() && hover_.kind == Kind::Sector) sectors.push_back(hover_);
+    if (sectors.empty()) {
+        status_ = "select sectors first";
+        return;
+    }
+    // Each sector moves by delta from its own height: one edit per group of
+    // sectors at the same height.
+    const char *field = ceiling ? "ceilingZ" : "floorZ";
+    while (!sectors.empty()) {
+        const auto &map = editor_.map();
+        auto heightOf = [&](const Ref &r) { return ceiling ? map.sectors[r.index].ceilingZ : map.sectors[r.index].floorZ; };
+        const int32_t value = heightOf(sectors.front());
+        std::vector<Ref> group;
+        std::erase_if(sectors, [&](const Ref &r) {
+            if (heightOf(r) != value) return false;
+            group.push_back(r);
+            return true;
+        });
+        Commit(editor_.SetField(group, field, int64_t{value} + delta),
+               std::string(ceiling ? "ceiling" : "floor") + " at " + std::to_string((int64_t{value} + delta) >> 4));
+    }
+}
+
+void EditorApp::HandlePlanKey(const InputEvent &event)
+{
+    const auto ch = event.key == Key::kCharacter ? event.character : 0;
+    if (drawing_) {
+        if (event.key == Key::kEscape) {
+            drawing_ = false;
+            loop_.clear();
+            status_ = "drawing stopped";
+            return;
+        }
+        if (event.key == Key::kBackspace) {
+            if (!loop_.empty()) loop_.pop_back();
+            return;
+        }
+        if (event.key == Key::kEnter && loop_.size() >= 3) {
+            FinishLoop(event.shift);
+            return;
+        }
+    }
+    if (event.key == Key::kEscape) {
+        selection_.clear();
+        return;
+    }
+    const double panStep = 64;
+    switch (event.key) {
+    case Key::kLeft: camera_.PanPixels(panStep, 0); return;
+    case Key::kRight: camera_.PanPixels(-panStep, 0); return;
+    case Key::kUp: camera_.PanPixels(0, panStep); return;
+    case Key::kDown: camera_.PanPixels(0, -panStep); return;
+    case Key::kDelete: DeleteSelection(); return;
+    case Key::kInsert: break;
+    case Key::kPageUp: ChangeHeight(-(event.shift ? 16 : kHeightStep), event.ctrl); return;
+    case Key::kPageDown: ChangeHeight(event.shift ? 16 : kHeightStep, event.ctrl); return;
+    default: break;
+    }
+    if (event.ctrl) return;
+    if (ch == '=' || ch == '+') camera_.ZoomAt(mouseX_, mouseY_, 1.25);
+    else if (ch == '-') camera_.ZoomAt(mouseX_, mouseY_, 0.8);
+    else if (ch == '[') gridStep_ = std::max(1, gridStep_ / 2), status_ = "grid " + std::to_string(gridStep_);
+    else if (ch == ']') gridStep_ = std::min(1 << 16, gridStep_ * 2), status_ = "grid " + std::to_string(gridStep_);
+    else if (ch == 'g') snap_ = !snap_, status_ = snap_ ? "snapping on" : "snapping off";
+    else if (ch == 'f') {
+        const auto &map = editor_.map();
+        if (!map.walls.empty()) {
+            int32_t minX = map.walls[0].x, maxX = minX, minY = map.walls[0].y, maxY = minY;
+            for (const WallRecord &w : map.walls) {
+                minX = std::min(minX, w.x), maxX = std::max(maxX, w.x);
+                minY = std::min(minY, w.y), maxY = std::max(maxY, w.y);
+            }
+            camera_.Fit(minX, minY, maxX, maxY);
+        }
+    } else if (ch == 'd') {
+        drawing_ = !drawing_;
+        loop_.clear();
+        status_ = drawing_ ? "drawing: click the points of a loop" : "drawing stopped";
+    } else if (ch == 'i' || event.key == Key::kInsert) {
+        if (hover_.kind != Kind::Wall) {
+            status_ = "insert: point at a wall";
+            return;
+        }
+        // The point of the wall nearest the pointer.
+        const auto &map = editor_.map();
+        const WallRecord &a = map.walls[hover_.index];
+        const WallRecord &b = map.walls[a.nextPoint];
+        const Point m = MouseMap();
+        const double ex = static_cast<double>(b.x) - a.x, ey = static_cast<double>(b.y) - a.y;
+        const double length2 = ex * ex + ey * ey;
+        const double t = length2 > 0 ? std::clamp(((m.x - a.x) * ex + (m.y - a.y) * ey) / length2, 0.0, 1.0) : 0;
+        const Point at{static_cast<int32_t>(std::lround(a.x + ex * t)), static_cast<int32_t>(std::lround(a.y + ey * t))};
+        Commit(editor_.InsertPoint(hover_.index, at), "point inserted");
+        selection_.clear();
+    } else if (ch == 'j') {
+        std::vector<int32_t> sectors;
+        for (const Ref &r : selection_)
+            if (r.kind == Kind::Sector) sectors.push_back(r.index);
+        if (sectors.size() != 2) {
+            status_ = "join: select two sectors";
+            return;
+        }
+        Commit(editor_.JoinSectors(sectors[0], sectors[1]), "sectors joined");
+        selection_.clear();
+    } else if (ch == 's') {
+        SpriteRecord sprite{};
+        const Point at = Cursor();
+        sprite.x = at.x;
+        sprite.y = at.y;
+        sprite.sector = -1;
+        sprite.repeatX = sprite.repeatY = 64;
+        sprite.clipDistance = 32;
+        sprite.angle = 1536;
+        const int32_t sector = kelvor::edit::SectorAt(editor_.map(), at);
+        sprite.z = sector >= 0 ? editor_.map().sectors[sector].floorZ : 0;
+        int32_t created = -1;
+        Commit(editor_.AddSprite(sprite, &created), "sprite " + std::to_string(created));
+        if (created >= 0) selection_ = {{Kind::Sprite, created}};
+    } else if (ch == 'p') {
+        const Point at = Cursor();
+        const int32_t sector = kelvor::edit::SectorAt(editor_.map(), at);
+        const int32_t z = sector >= 0 ? editor_.map().sectors[sector].floorZ : editor_.map().startZ;
+        Commit(editor_.SetStart(at, z, editor_.map().startAngle), "player start moved");
+    }
+}
+
+void EditorApp::HandlePlanMouse(const InputEvent &event)
+{
+    switch (event.kind) {
+    case InputEvent::kWheel:
+        camera_.ZoomAt(event.x, event.y, event.wheel > 0 ? 1.25 : 0.8);
+        return;
+    case InputEvent::kMouseDown:
+        if (event.button == 2 || event.button == 3) {
+            panning_ = true;
+            return;
+        }
+        if (event.button != 1) return;
+        if (drawing_) {
+            const Point at = Cursor();
+            if (loop_.size() >= 3 && at == loop_.front()) {
+                FinishLoop(event.shift);
+                return;
+            }
+            // A line from a point of a sector to another of its points splits it.
+            if (loop_.size() == 1 && hover_.kind == Kind::Point && TrySplit(loop_.front(), at)) {
+                loop_.clear();
+                return;
+            }
+            if (loop_.empty() || !(loop_.back() == at)) loop_.push_back(at);
+            return;
+        }
+        leftDown_ = true;
+        dragging_ = false;
+        downX_ = event.x;
+        downY_ = event.y;
+        pressed_ = hover_;
+        return;
+    case InputEvent::kMouseMove:
+        if (leftDown_ && !dragging_ && (std::abs(event.x - downX_) > 3 || std::abs(event.y - downY_) > 3))
+            dragging_ = pressed_.kind == Kind::Point || pressed_.kind == Kind::Sprite;
+        return;
+    case InputEvent::kMouseUp:
+        if (event.button == 2 || event.button == 3) {
+            panning_ = false;
+            return;
+        }
+        if (event.button != 1 || !leftDown_) return;
+        leftDown_ = false;
+        if (dragging_) {
+            dragging_ = false;
+            const Point to = snap_ ? kelvor::edit::Snap(MouseMap(), gridStep_) : MouseMap();
+            if (pressed_.kind == Kind::Point) {
+                Commit(editor_.MovePoint(pressed_.index, to), "point moved");
+            } else {
+                const SpriteRecord &sprite = editor_.map().sprites[pressed_.index];
+                Commit(editor_.MoveSprite(pressed_.index, to, sprite.z), "sprite moved");
+            }
+            return;
+        }
+        if (event.shift) {
+            if (pressed_.kind == Kind::None) return;
+            auto found = std::find(selection_.begin(), selection_.end(), pressed_);
+            if (found != selection_.end()) selection_.erase(found);
+            else selection_.push_back(pressed_);
+        } else {
+            selection_.clear();
+            if (pressed_.kind != Kind::None) selection_.push_back(pressed_);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void EditorApp::Adjust3D(const std::string &field, int32_t delta)
+{
+    if (hit_.surface == Surface::None) {
+        status_ = "point at a surface";
+        return;
+    }
+    const auto &map = editor_.map();
+    Ref target;
+    std::string name = field;
+    const bool isSectorSurface = hit_.surface == Surface::Floor || hit_.surface == Surface::Ceiling;
+    if (hit_.surface == Surface::Sprite) {
+        target = {Kind::Sprite, hit_.index};
+    } else if (isSectorSurface) {
+        target = {Kind::Sector, hit_.index};
+        const std::string prefix = hit_.surface == Surface::Floor ? "floor" : "ceiling";
+        if (field == "shade" || field == "palette" || field == "tile") {
+            name = prefix + static_cast<char>(field[0] - 'a' + 'A') + field.substr(1);
+        } else if (field == "panX" || field == "panY") {
+            name = prefix + "Pan" + field.substr(3);
+        } else if (field == "height") {
+            name = prefix + "Z";
+        } else if (field == "slope") {
+            name = prefix + "Slope";
+        } else {
+            status_ = field + " does not apply to a " + SurfaceName(hit_.surface);
+            return;
+        }
+    } else {
+        target = {Kind::Wall, hit_.index};
+        if (field == "height") {
+            // A step moves the neighbour's floor or ceiling; a plain wall its
+            // own sector's floor.
+            const WallRecord &wall = map.walls[hit_.index];
+            const bool upper = hit_.surface == Surface::UpperStep;
+            const int32_t sector = hit_.surface == Surface::Wall ? hit_.sector : wall.nextSector;
+            target = {Kind::Sector, sector};
+            name = upper ? "ceilingZ" : "floorZ";
+        } else if (field == "slope") {
+            status_ = "slopes belong to floors and ceilings";
+            return;
+        }
+    }
+    const std::vector<Ref> one{target};
+    int64_t value = 0;
+    if (!kelvor::edit::GetField(map, target, name, &value)) {
+        status_ = name + " does not apply to a " + SurfaceName(hit_.surface);
+        return;
+    }
+    int64_t next = value + delta;
+    if (field == "palette" || field == "repeatX" || field == "repeatY" || field == "panX" || field == "panY" ||
+        name.find("Pan") != std::string::npos)
+        next = (next % 256 + 256) % 256;
+    Commit(editor_.SetField(one, name, next), name + " " + std::to_string(next));
+    if (field == "slope") {
+        // A slope shows only with the surface's sloped flag.
+        const std::string flags = hit_.surface == Surface::Floor ? "floorFlags" : "ceilingFlags";
+        int64_t f = 0;
+        kelvor::edit::GetField(editor_.map(), target, flags, &f);
+        const int64_t wanted = next != 0 ? (f | 2) : (f & ~int64_t{2});
+        if (wanted != f) Commit(editor_.SetField(one, flags, wanted), name + " " + std::to_string(next));
+    }
+}
+
+void EditorApp::Handle3DKey(const InputEvent &event)
+{
+    const int32_t ch = event.key == Key::kCharacter ? event.character : 0;
+    const double speed = event.shift ? 256 : 64;
+    if (ch == 'w') camera3d_.Move(speed, 0, 0);
+    else if (ch == 's' && !event.ctrl) camera3d_.Move(-speed, 0, 0);
+    else if (ch == 'a') camera3d_.Move(0, -speed, 0);
+    else if (ch == 'd') camera3d_.Move(0, speed, 0);
+    else if (ch == 'r') camera3d_.Move(0, 0, speed / 4);
+    else if (ch == 'f') camera3d_.Move(0, 0, -speed / 4);
+    else if (ch == '-') Adjust3D("shade", 1);
+    else if (ch == '=' || ch == '+') Adjust3D("shade", -1);
+    else if (ch == ',') Adjust3D("palette", -1);
+    else if (ch == '.') Adjust3D("palette", 1);
+    else if (ch == '[') Adjust3D("slope", -kSlopeStep);
+    else if (ch == ']') Adjust3D("slope", kSlopeStep);
+    else if (ch == 't') {
+        if (hit_.surface == Surface::None) {
+            status_ = "point at a surface";
+        } else {
+            tileBrowser_ = true;
+            browsing_ = hit_;
+        }
+    } else if (event.key == Key::kPageUp) {
+        Adjust3D("height", -(event.shift ? 16 : kHeightStep));
+    } else if (event.key == Key::kPageDown) {
+        Adjust3D("height", event.shift ? 16 : kHeightStep);
+    } else if (event.key == Key::kLeft || event.key == Key::kRight || event.key == Key::kUp || event.key == Key::kDown) {
+        const int32_t sx = event.key == Key::kLeft ? -1 : event.key == Key::kRight ? 1 : 0;
+        const int32_t sy = event.key == Key::kUp ? -1 : event.key == Key::kDown ? 1 : 0;
+        if (event.shift) {
+            if (sx) Adjust3D("panX", sx * 8);
+            if (sy) Adjust3D("panY", sy * 8);
+        } else if (event.ctrl) {
+            if (sx) Adjust3D("repeatX", sx);
+            if (sy) Adjust3D("repeatY", -sy);
+        } else {
+            camera3d_.angle = std::fmod(camera3d_.angle + sx * 32 + 2048, 2048);
+            camera3d_.pitch = std::clamp(camera3d_.pitch + sy * 5, -80.0, 80.0);
+        }
+    }
+}
+
+void EditorApp::Handle3DMouse(const InputEvent &event)
+{
+    if (event.kind == InputEvent::kMouseDown && event.button == 3) looking_ = true;
+    if (event.kind == InputEvent::kMouseUp && event.button == 3) looking_ = false;
+    if (event.kind == InputEvent::kWheel) camera3d_.Move(event.wheel * 128, 0, 0);
+}
+
+// ---- Drawing ---------------------------------------------------------------
+
+void EditorApp::DrawFrame()
+{
+    int width = 0, height = 0;
+    window_.ClientSize(&width, &height);
+    if (plan_) {
+        camera_.width = width;
+        camera_.height = height;
+        PlanOverlay overlay;
+        overlay.hover = hover_;
+        overlay.selection = selection_;
+        overlay.drawingActive = drawing_;
+        overlay.drawing = loop_;
+        overlay.cursor = Cursor();
+        overlay.showCursor = drawing_;
+        if (dragging_ && pressed_.kind == Kind::Point) {
+            overlay.dragWall = pressed_.index;
+            overlay.dragTo = snap_ ? kelvor::edit::Snap(MouseMap(), gridStep_) : MouseMap();
+        } else if (dragging_ && pressed_.kind == Kind::Sprite) {
+            overlay.dragSprite = pressed_.index;
+            overlay.dragTo = snap_ ? kelvor::edit::Snap(MouseMap(), gridStep_) : MouseMap();
+        }
+        planView_.Draw(editor_.map(), camera_, gridStep_, overlay);
+    } else {
+        view3d_.Update(editor_.map(), generation_);
+        const int32_t sector = kelvor::edit::SectorAt(
+            editor_.map(), {static_cast<int32_t>(std::lround(camera3d_.x)), static_cast<int32_t>(std::lround(camera3d_.y))});
+        view3d_.Draw(camera3d_, sector, width, height);
+        const Ray ray = ViewRay(camera3d_, width, height, mouseX_, mouseY_);
+        hit_ = PickSurface(
+            editor_.map(), ray, [&](int32_t s, bool ceiling, double x, double y) { return view3d_.Height(s, ceiling, x, y); },
+            [&](int32_t tile, int32_t *w, int32_t *h) { art_.TileSize(tile, w, h); },
+            [&](int32_t tile, double u, double v) { return art_.Opaque(tile, u, v); });
+    }
+}
+
+void EditorApp::StatusBar()
+{
+    const ImGuiViewport *viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + viewport->Size.y - 26));
+    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, 26));
+    ImGui::Begin("status", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    const auto &map = editor_.map();
+    std::string where;
+    if (plan_) {
+        const Point p = Cursor();
+        where = "x " + std::to_string(p.x) + "  y " + std::to_string(p.y) + "  grid " + std::to_string(gridStep_) +
+                (snap_ ? "" : " (free)");
+    } else {
+        where = "3D: " + SurfaceName(hit_.surface) + (hit_.surface != Surface::None ? " " + std::to_string(hit_.index) : "");
+    }
+    ImGui::Text("%s%s | %zu sectors %zu walls %zu sprites | %s | %s", path_.empty() ? "(new map)" : path_.c_str(),
+                editor_.Modified() ? " *" : "", map.sectors.size(), map.walls.size(), map.sprites.size(), where.c_str(),
+                status_.c_str());
+    ImGui::End();
+}
+
+void EditorApp::RecordFields(Kind kind, const std::vector<Ref> &refs)
+{
+    const auto &map = editor_.map();
+    auto flagBoxes = [&](const std::string &field, std::initializer_list<std::pair<int, const char *>> bits) {
+        int64_t value = 0;
+        if (!kelvor::edit::GetField(map, refs.front(), field, &value)) return;
+        for (const auto &[bit, label] : bits) {
+            bool on = (value >> bit) & 1;
+            ImGui::PushID(bit);
+            if (ImGui::Checkbox(label, &on)) {
+                const int64_t next = on ? (value | (int64_t{1} << bit)) : (value & ~(int64_t{1} << bit));
+                Commit(editor_.SetField(refs, field, next), field + " set");
+            }
+            ImGui::PopID();
+            ImGui::SameLine();
+        }
+        ImGui::NewLine();
+    };
+    for (const std::string &field : kelvor::edit::FieldNames(kind)) {
+        int64_t value = 0;
+        if (!kelvor::edit::GetField(map, refs.front(), field, &value)) continue;
+        bool mixed = false;
+        for (const Ref &r : refs) {
+            int64_t other = 0;
+            if (kelvor::edit::GetField(map, r, field, &other) && other != value) mixed = true;
+        }
+        const bool isHeight = field == "ceilingZ" || field == "floorZ" || (kind == Kind::Sprite && field == "z");
+        ImGui::PushID(field.c_str());
+        ImGui::SetNextItemWidth(110);
+        // Heights in map z units; the exact file value stays until edited.
+        long long shown = isHeight ? (value >> 4) : value;
+        if (ImGui::InputScalar(field.c_str(), ImGuiDataType_S64, &shown, nullptr, nullptr, nullptr,
+                               ImGuiInputTextFlags_EnterReturnsTrue)) {
+            const int64_t next = isHeight ? int64_t{shown} * 16 : int64_t{shown};
+            if (next != value || mixed) Commit(editor_.SetField(refs, field, next), field + " set");
+        }
+        if (isHeight && (value & 15) != 0) {
+            ImGui::SameLine();
+            ImGui::TextDisabled("+%d/16 (file %lld)", static_cast<int>(value & 15), static_cast<long long>(value));
+        }
+        if (mixed) {
+            ImGui::SameLine();
+            ImGui::TextDisabled("(mixed)");
+        }
+        ImGui::PopID();
+        if (field == "ceilingFlags") flagBoxes(field, {{0, "parallax##c"}, {1, "sloped##c"}});
+        if (field == "floorFlags") flagBoxes(field, {{0, "parallax##f"}, {1, "sloped##f"}});
+        if (kind != Kind::Sector && kind != Kind::Sprite && field == "flags")
+            flagBoxes(field, {{0, "blocks"}, {3, "mirrored"}, {5, "blocks sight"}, {6, "blocks shots"}, {8, "steps flipped"}});
+        if (kind == Kind::Sprite && field == "flags") {
+            flagBoxes(field, {{2, "flip x"}, {3, "flip y"}, {6, "one-sided"}, {7, "z is middle"}, {15, "hidden"}});
+            static const char *kKinds[] = {"facing", "wall", "floor", "no collision"};
+            int current = static_cast<int>((value >> 4) & 3);
+            ImGui::SetNextItemWidth(140);
+            if (ImGui::Combo("kind", &current, kKinds, 4))
+                Commit(editor_.SetField(refs, field, (value & ~int64_t{0x30}) | (current << 4)), "sprite kind set");
+        }
+    }
+}
+
+void EditorApp::PropertiesPanel()
+{
+    const ImGuiViewport *viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->Size.x - 330, 0), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(330, viewport->Size.y * 0.62f), ImGuiCond_FirstUseEver);
+    ImGui::Begin("Properties");
+    std::vector<Ref> sectors, walls, sprites;
+    for (const Ref &r : selection_) {
+        if (r.kind == Kind::Sector) sectors.push_back(r);
+        else if (r.kind == Kind::Sprite) sprites.push_back(r);
+        else if (r.kind == Kind::Wall || r.kind == Kind::Point) walls.push_back({Kind::Wall, r.index});
+    }
+    if (selection_.empty()) {
+        const auto &map = editor_.map();
+        ImGui::TextWrapped("Nothing selected. Click a sector, wall, point or sprite; Shift+click selects more.");
+        ImGui::Separator();
+        ImGui::Text("map version %d", map.version);
+        ImGui::Text("start %d, %d  z %d (file %d)  angle %d  sector %d", map.startX, map.startY, map.startZ >> 4,
+                    map.startZ, map.startAngle, map.startSector);
+    }
+    auto section = [&](const char *title, Kind kind, const std::vector<Ref> &refs) {
+        if (refs.empty()) return;
+        std::string header = std::string(title) + " " + std::to_string(refs.front().index);
+        if (refs.size() > 1) header += " and " + std::to_string(refs.size() - 1) + " more";
+        if (ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+            ImGui::PushID(title);
+            RecordFields(kind, refs);
+            ImGui::PopID();
+        }
+    };
+    section("sector", Kind::Sector, sectors);
+    section("wall", Kind::Wall, walls);
+    section("sprite", Kind::Sprite, sprites);
+    ImGui::End();
+}
+
+void EditorApp::ProblemsPanel()
+{
+    RefreshProblems();
+    const ImGuiViewport *viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->Size.x - 330, viewport->Size.y * 0.62f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(330, viewport->Size.y * 0.38f - 28), ImGuiCond_FirstUseEver);
+    const std::string title = "Problems (" + std::to_string(problems_.size()) + ")###Problems";
+    ImGui::Begin(title.c_str());
+    if (problems_.empty()) ImGui::TextDisabled("none");
+    const size_t shown = std::min<size_t>(problems_.size(), 500);
+    for (size_t i = 0; i < shown; ++i) {
+        const auto &problem = problems_[i];
+        ImGui::PushID(static_cast<int>(i));
+        const ProblemObject object = ObjectOf(problem);
+        if (object != ProblemObject::Map && ImGui::SmallButton("go to")) {
+            // Select what the problem names and bring it into view.
+            const auto &map = editor_.map();
+            Ref ref;
+            int32_t x = 0, y = 0;
+            bool place = false;
+            if (object == ProblemObject::Sector && problem.a >= 0 && problem.a < static_cast<int32_t>(map.sectors.size())) {
+                ref = {Kind::Sector, problem.a};
+                const int32_t w = map.sectors[problem.a].firstWall;
+                if (w >= 0 && w < static_cast<int32_t>(map.walls.size())) x = map.walls[w].x, y = map.walls[w].y, place = true;
+            } else if (object == ProblemObject::Wall && problem.a >= 0 && problem.a < static_cast<int32_t>(map.walls.size())) {
+                ref = {Kind::Wall, problem.a};
+                x = map.walls[problem.a].x, y = map.walls[problem.a].y, place = true;
+            } else if (object == ProblemObject::Sprite && problem.a >= 0 &&
+                       problem.a < static_cast<int32_t>(map.sprites.size())) {
+                ref = {Kind::Sprite, problem.a};
+                x = map.sprites[problem.a].x, y = map.sprites[problem.a].y, place = true;
+            }
+            if (ref.kind != Kind::None) selection_ = {ref};
+            if (place) {
+                plan_ = true;
+                camera_.centerX = x;
+                camera_.centerY = y;
+            }
+        }
+        if (object != ProblemObject::Map) ImGui::SameLine();
+        ImGui::TextWrapped("%s", Describe(problem).c_str());
+        ImGui::PopID();
+    }
+    if (shown < problems_.size()) ImGui::TextDisabled("... and %zu more", problems_.size() - shown);
+    ImGui::End();
+}
+
+void EditorApp::TileBrowser()
+{
+    if (!tileBrowser_) return;
+    ImGui::SetNextWindowSize(ImVec2(560, 460), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(80, 60), ImGuiCond_FirstUseEver);
+    ImGui::Begin("Tiles", &tileBrowser_);
+    if (!art_.loaded()) {
+        ImGui::TextWrapped("No art: start the editor with --grp GAME.GRP to see the tiles. Tile number:");
+    }
+    static int typed = 0;
+    ImGui::SetNextItemWidth(120);
+    ImGui::InputInt("tile", &typed);
+    ImGui::SameLine();
+    int32_t chosen = -1;
+    if (ImGui::Button("use")) chosen = typed;
+    const float cell = 72;
+    const int columns = std::max(1, static_cast<int>(ImGui::GetContentRegionAvail().x / (cell + 8)));
+    ImGui::BeginChild("grid");
+    int shown = 0;
+    for (int32_t tile = 0; tile < art_.TileLimit(); ++tile) {
+        if (!art_.HasTile(tile)) continue;
+        if (shown++ % columns != 0) ImGui::SameLine();
+        ImGui::BeginGroup();
+        const uint32_t texture = art_.Texture(tile);
+        int32_t w = 0, h = 0;
+        art_.TileSize(tile, &w, &h);
+        const float fit = cell / static_cast<float>(std::max(w, h));
+        ImGui::PushID(tile);
+        // The texture's first row is the tile's bottom row.
+        if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(texture)),
+                               ImVec2(w * fit, h * fit), ImVec2(0, 1), ImVec2(1, 0)))
+            chosen = tile;
+        ImGui::PopID();
+        ImGui::Text("%d", tile);
+        ImGui::EndGroup();
+    }
+    ImGui::EndChild();
+    ImGui::End();
+    if (chosen >= 0) {
+        const SurfaceHit keep = hit_;
+        hit_ = browsing_;
+        int64_t current = 0;
+        std::string field = "tile";
+        Ref target = hit_.surface == Surface::Sprite ? Ref{Kind::Sprite, hit_.index}
+                     : (hit_.surface == Surface::Floor || hit_.surface == Surface::Ceiling)
+                         ? Ref{Kind::Sector, hit_.index}
+                         : Ref{Kind::Wall, hit_.index};
+        if (hit_.surface == Surface::Floor) field = "floorTile";
+        if (hit_.surface == Surface::Ceiling) field = "ceilingTile";
+        kelvor::edit::GetField(editor_.map(), target, field, &current);
+        Commit(editor_.SetField({target}, field, chosen), field + " " + std::to_string(chosen));
+        hit_ = keep;
+        tileBrowser_ = false;
+    }
+}
+
+void EditorApp::SaveQuestion()
+{
+    if (askSave_) ImGui::OpenPopup("Save with problems?");
+    if (ImGui::BeginPopupModal("Save with problems?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::Text("The map has %zu problem(s); the game may not play it as drawn.", problems_.size());
+        ImGui::Text("Save it to '%s' anyway?", askSavePath_.c_str());
+        bool close = false;
+        if (ImGui::Button("Save anyway") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
+            close = true;
+            if (Save(askSavePath_, true) && afterSaveQuit_) quit_ = true;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) || !askSave_) {
+            close = true;
+            status_ = "not saved";
+        }
+        if (close) {
+            askSave_ = false;
+            afterSaveQuit_ = false;
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+    }
+
+    if (askQuit_) ImGui::OpenPopup("Unsaved changes");
+    if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::Text("The map has changes that are not saved.");
+        bool close = false;
+        if (ImGui::Button("Save and quit")) {
+            close = true;
+            afterSaveQuit_ = true;
+            if (Save(path_, false)) quit_ = true;
+            else if (!askSave_) afterSaveQuit_ = false;  // the save failed: stay
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Quit without saving")) {
+            close = true;
+            quit_ = true;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) close = true;
+        if (close) {
+            askQuit_ = false;
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+    }
+}
+
+void EditorApp::DrawPanels()
+{
+    PropertiesPanel();
+    ProblemsPanel();
+    TileBrowser();
+    if (keyTable_) {
+        ImGui::SetNextWindowSize(ImVec2(620, 560), ImGuiCond_FirstUseEver);
+        ImGui::Begin("Keys", &keyTable_);
+        ImGui::TextUnformatted(kKeyTable);
+        ImGui::End();
+    }
+    SaveQuestion();
+    StatusBar();
+}
+
+void EditorApp::WriteScreenshot(const std::string &file)
+{
+    int width = 0, height = 0;
+    window_.ClientSize(&width, &height);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    // OpenGL's rows run bottom to top.
+    std::vector<uint8_t> flipped(pixels.size());
+    const size_t row = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&pixels[(height - 1 - y) * row], row, &flipped[y * row]);
+    int size = 0;
+    unsigned char *png = stbi_write_png_to_mem(flipped.data(), static_cast<int>(row), width, height, 3, &size);
+    std::string error;
+    if (!png || !kelvor::platform::WriteFileAtomic(file, png, static_cast<size_t>(size), &error))
+        status_ = "screenshot: " + (png ? error : std::string("cannot encode the picture"));
+    else
+        status_ = "screenshot " + file;
+    std::free(png);
+}
+
+int EditorApp::Run()
+{
+    path_ = options_.mapPath;
+    if (!path_.empty() && std::filesystem::exists(path_)) {
+        kelvor::edit::Map map;
+        std::vector<kelvor::tools::Problem> problems;
+        std::string error;
+        if (!kelvor::edit::OpenMap(path_, &map, &problems, &error)) {
+            std::fprintf(stderr, "kelvor-edit: %s\n", error.c_str());
+            return 2;
+        }
+        editor_.Reset(std::move(map));
+        status_ = problems.empty() ? "opened " + path_ : "opened " + path_ + " with " + std::to_string(problems.size()) + " problem(s)";
+    } else {
+        status_ = path_.empty() ? "new map" : "new map: " + path_;
+    }
+    if (!options_.script.empty()) {
+        std::ifstream in(options_.script, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!in || !ParseInputScript(text.str(), options_.script, &script_, &error)) {
+            std::fprintf(stderr, "kelvor-edit: %s\n", error.empty() ? ("cannot read '" + options_.script + "'").c_str() : error.c_str());
+            return 2;
+        }
+    }
+    std::string error;
+    if (!window_.Open("kelvor-edit", options_.width, options_.height, &error)) {
+        std::fprintf(stderr, "kelvor-edit: %s\n", error.c_str());
+        return 2;
+    }
+    if (!options_.grp.empty() && !art_.Load(options_.grp, options_.searchDir, &error)) status_ = error;
+    view3d_.Start(&art_);
+
+    camera_.width = options_.width;
+    camera_.height = options_.height;
+    camera_.scale = 0.25;
+    {
+        // Start on the map's walls, or about the origin for a new map.
+        InputEvent fit;
+        fit.kind = InputEvent::kKeyDown;
+        fit.key = Key::kCharacter;
+        fit.character = 'f';
+        HandlePlanKey(fit);
+    }
+
+    std::vector<InputEvent> events;
+    while (!quit_) {
+        StepScript();
+        window_.BeginFrame(&events);
+        for (const InputEvent &event : events) HandleEvent(event);
+        UpdateHover();
+        DrawFrame();
+        DrawPanels();
+        window_.RenderPanels();
+        if (!screenshot_.empty()) {
+            WriteScreenshot(screenshot_);
+            screenshot_.clear();
+        }
+        window_.Present();
+        const std::string title =
+            "kelvor-edit - " + (path_.empty() ? std::string("(new map)") : path_) + (editor_.Modified() ? " *" : "");
+        if (title != title_) window_.SetTitle(title_ = title);
+        if (playing_ && !kelvor::platform::ProcessRunning(playing_)) playing_ = 0;
+    }
+    art_.ReleaseTextures();
+    view3d_.Stop();
+    window_.Close();
+    return 0;
+}
+
+}  // namespace
+
+int RunEditor(const EditorOptions &options)
+{
+    EditorApp app(options);
+    return app.Run();
+}
+
+}  // namespace kelvor::tools

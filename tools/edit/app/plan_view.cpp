@@ -1,0 +1,534 @@
+#include "plan_view.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <memory>
+#include <cmath>
+#include <numbers>
+
+namespace kelvor::tools {
+
+using kelvor::edit::Kind;
+using kelvor::edit::Map;
+using kelvor::edit::Ref;
+
+// ---- Camera -------------------------------------------------------------------
+
+void PlanCamera::ToScreen(double x, double y, double *sx, double *sy) const
+{
+    *sx = (x - centerX) * scale + width / 2.0;
+    *sy = (y - centerY) * scale + height / 2.0;
+}
+
+void PlanCamera::ToMap(double sx, double sy, double *x, double *y) const
+{
+    *x = (sx - width / 2.0) / scale + centerX;
+    *y = (sy - height / 2.0) / scale + centerY;
+}
+
+void PlanCamera::ZoomAt(double sx, double sy, double factor)
+{
+    double x = 0, y = 0;
+    ToMap(sx, sy, &x, &y);
+    scale = std::clamp(scale * factor, 1.0 / 4096, 16.0);
+    // Keep (x, y) under the pointer.
+    centerX = x - (sx - width / 2.0) / scale;
+    centerY = y - (sy - height / 2.0) / scale;
+}
+
+void PlanCamera::PanPixels(double dx, double dy)
+{
+    centerX -= dx / scale;
+    centerY -= dy / scale;
+}
+
+void PlanCamera::Fit(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY)
+{
+    centerX = (static_cast<double>(minX) + maxX) / 2;
+    centerY = (static_cast<double>(minY) + maxY) / 2;
+    const double w = std::max(1.0, static_cast<double>(maxX) - minX) * 1.2;
+    const double h = std::max(1.0, static_cast<double>(maxY) - minY) * 1.2;
+    scale = std::clamp(std::min(width / w, height / h), 1.0 / 4096, 16.0);
+}
+
+int32_t VisibleGridStep(int32_t step, double scale, double minPixels)
+{
+    int64_t s = std::max(1, step);
+    while (s * scale < minPixels && s < (int64_t{1} << 30)) s *= 2;
+    return static_cast<int32_t>(s);
+}
+
+// ---- Sector loops and tessellation ------------------------------------------
+
+std::vector<std::vector<int32_t>> SectorLoops(const Map &map, int32_t sector)
+{
+    std::vector<std::vector<int32_t>> loops;
+    if (sector < 0 || sector >= static_cast<int32_t>(map.sectors.size())) return loops;
+    const SectorRecord &s = map.sectors[sector];
+    const int64_t first = s.firstWall;
+    const int64_t end = first + s.wallCount;
+    const int64_t walls = static_cast<int64_t>(map.walls.size());
+    if (first < 0 || s.wallCount <= 0 || end > walls) return loops;
+    std::vector<uint8_t> seen(static_cast<size_t>(s.wallCount), 0);
+    for (int64_t start = first; start < end; ++start) {
+        if (seen[start - first]) continue;
+        std::vector<int32_t> loop;
+        int64_t w = start;
+        while (w >= first && w < end && !seen[w - first]) {
+            seen[w - first] = 1;
+            loop.push_back(static_cast<int32_t>(w));
+            w = map.walls[w].nextPoint;
+        }
+        loops.push_back(std::move(loop));
+    }
+    return loops;
+}
+
+namespace {
+
+struct TessState {
+    std::vector<double> coordinates;  // stable storage for combine vertices
+    std::vector<float> *out;
+    std::vector<std::unique_ptr<double[]>> combined;
+};
+
+void TessVertex(void *vertex, void *data)
+{
+    auto *state = static_cast<TessState *>(data);
+    const double *v = static_cast<const double *>(vertex);
+    state->out->push_back(static_cast<float>(v[0]));
+    state->out->push_back(static_cast<float>(v[1]));
+}
+
+void TessCombine(const GLdouble coords[3], void *[4], const GLfloat[4], void **result, void *data)
+{
+    auto *state = static_cast<TessState *>(data);
+    auto v = std::make_unique<double[]>(3);
+    v[0] = coords[0];
+    v[1] = coords[1];
+    v[2] = 0;
+    *result = v.get();
+    state->combined.push_back(std::move(v));
+}
+
+// Edge flags make the tessellator hand out separate triangles only.
+void TessEdgeFlag(GLboolean, void *) {}
+void TessBegin(GLenum, void *) {}
+void TessEnd(void *) {}
+
+using TessCallback = void (*)();
+
+void Tessellate(GLUtesselator *tess, const Map &map, const std::vector<std::vector<int32_t>> &loops,
+                std::vector<float> *out)
+{
+    TessState state;
+    state.out = out;
+    size_t total = 0;
+    for (const auto &loop : loops) total += loop.size();
+    state.coordinates.resize(total * 3);
+    gluTessBeginPolygon(tess, &state);
+    size_t k = 0;
+    for (const auto &loop : loops) {
+        if (loop.size() < 3) continue;
+        gluTessBeginContour(tess);
+        for (int32_t w : loop) {
+            double *v = &state.coordinates[3 * k++];
+            v[0] = map.walls[w].x;
+            v[1] = map.walls[w].y;
+            v[2] = 0;
+            gluTessVertex(tess, v, v);
+        }
+        gluTessEndContour(tess);
+    }
+    gluTessEndPolygon(tess);
+    // A failed tessellation can leave half a triangle.
+    out->resize(out->size() - out->size() % 6);
+}
+
+void Colour(std::vector<uint8_t> *colours, size_t vertices, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    for (size_t i = 0; i < vertices; ++i) {
+        colours->push_back(r);
+        colours->push_back(g);
+        colours->push_back(b);
+        colours->push_back(a);
+    }
+}
+
+void SetMapProjection(const PlanCamera &camera)
+{
+    glViewport(0, 0, camera.width, camera.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // Lines at whole pixel coordinates run through pixel centres.
+    glTranslated(1.0 / std::max(1, camera.width), -1.0 / std::max(1, camera.height), 0);
+    double left = 0, top = 0, right = 0, bottom = 0;
+    camera.ToMap(0, 0, &left, &top);
+    camera.ToMap(camera.width, camera.height, &right, &bottom);
+    glOrtho(left, right, bottom, top, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void SetScreenProjection(const PlanCamera &camera)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, camera.width, camera.height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // Lines at whole coordinates run through pixel centres.
+    glTranslated(0.5, 0.5, 0);
+}
+
+void DrawLineArray(const std::vector<float> &lines, float width)
+{
+    if (lines.empty()) return;
+    glLineWidth(width);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, lines.data());
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// Lines of one pixel with a colour per vertex.
+void DrawColouredLines(const std::vector<float> &lines, const std::vector<uint8_t> &colours)
+{
+    if (lines.empty()) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, lines.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+    glLineWidth(1);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 2));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// Sprite kind colours: facing, wall, floor, ignored by collision.
+constexpr uint8_t kSpriteColours[4][3] = {{80, 220, 255}, {255, 160, 60}, {200, 120, 255}, {160, 160, 160}};
+
+}  // namespace
+
+// ---- Drawing --------------------------------------------------------------------
+
+void PlanView::Rebuild(const Map &map)
+{
+    fillVertices_.clear();
+    fillColours_.clear();
+    sectorFill_.clear();
+    oneSided_.clear();
+    twoSided_.clear();
+
+    GLUtesselator *tess = gluNewTess();
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<TessCallback>(TessBegin));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<TessCallback>(TessVertex));
+    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<TessCallback>(TessEnd));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<TessCallback>(TessCombine));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<TessCallback>(TessEdgeFlag));
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+    gluTessNormal(tess, 0, 0, 1);
+
+    const int32_t sectors = static_cast<int32_t>(map.sectors.size());
+    const int32_t walls = static_cast<int32_t>(map.walls.size());
+    for (int32_t s = 0; s < sectors; ++s) {
+        const auto loops = SectorLoops(map, s);
+        const size_t before = fillVertices_.size() / 2;
+        Tessellate(tess, map, loops, &fillVertices_);
+        const size_t added = fillVertices_.size() / 2 - before;
+        // Brightness follows the floor's shade, as the game would light it.
+        const int32_t shade = map.sectors[s].floorShade;
+        const double light = std::clamp((28.0 - shade) / 28.0, 0.25, 1.0);
+        Colour(&fillColours_, added, static_cast<uint8_t>(40 * light), static_cast<uint8_t>(70 * light),
+               static_cast<uint8_t>(110 * light), 255);
+        sectorFill_.push_back({static_cast<int32_t>(before), static_cast<int32_t>(added)});
+        for (const auto &loop : loops) {
+            for (int32_t w : loop) {
+                const WallRecord &wall = map.walls[w];
+                if (wall.nextPoint < 0 || wall.nextPoint >= walls) continue;
+                const WallRecord &next = map.walls[wall.nextPoint];
+                // A two-sided wall is drawn once, from the lower-numbered side.
+                const bool twoSided = wall.nextWall >= 0 && wall.nextWall < walls && wall.nextSector >= 0 &&
+                                      wall.nextSector < sectors;
+                if (twoSided && wall.nextWall < w) continue;
+                std::vector<float> &out = twoSided ? twoSided_ : oneSided_;
+                out.insert(out.end(), {static_cast<float>(wall.x), static_cast<float>(wall.y),
+                                       static_cast<float>(next.x), static_cast<float>(next.y)});
+            }
+        }
+    }
+    gluDeleteTess(tess);
+    stale_ = false;
+}
+
+void PlanView::DrawGrid(const PlanCamera &camera, int32_t gridStep)
+{
+    const int32_t step = VisibleGridStep(gridStep, camera.scale, 12);
+    double left = 0, top = 0, right = 0, bottom = 0;
+    camera.ToMap(0, 0, &left, &top);
+    camera.ToMap(camera.width, camera.height, &right, &bottom);
+    lines_.clear();
+    lineColours_.clear();
+    auto add = [&](double x1, double y1, double x2, double y2, uint8_t c) {
+        double a = 0, b = 0, d = 0, e = 0;
+        camera.ToScreen(x1, y1, &a, &b);
+        camera.ToScreen(x2, y2, &d, &e);
+        lines_.insert(lines_.end(), {static_cast<float>(a), static_cast<float>(b), static_cast<float>(d),
+                                     static_cast<float>(e)});
+        Colour(&lineColours_, 2, c, c, c, 255);
+    };
+    const int64_t major = int64_t{step} * 8;
+    for (int64_t x = static_cast<int64_t>(std::floor(left / step)) * step; x <= right; x += step)
+        add(static_cast<double>(x), top, static_cast<double>(x), bottom, x == 0 ? 110 : (x % major == 0 ? 60 : 38));
+    for (int64_t y = static_cast<int64_t>(std::floor(top / step)) * step; y <= bottom; y += step)
+        add(left, static_cast<double>(y), right, static_cast<double>(y), y == 0 ? 110 : (y % major == 0 ? 60 : 38));
+    SetScreenProjection(camera);
+    DrawColouredLines(lines_, lineColours_);
+}
+
+void PlanView::DrawSprites(const Map &map, const PlanCamera &camera)
+{
+    lines_.clear();
+    lineColours_.clear();
+    const double r = 6;  // marker radius in pixels
+    auto inView = [&](double sx, double sy) {
+        return sx >= -r && sy >= -r && sx <= camera.width + r && sy <= camera.height + r;
+    };
+    // A marker is a handful of short lines: where a great many sprites are in
+    // view, each shows as one stroke along its facing in its kind's colour.
+    size_t visible = 0;
+    for (const SpriteRecord &sprite : map.sprites) {
+        double sx = 0, sy = 0;
+        camera.ToScreen(sprite.x, sprite.y, &sx, &sy);
+        if (inView(sx, sy)) ++visible;
+    }
+    const bool strokes = visible > kFullMarkerLimit;
+    for (const SpriteRecord &sprite : map.sprites) {
+        double sx = 0, sy = 0;
+        camera.ToScreen(sprite.x, sprite.y, &sx, &sy);
+        if (!inView(sx, sy)) continue;
+        const int kind = (sprite.flags >> 4) & 3;
+        const double a = (sprite.angle & 2047) * (2 * std::numbers::pi / 2048);
+        const double dx = std::cos(a), dy = std::sin(a);
+        const uint8_t *c = kSpriteColours[kind];
+        auto line = [&](double x1, double y1, double x2, double y2) {
+            lines_.insert(lines_.end(), {static_cast<float>(sx + x1), static_cast<float>(sy + y1),
+                                         static_cast<float>(sx + x2), static_cast<float>(sy + y2)});
+            Colour(&lineColours_, 2, c[0], c[1], c[2], 255);
+        };
+        if (strokes) {
+            line(-dx * r * 0.5, -dy * r * 0.5, dx * r, dy * r);
+            continue;
+        }
+        switch (kind) {
+        case 0:  // facing: a diamond
+            line(-r, 0, 0, -r);
+            line(0, -r, r, 0);
+            line(r, 0, 0, r);
+            line(0, r, -r, 0);
+            break;
+        case 1:  // standing along its angle like a wall: a bar across the facing direction
+            line(-dy * r, dx * r, dy * r, -dx * r);
+            break;
+        case 2:  // lying flat: a square turned with the angle
+            for (int i = 0; i < 4; ++i) {
+                const double a1 = a + std::numbers::pi / 4 + i * std::numbers::pi / 2;
+                const double a2 = a1 + std::numbers::pi / 2;
+                line(std::cos(a1) * r, std::sin(a1) * r, std::cos(a2) * r, std::sin(a2) * r);
+            }
+            break;
+        default:  // no collision: a cross
+            line(-r * 0.7, -r * 0.7, r * 0.7, r * 0.7);
+            line(-r * 0.7, r * 0.7, r * 0.7, -r * 0.7);
+            break;
+        }
+        // The facing direction.
+        line(0, 0, dx * r * 1.8, dy * r * 1.8);
+    }
+    DrawColouredLines(lines_, lineColours_);
+}
+
+void PlanView::DrawOverlay(const Map &map, const PlanCamera &camera, const PlanOverlay &overlay)
+{
+    const int32_t walls = static_cast<int32_t>(map.walls.size());
+    auto screen = [&](double x, double y) {
+        double sx = 0, sy = 0;
+        camera.ToScreen(x, y, &sx, &sy);
+        return std::pair<float, float>(static_cast<float>(sx), static_cast<float>(sy));
+    };
+    auto wallLine = [&](int32_t w, std::vector<float> *out) {
+        if (w < 0 || w >= walls) return;
+        const WallRecord &wall = map.walls[w];
+        if (wall.nextPoint < 0 || wall.nextPoint >= walls) return;
+        const WallRecord &next = map.walls[wall.nextPoint];
+        auto [x1, y1] = screen(wall.x, wall.y);
+        auto [x2, y2] = screen(next.x, next.y);
+        out->insert(out->end(), {x1, y1, x2, y2});
+    };
+    auto box = [&](double x, double y, double r, std::vector<float> *out) {
+        auto [sx, sy] = screen(x, y);
+        const float a = static_cast<float>(r);
+        out->insert(out->end(), {sx - a, sy - a, sx + a, sy - a, sx + a, sy - a, sx + a, sy + a,
+                                 sx + a, sy + a, sx - a, sy + a, sx - a, sy + a, sx - a, sy - a});
+    };
+    auto refLines = [&](const Ref &ref, std::vector<float> *out) {
+        switch (ref.kind) {
+        case Kind::Point:
+            if (ref.index >= 0 && ref.index < walls) box(map.walls[ref.index].x, map.walls[ref.index].y, 5, out);
+            break;
+        case Kind::Wall:
+            wallLine(ref.index, out);
+            break;
+        case Kind::Sector:
+            for (const auto &loop : SectorLoops(map, ref.index))
+                for (int32_t w : loop) wallLine(w, out);
+            break;
+        case Kind::Sprite:
+            if (ref.index >= 0 && ref.index < static_cast<int32_t>(map.sprites.size()))
+                box(map.sprites[ref.index].x, map.sprites[ref.index].y, 9, out);
+            break;
+        default:
+            break;
+        }
+    };
+
+    // Player start: a green circle with its facing.
+    {
+        std::vector<float> start;
+        auto [sx, sy] = screen(map.startX, map.startY);
+        const double r = 8;
+        for (int i = 0; i < 16; ++i) {
+            const double a1 = i * std::numbers::pi / 8, a2 = (i + 1) * std::numbers::pi / 8;
+            start.insert(start.end(), {static_cast<float>(sx + std::cos(a1) * r), static_cast<float>(sy + std::sin(a1) * r),
+                                       static_cast<float>(sx + std::cos(a2) * r), static_cast<float>(sy + std::sin(a2) * r)});
+        }
+        const double a = (map.startAngle & 2047) * (2 * std::numbers::pi / 2048);
+        start.insert(start.end(), {sx, sy, static_cast<float>(sx + std::cos(a) * r * 2), static_cast<float>(sy + std::sin(a) * r * 2)});
+        glColor3ub(60, 255, 90);
+        DrawLineArray(start, 2);
+    }
+
+    std::vector<float> selected;
+    for (const Ref &ref : overlay.selection) refLines(ref, &selected);
+    glColor3ub(255, 150, 30);
+    DrawLineArray(selected, 3);
+
+    std::vector<float> hover;
+    refLines(overlay.hover, &hover);
+    glColor3ub(255, 255, 80);
+    DrawLineArray(hover, 2);
+
+    // A point being dragged: the walls that meet there, moved.
+    if (overlay.dragWall >= 0 && overlay.dragWall < walls) {
+        std::vector<float> moved;
+        const WallRecord &at = map.walls[overlay.dragWall];
+        for (int32_t w = 0; w < walls; ++w) {
+            const WallRecord &wall = map.walls[w];
+            if (wall.nextPoint < 0 || wall.nextPoint >= walls) continue;
+            const WallRecord &next = map.walls[wall.nextPoint];
+            const bool fromHere = wall.x == at.x && wall.y == at.y;
+            const bool toHere = next.x == at.x && next.y == at.y;
+            if (!fromHere && !toHere) continue;
+            auto [x1, y1] = fromHere ? screen(overlay.dragTo.x, overlay.dragTo.y) : screen(wall.x, wall.y);
+            auto [x2, y2] = toHere ? screen(overlay.dragTo.x, overlay.dragTo.y) : screen(next.x, next.y);
+            moved.insert(moved.end(), {x1, y1, x2, y2});
+        }
+        glColor3ub(120, 255, 255);
+        DrawLineArray(moved, 2);
+    }
+    if (overlay.dragSprite >= 0) {
+        std::vector<float> moved;
+        box(overlay.dragTo.x, overlay.dragTo.y, 7, &moved);
+        glColor3ub(120, 255, 255);
+        DrawLineArray(moved, 2);
+    }
+
+    // The loop being drawn, with a rubber band to the cursor.
+    if (overlay.drawingActive && !overlay.drawing.empty()) {
+        std::vector<float> band;
+        for (size_t i = 0; i + 1 < overlay.drawing.size(); ++i) {
+            auto [x1, y1] = screen(overlay.drawing[i].x, overlay.drawing[i].y);
+            auto [x2, y2] = screen(overlay.drawing[i + 1].x, overlay.drawing[i + 1].y);
+            band.insert(band.end(), {x1, y1, x2, y2});
+        }
+        auto [x1, y1] = screen(overlay.drawing.back().x, overlay.drawing.back().y);
+        auto [x2, y2] = screen(overlay.cursor.x, overlay.cursor.y);
+        band.insert(band.end(), {x1, y1, x2, y2});
+        for (const auto &p : overlay.drawing) box(p.x, p.y, 3, &band);
+        glColor3ub(90, 255, 140);
+        DrawLineArray(band, 2);
+    }
+    if (overlay.showCursor) {
+        std::vector<float> cross;
+        auto [sx, sy] = screen(overlay.cursor.x, overlay.cursor.y);
+        cross.insert(cross.end(), {sx - 6, sy, sx + 6, sy, sx, sy - 6, sx, sy + 6});
+        glColor3ub(200, 200, 200);
+        DrawLineArray(cross, 1);
+    }
+}
+
+void PlanView::DrawMap(const Map &map, const PlanCamera &camera, int32_t gridStep)
+{
+    glClearColor(0.08f, 0.08f, 0.1f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // Sector fills, with the grid over them.
+    SetMapProjection(camera);
+    if (!fillVertices_.empty()) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, fillVertices_.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, fillColours_.data());
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(fillVertices_.size() / 2));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    DrawGrid(camera, gridStep);
+
+    // Walls: one-sided white, two-sided red.
+    SetMapProjection(camera);
+    glColor3ub(235, 235, 235);
+    DrawLineArray(oneSided_, 1);
+    glColor3ub(220, 60, 60);
+    DrawLineArray(twoSided_, 1);
+
+    SetScreenProjection(camera);
+    DrawSprites(map, camera);
+}
+
+void PlanView::Draw(const Map &map, const PlanCamera &camera, int32_t gridStep, const PlanOverlay &overlay)
+{
+    if (stale_) Rebuild(map);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glViewport(0, 0, camera.width, camera.height);
+    DrawMap(map, camera, gridStep);
+
+    // Selected and hovered sectors a little brighter.
+    SetMapProjection(camera);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, fillVertices_.data());
+    auto tint = [&](const Ref &ref, uint8_t r, uint8_t g, uint8_t b) {
+        if (ref.kind != Kind::Sector || ref.index < 0 || ref.index >= static_cast<int32_t>(sectorFill_.size())) return;
+        const auto [first, count] = sectorFill_[ref.index];
+        if (count == 0) return;
+        glColor4ub(r, g, b, 70);
+        glDrawArrays(GL_TRIANGLES, first, count);
+    };
+    for (const Ref &ref : overlay.selection) tint(ref, 255, 150, 30);
+    tint(overlay.hover, 255, 255, 80);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_BLEND);
+
+    SetScreenProjection(camera);
+    DrawOverlay(map, camera, overlay);
+    glLineWidth(1);
+}
+
+}  // namespace kelvor::tools

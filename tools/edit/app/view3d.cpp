@@ -1,0 +1,141 @@
+#include "view3d.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace kelvor::tools {
+
+void ToMapData(const kelvor::edit::Map &map, MapData *out)
+{
+    std::memset(out, 0, sizeof(MapData));
+    out->version = map.version;
+    out->startX = map.startX;
+    out->startY = map.startY;
+    out->startZ = map.startZ >> 4;
+    out->startAngle = map.startAngle;
+    out->startSector = map.startSector;
+    out->sectorCount = static_cast<uint16_t>(std::min<size_t>(map.sectors.size(), KELVOR_MAX_SECTORS));
+    out->wallCount = static_cast<uint16_t>(std::min<size_t>(map.walls.size(), KELVOR_MAX_WALLS));
+    out->spriteCount = static_cast<uint16_t>(std::min<size_t>(map.sprites.size(), KELVOR_MAX_SPRITES));
+    for (size_t i = 0; i < out->sectorCount; ++i) {
+        out->sectors[i] = map.sectors[i];
+        out->sectors[i].ceilingZ >>= 4;
+        out->sectors[i].floorZ >>= 4;
+    }
+    std::copy_n(map.walls.begin(), out->wallCount, out->walls);
+    for (size_t i = 0; i < out->spriteCount; ++i) {
+        out->sprites[i] = map.sprites[i];
+        out->sprites[i].z >>= 4;
+    }
+}
+
+View3D::View3D() : data_(std::make_unique<MapData>()) {}
+
+View3D::~View3D() { Stop(); }
+
+void View3D::Start(const TileArt *art)
+{
+    art_ = art;
+    kelvor::prism::SetDrawingSource(this);
+    kelvor::prism::StartDrawing();
+    started_ = true;
+    prepared_ = false;
+}
+
+void View3D::Stop()
+{
+    if (!started_) return;
+    kelvor::prism::StopDrawing();
+    started_ = false;
+}
+
+void View3D::Update(const kelvor::edit::Map &map, uint64_t generation)
+{
+    if (prepared_ && generation == generation_) return;
+    ToMapData(map, data_.get());
+    generation_ = generation;
+    if (started_) {
+        kelvor::prism::PrepareMap(*data_);
+        prepared_ = true;
+    }
+}
+
+void View3D::Draw(const Camera3D &camera, int32_t sector, int32_t width, int32_t height)
+{
+    const int32_t x = static_cast<int32_t>(std::lround(camera.x));
+    const int32_t y = static_cast<int32_t>(std::lround(camera.y));
+    currentSector_ = sector;
+    kelvor::prism::SetStartState(width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    kelvor::prism::DrawView(x, static_cast<int32_t>(std::lround(camera.z)), y, static_cast<int32_t>(std::lround(camera.pitch)),
+                    static_cast<int32_t>(std::lround(camera.angle)) & 2047);
+}
+
+double View3D::Height(int32_t sector, bool ceiling, double x, double y) const
+{
+    if (sector < 0 || sector >= data_->sectorCount) return 0;
+    const SectorRecord &s = data_->sectors[sector];
+    // TODO: slopes through the shared height function.
+    (void)x;
+    (void)y;
+    return ceiling ? s.ceilingZ : s.floorZ;
+}
+
+void View3D::CopyMap(MapData &out) { std::memcpy(&out, data_.get(), sizeof(MapData)); }
+
+int32_t View3D::FloorHeight(const MapData &, int32_t sector, int32_t x, int32_t y)
+{
+    return static_cast<int32_t>(std::floor(Height(sector, false, x, y)));
+}
+
+int32_t View3D::CeilingHeight(const MapData &, int32_t sector, int32_t x, int32_t y)
+{
+    return static_cast<int32_t>(std::floor(Height(sector, true, x, y)));
+}
+
+void View3D::GetTileData(int32_t tile, TileInfo &info)
+{
+    info = TileInfo{};
+    if (art_) art_->GetTileData(tile, info);
+    if (info.pixels && info.width > 0 && info.height > 0) return;
+    std::free(info.pixels);
+    // A tile the art lacks shows as a plain checker of the palette's lightest
+    // and a middle grey, so every surface stays visible.
+    uint8_t palette[768];
+    GetPalette(palette);
+    int32_t light = 0, middle = 0, lightSum = -1, middleDistance = 1 << 30;
+    for (int32_t i = 0; i < 255; ++i) {
+        const int32_t sum = palette[3 * i] + palette[3 * i + 1] + palette[3 * i + 2];
+        if (sum > lightSum) lightSum = sum, light = i;
+        if (std::abs(sum - 96) < middleDistance) middleDistance = std::abs(sum - 96), middle = i;
+    }
+    constexpr int32_t kSize = 64;
+    info.width = info.height = kSize;
+    info.pixels = static_cast<uint8_t *>(std::malloc(kSize * kSize));
+    if (!info.pixels) {
+        info.width = info.height = 0;
+        return;
+    }
+    for (int32_t x = 0; x < kSize; ++x)
+        for (int32_t y = 0; y < kSize; ++y)
+            info.pixels[x * kSize + y] = static_cast<uint8_t>(((x / 16 + y / 16) & 1) ? middle : light);
+}
+
+void View3D::GetPalette(uint8_t palette[768])
+{
+    if (art_) {
+        art_->GetPalette(palette);
+    } else {
+        for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>((i / 3) / 4);
+    }
+}
+
+}  // namespace kelvor::tools
