@@ -232,6 +232,8 @@ public:
 
     // Line (from 1) of the current token.
     int32_t TokenLine() { return LineAt(tokenStart_); }
+    // Line (from 1) of a byte of the file's text.
+    int32_t LineOf(const uint8_t *at) { return LineAt(static_cast<size_t>(at - data_)); }
 
     void Report(const char *what, size_t at)
     {
@@ -507,6 +509,7 @@ private:
         entry.tile = first;
         entry.value = second;
         StoreBody(entry.body, text, length);
+        if (session_.observer) session_.observer->BodyStored(name_, reader_.LineOf(text), false, count - 1);
         return 0;
     }
 
@@ -529,6 +532,7 @@ private:
         StateEntry &entry = context_->states[count++];
         std::memcpy(entry.name, name, sizeof name);
         StoreBody(entry.body, text, length);
+        if (session_.observer) session_.observer->BodyStored(name_, reader_.LineOf(text), true, count - 1);
         return 0;
     }
 

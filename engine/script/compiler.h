@@ -37,6 +37,13 @@ public:
     // A token or line over 255 characters, or a body over 12,287, that was
     // kept shortened. `what` is "token", "line" or "body".
     virtual void Shortened(const char *file, int32_t line, const char *what) = 0;
+    // An actor's (or a state's) body was stored as entry `index` of its
+    // table; its text begins on `line` of `file`. Checkers use it to give
+    // the lines of what the assembler later passes over.
+    virtual void BodyStored(const char *file, int32_t line, bool state, int32_t index)
+    {
+        (void)file, (void)line, (void)state, (void)index;
+    }
 };
 
 // Compiles a script into the record; the result of KELVOR_CONSCRIPT_Compile.

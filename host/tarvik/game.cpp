@@ -1,27 +1,46 @@
 #include "game.h"
 
+#include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "content.h"
+#include "console.h"
+#include "data/content.h"
 #include "kelvor.h"
 
 namespace tarvik {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int32_t kWallDistance = 128;
 constexpr uint32_t kClipMask = 1u | (1u << 16);  // blocking walls and blocking sprites
 constexpr int32_t kWalkSpeed = 64;                // map units per frame
 constexpr int32_t kTurnSpeed = 24;                // engine angle units per frame
+constexpr int32_t kMouseTurn = 2;                 // engine angle units per pixel of x
+constexpr int32_t kPitchQuarters = 4;             // pixels of y per degree of pitch
+constexpr int32_t kMaxPitch = 60;                 // degrees up or down
 constexpr size_t kProgramCapacity = 65536;
+constexpr int32_t kScreenshotLimit = 9999;
+
+// Key positions (USB usage ids) the game reads.
+enum : int32_t {
+    kKeyA = 4, kKeyD = 7, kKeyE = 8, kKeyF = 9, kKeyS = 22, kKeyW = 26, kKeyEnter = 40,
+    kKeyEscape = 41, kKeyBackspace = 42, kKeySpace = 44, kKeyGrave = 53, kKeyF12 = 69,
+    kKeyRight = 79, kKeyLeft = 80, kKeyDown = 81, kKeyUp = 82, kKeyPadEnter = 88, kKeyLeftCtrl = 224,
+};
 
 struct Actor {
     int32_t sprite;
@@ -29,34 +48,37 @@ struct Actor {
     ActorState *state() { return reinterpret_cast<ActorState *>(storage.data()); }
 };
 
-// What the player does this frame, from the keyboard or the autopilot.
+// What the player does this frame, from the keyboard and mouse or the autopilot.
 struct Intent {
     int32_t forward = 0;  // -1, 0, 1
     int32_t turn = 0;     // -1, 0, 1
+    int32_t mouseX = 0, mouseY = 0;
     bool use = false;
     bool fire = false;
 };
 
 struct Game {
     GameOptions options;
+    GameStatus status;
     MapData *map = nullptr;  // the live map: the renderer's working copy
-    int32_t x = 0, y = 0, z = 0;  // z in map units, at the eye
-    int16_t sector = -1;
-    int32_t angle = 0;
-    int32_t pitch = 0;
-    int32_t health = 100;
-    bool doorOpening = false;
+    int32_t pitchQuarters = 0;
+    bool mouseGrabbed = false;
+    std::set<int32_t> openingDoors;  // sectors whose doors are rising
     bool quit = false;
-    int32_t frame = 0;
     int32_t waypoint = 0;
+    int32_t wanderTurn = 0;
     int32_t shots = 0;
+    int32_t levelIndex = -1;  // in the script's level list; -1 for a map given by file
     std::unique_ptr<ConscriptContext> script;
     std::vector<Actor> actors;
+    TypedLine typed;
     DisplayList hud{};
     DisplayList console{};
 };
 
 Game *game = nullptr;  // the one running game, for the engine's callbacks
+std::atomic<bool> quitRequested{false};
+CommandQueue commands;  // from the engine's text console, run on the game thread
 
 // Headless runs keep game time on a virtual clock: each frame is 16 ms of
 // game time however fast the machine runs, and every reading moves the clock
@@ -92,10 +114,10 @@ int32_t OnActorRequest(int32_t request, int32_t value, SpriteRecord *sprite)
 {
     switch (request) {
     case 0xB000:  // addphealthl
-        game->health += static_cast<int16_t>(value);
+        if (!game->status.god || static_cast<int16_t>(value) > 0) game->status.health += static_cast<int16_t>(value);
         return 0;
     case 0xB001:  // ifphealthl
-        return game->health;
+        return game->status.health;
     case 0xB002:  // globalsound
         KELVOR_RTSMANAGER_Play(value);
         return 0;
@@ -104,11 +126,11 @@ int32_t OnActorRequest(int32_t request, int32_t value, SpriteRecord *sprite)
         return 0;
     case 0xB004:  // ifpdistl
         if (!sprite) return 0x7FFFFFFF;
-        return std::abs(sprite->x - game->x) + std::abs(sprite->y - game->y);
+        return std::abs(sprite->x - game->status.x) + std::abs(sprite->y - game->status.y);
     case 0xB005:  // ifcanseetarget
         if (!sprite) return 0;
-        return KELVOR_ANIMATE_CanSee(sprite->x, sprite->y, sprite->z - 256, sprite->sector, game->x,
-                                     game->y, game->z, game->sector);
+        return KELVOR_ANIMATE_CanSee(sprite->x, sprite->y, sprite->z - 256, sprite->sector, game->status.x,
+                                     game->status.y, game->status.z, game->status.sector);
     default:
         return 0;
     }
@@ -116,60 +138,50 @@ int32_t OnActorRequest(int32_t request, int32_t value, SpriteRecord *sprite)
 
 void OnSystemCommand(uint32_t command, uintptr_t)
 {
-    if (command == 0xF060) game->quit = true;  // the window's close request
+    if (command == 0xF060) quitRequested.store(true);  // the window's close request
 }
 
+// The engine's text console calls this on its own thread: the command waits
+// for the game thread, which owns the game's state.
 int32_t OnConsoleCommand(const char *command, uintptr_t)
 {
-    if (std::strcmp(command, "quit") == 0) {
-        game->quit = true;
-        return 1;
-    }
-    if (std::strcmp(command, "where") == 0) {
-        KELVOR_CONSOLE_PrintFormatted("x %d y %d z %d sector %d angle %d\r\n", game->x, game->y,
-                                      game->z, game->sector, game->angle);
-        return 1;
-    }
-    return 0;
+    commands.Push(command ? command : "");
+    return 1;
 }
 
 void OnDoorOpened(uintptr_t) { Say(Quote(1)); }
 
-bool StartEngine(Game &g)
+// Map file names as the script lists them: "e1l2" gives "E1L2.MAP". A
+// path is taken as it stands, with ".MAP" added when it has no extension.
+std::string MapFileName(const std::string &name)
 {
-    if (!KELVOR_Initialize("TARVIK.GRP", "TARVIK.RTS")) return false;
-    if (!KELVOR_ART_Initialize()) return false;
-    if (!KELVOR_SOUND_Initialize(nullptr)) Say("No sound device: the game runs silent.");
-    KELVOR_INCREMENTATOR_Initialize();
-    KELVOR_CONSOLE_SetGraphicConsoleParams(kFontBase, kTileConsoleBack);
-    KELVOR_CONSOLE_SetConsoleCallback(OnConsoleCommand, 0);
-    if (!KELVOR_GFX_Initialize(g.options.renderer.c_str())) {
-        std::fprintf(stderr, "tarvik: cannot start the renderer '%s'\n", g.options.renderer.c_str());
-        return false;
+    std::string file = name;
+    size_t slash = file.find_last_of('/');
+    if (slash == std::string::npos)
+        for (char &c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (file.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) file += ".MAP";
+    return file;
+}
+
+int32_t ScriptLevelIndex(const Game &g, const std::string &file)
+{
+    for (int32_t i = 0; i < g.script->levelCount && i < 50; ++i) {
+        const LevelEntry &entry = g.script->levels[i];
+        if (strncasecmp(entry.file, file.c_str(), sizeof entry.file) == 0) return i;
     }
-    KELVOR_GFX_SetSystemCommandCallback(OnSystemCommand, 0);
-    KELVOR_ANIMATE_Initialize();
+    return -1;
+}
 
-    auto level = std::make_unique<MapData>();
-    if (!KELVOR_MAP_Load("E1L1.MAP", level.get())) return false;
-    if (!KELVOR_GFX_SetMap(level.get())) return false;
-    KELVOR_ANIMATE_Initialize();
-    g.map = KELVOR_GFX_GetMapAddress();
-    if (!g.map) return false;
-    g.x = level->startX;
-    g.y = level->startY;
-    g.sector = level->startSector;
-    g.angle = level->startAngle & 2047;
-    g.z = KELVOR_ANIMATE_GetFloorHeight(g.sector, g.x, g.y) - kEyeHeight;
-    KELVOR_ANIMATE_ChangeCurrentSector(g.sector);
+std::string ScriptLevelFile(const Game &g, int32_t index)
+{
+    const LevelEntry &entry = g.script->levels[index];
+    return std::string(entry.file, strnlen(entry.file, sizeof entry.file));
+}
 
-    g.script = std::make_unique<ConscriptContext>();
-    std::memset(g.script.get(), 0, sizeof(ConscriptContext));
-    int32_t errors = KELVOR_CONSCRIPT_Compile("GAME.CON", g.script.get());
-    KELVOR_CONSOLE_PrintFormatted("Scripts compiled with %d error(s): %d actor(s), %d state(s).\r\n",
-                                  errors, g.script->actorCount, g.script->stateCount);
-    KELVOR_CONACTORCOMPILER_SetConscriptContext(g.script.get());
-    KELVOR_CONVM_SetFunctionCallback(OnActorRequest);
+// Gives every sprite that shows an actor's tile that actor's behaviour.
+void PlaceActors(Game &g)
+{
+    g.actors.clear();
     for (int32_t a = 0; a < g.script->actorCount && a < 240; ++a) {
         for (int32_t s = 0; s < g.map->spriteCount; ++s) {
             if (g.map->sprites[s].tile != g.script->actors[a].tile) continue;
@@ -183,108 +195,269 @@ bool StartEngine(Game &g)
         }
     }
     KELVOR_CONSOLE_PrintFormatted("%zu actor(s) placed.\r\n", g.actors.size());
+}
+
+// Loads a map and puts the player at its start. The level before stays when
+// the map cannot be loaded.
+bool LoadLevel(Game &g, const std::string &file)
+{
+    auto level = std::make_unique<MapData>();
+    if (!KELVOR_MAP_Load(file.c_str(), level.get())) return false;
+    if (level->startSector < 0 || level->startSector >= level->sectorCount) {
+        KELVOR_CONSOLE_PrintFormatted("Map '%s' has no start sector.\r\n", file.c_str());
+        return false;
+    }
+    // Rising doors of the level before would keep writing into this one.
+    KELVOR_INCREMENTATOR_Destroy();
+    KELVOR_INCREMENTATOR_Initialize();
+    g.openingDoors.clear();
+    if (!KELVOR_GFX_SetMap(level.get())) return false;
+    KELVOR_ANIMATE_Initialize();
+    g.map = KELVOR_GFX_GetMapAddress();
+    if (!g.map) return false;
+
+    GameStatus &s = g.status;
+    s.level = file;
+    ++s.levelsEntered;
+    s.x = level->startX;
+    s.y = level->startY;
+    s.sector = level->startSector;
+    s.angle = level->startAngle & 2047;
+    s.z = KELVOR_ANIMATE_GetFloorHeight(s.sector, s.x, s.y) - kEyeHeight;
+    g.pitchQuarters = 0;
+    s.pitch = 0;
+    g.waypoint = 0;
+    KELVOR_ANIMATE_ChangeCurrentSector(s.sector);
+    KELVOR_ANIMATE_SetCurrentPosition(s.x, s.y, s.z);
+    g.levelIndex = ScriptLevelIndex(g, fs::path(file).filename().string());
+    KELVOR_CONSOLE_PrintFormatted("Entering %s.\r\n", file.c_str());
+    PlaceActors(g);
+    return true;
+}
+
+bool StartEngine(Game &g)
+{
+    if (!KELVOR_Initialize("TARVIK.GRP", "TARVIK.RTS")) return false;
+    if (!KELVOR_ART_Initialize()) return false;
+    if (!KELVOR_SOUND_Initialize(nullptr)) Say("No sound device: the game runs silent.");
+    KELVOR_INCREMENTATOR_Initialize();
+    KELVOR_CONSOLE_SetGraphicConsoleParams(kFontBase, kTileConsoleBack);
+    KELVOR_CONSOLE_SetConsoleCallback(OnConsoleCommand, 0);
+    if (g.options.textConsole) KELVOR_CONSOLE_ShowTextConsole(0);
+    if (!KELVOR_GFX_Initialize(g.options.renderer.c_str())) {
+        std::fprintf(stderr, "tarvik: cannot start the renderer '%s'\n", g.options.renderer.c_str());
+        return false;
+    }
+    KELVOR_GFX_SetSystemCommandCallback(OnSystemCommand, 0);
+    KELVOR_ANIMATE_Initialize();
+    KELVOR_GFX_SetMeshForTile(kTileBeacon, kBeaconModel, kBeaconScale);
+
+    g.script = std::make_unique<ConscriptContext>();
+    std::memset(g.script.get(), 0, sizeof(ConscriptContext));
+    int32_t errors = KELVOR_CONSCRIPT_Compile("GAME.CON", g.script.get());
+    KELVOR_CONSOLE_PrintFormatted("Scripts compiled with %d error(s): %d actor(s), %d state(s), %d level(s).\r\n",
+                                  errors, g.script->actorCount, g.script->stateCount, g.script->levelCount);
+    KELVOR_CONACTORCOMPILER_SetConscriptContext(g.script.get());
+    KELVOR_CONVM_SetFunctionCallback(OnActorRequest);
+
+    std::string first = g.options.map;
+    if (first.empty()) {
+        if (g.script->levelCount < 1) {
+            Say("The scripts name no level.");
+            return false;
+        }
+        first = ScriptLevelFile(g, 0);
+    }
+    if (!LoadLevel(g, first)) return false;
+    if (!g.options.autopilot) {
+        g.mouseGrabbed = KELVOR_INPUT_SetRelativeMouse(1) != 0;
+        KELVOR_CONSOLE_PrintFormatted("Mouse look %s.\r\n", g.mouseGrabbed ? "on" : "on (the window cannot hold the mouse)");
+    }
     KELVOR_MUSIC_Play("MUSIC.MID", 1);
     return true;
 }
 
-// The autopilot walks round the pillar to the door, opens it, crosses into the
-// courtyard and fires at the enemy.
+// Steers towards a point; true once there.
+bool Steer(Game &g, Intent &intent, int32_t x, int32_t y)
+{
+    int32_t dx = x - g.status.x, dy = y - g.status.y;
+    int32_t want = AngleTo(dx, dy);
+    int32_t diff = ((want - g.status.angle + 1024) & 2047) - 1024;
+    if (diff > kTurnSpeed / 2) intent.turn = 1;
+    if (diff < -kTurnSpeed / 2) intent.turn = -1;
+    if (std::abs(dx) + std::abs(dy) <= 160) return true;
+    if (std::abs(diff) < 256) intent.forward = 1;
+    return false;
+}
+
+// The autopilot: on the first level it walks round the pillar to the door,
+// opens it, crosses the courtyard firing at the enemy and takes the exit. On
+// any other map it wanders, turning away from walls.
 Intent Autopilot(Game &g)
 {
     struct Waypoint { int32_t x, y; bool use, fire; };
     static const Waypoint route[] = {
         {1400, 1300, false, false}, {3200, 1300, false, false}, {3800, 2048, false, false},
         {5800, 2048, true, false},  {7600, 2048, false, true},  {7700, 2048, false, true},
+        {kExitX, 600, false, false},    {kExitX, kExitY, false, false},
     };
+    constexpr int32_t kRouteLength = static_cast<int32_t>(sizeof route / sizeof route[0]);
     Intent intent;
-    if (g.waypoint >= static_cast<int32_t>(sizeof route / sizeof route[0])) return intent;
-    const Waypoint &w = route[g.waypoint];
-    int32_t dx = w.x - g.x, dy = w.y - g.y;
-    int32_t want = AngleTo(dx, dy);
-    int32_t diff = ((want - g.angle + 1024) & 2047) - 1024;
-    if (diff > kTurnSpeed / 2) intent.turn = 1;
-    if (diff < -kTurnSpeed / 2) intent.turn = -1;
-    if (std::abs(dx) + std::abs(dy) > 160) {
-        if (std::abs(diff) < 256) intent.forward = 1;
-        // A closed door in the way: use it.
-        if (w.use && !g.doorOpening) intent.use = true;
+    if (g.levelIndex == 0) {
+        if (g.waypoint >= kRouteLength) return intent;
+        const Waypoint &w = route[g.waypoint];
+        if (Steer(g, intent, w.x, w.y)) {
+            intent.use = w.use && g.openingDoors.empty();
+            intent.fire = w.fire;
+            ++g.waypoint;
+        } else if (w.use && g.openingDoors.empty()) {
+            intent.use = true;  // a closed door in the way: use it
+        }
+        return intent;
+    }
+    if (g.wanderTurn > 0) {
+        intent.turn = 1;
+        --g.wanderTurn;
     } else {
-        intent.use = w.use && !g.doorOpening;
-        intent.fire = w.fire;
-        ++g.waypoint;
+        intent.forward = 1;
     }
     return intent;
 }
 
-// Keyboard play: arrows or W A S D walk and turn, E or Space uses, Ctrl or F
-// fires, the key left of 1 toggles the graphic console, Escape quits.
+std::string NextScreenshotName(const Game &g)
+{
+    for (int32_t n = 1; n <= kScreenshotLimit; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tarvik-%04d.tga", n);
+        fs::path path = fs::path(g.options.screenshotFolder) / name;
+        std::error_code error;
+        if (!fs::exists(path, error) && !error) return path.string();
+    }
+    return {};
+}
+
+void TakeScreenshot(Game &g)
+{
+    std::string path = NextScreenshotName(g);
+    if (path.empty()) {
+        Say("No screenshot: every name up to tarvik-9999.tga is taken.");
+        return;
+    }
+    KELVOR_GFX_TakeScreenShot(path.c_str());
+    KELVOR_CONSOLE_PrintFormatted("Screenshot %s\r\n", path.c_str());
+}
+
+void RunCommand(Game &g, const std::string &line);
+
+void ToggleConsole(Game &g)
+{
+    g.status.consoleOpen = !g.status.consoleOpen;
+    g.typed.Clear();
+}
+
+// Keyboard and mouse: arrows or W A S D walk and turn, the mouse turns and
+// looks up and down, E or Space uses, Ctrl or F fires, the backquote opens the
+// console, F12 takes a screenshot, Escape closes the console or quits.
 Intent Keyboard(Game &g)
 {
-    enum : int32_t { kA = 4, kD = 7, kE = 8, kS = 22, kW = 26, kF = 9, kEscape = 41, kSpace = 44,
-                     kGrave = 53, kRight = 79, kLeft = 80, kDown = 81, kUp = 82, kLeftCtrl = 224 };
     Intent intent;
-    if (KELVOR_INPUT_IsKeyDown(kUp) || KELVOR_INPUT_IsKeyDown(kW)) intent.forward += 1;
-    if (KELVOR_INPUT_IsKeyDown(kDown) || KELVOR_INPUT_IsKeyDown(kS)) intent.forward -= 1;
-    if (KELVOR_INPUT_IsKeyDown(kRight) || KELVOR_INPUT_IsKeyDown(kD)) intent.turn += 1;
-    if (KELVOR_INPUT_IsKeyDown(kLeft) || KELVOR_INPUT_IsKeyDown(kA)) intent.turn -= 1;
+    char text[256];
+    std::string typed;
+    while (KELVOR_INPUT_GetText(text, sizeof text) > 0) typed += text;
+    KELVOR_INPUT_GetMouseMotion(&intent.mouseX, &intent.mouseY, nullptr);
+
     int32_t scancode = 0, keycode = 0, pressed = 0;
+    bool enter = false;
     while (KELVOR_INPUT_GetKeyEvent(&scancode, &keycode, &pressed)) {
         if (!pressed) continue;
-        if (scancode == kE || scancode == kSpace) intent.use = true;
-        if (scancode == kF || scancode == kLeftCtrl) intent.fire = true;
-        if (scancode == kGrave) g.options.showConsole = !g.options.showConsole;
-        if (scancode == kEscape) g.quit = true;
+        if (scancode == kKeyGrave) ToggleConsole(g);
+        else if (scancode == kKeyF12) TakeScreenshot(g);
+        else if (g.status.consoleOpen) {
+            if (scancode == kKeyEscape) ToggleConsole(g);
+            else if (scancode == kKeyBackspace) g.typed.Backspace();
+            else if (scancode == kKeyEnter || scancode == kKeyPadEnter) enter = true;
+        } else {
+            if (scancode == kKeyE || scancode == kKeySpace) intent.use = true;
+            if (scancode == kKeyF || scancode == kKeyLeftCtrl) intent.fire = true;
+            if (scancode == kKeyEscape) g.quit = true;
+        }
     }
+    if (g.status.consoleOpen) {
+        // Text typed before Enter in this frame belongs to the line it ends.
+        g.typed.Add(typed);
+        if (enter) RunCommand(g, g.typed.Take());
+        intent.use = intent.fire = false;
+        return intent;  // the keys type: the player stands
+    }
+    if (KELVOR_INPUT_IsKeyDown(kKeyUp) || KELVOR_INPUT_IsKeyDown(kKeyW)) intent.forward += 1;
+    if (KELVOR_INPUT_IsKeyDown(kKeyDown) || KELVOR_INPUT_IsKeyDown(kKeyS)) intent.forward -= 1;
+    if (KELVOR_INPUT_IsKeyDown(kKeyRight) || KELVOR_INPUT_IsKeyDown(kKeyD)) intent.turn += 1;
+    if (KELVOR_INPUT_IsKeyDown(kKeyLeft) || KELVOR_INPUT_IsKeyDown(kKeyA)) intent.turn -= 1;
     return intent;
 }
 
 void Move(Game &g, const Intent &intent)
 {
-    g.angle = (g.angle + intent.turn * kTurnSpeed) & 2047;
-    if (intent.forward != 0 && g.sector >= 0) {
-        int32_t moveX = Cos(g.angle) * kWalkSpeed * intent.forward;
-        int32_t moveY = Sin(g.angle) * kWalkSpeed * intent.forward;
-        int32_t zFile = g.z * 16;
-        KELVOR_ANIMATE_ClipMove(&g.x, &g.y, &zFile, &g.sector, moveX, moveY, kWallDistance, 4 << 8,
-                                (kEyeHeight - 64) << 4, kClipMask);
+    GameStatus &s = g.status;
+    s.angle = (s.angle + intent.turn * kTurnSpeed + intent.mouseX * kMouseTurn) & 2047;
+    int32_t look = g.options.invertMouse ? -intent.mouseY : intent.mouseY;
+    g.pitchQuarters = std::clamp(g.pitchQuarters + look, -kMaxPitch * kPitchQuarters, kMaxPitch * kPitchQuarters);
+    s.pitch = g.pitchQuarters / kPitchQuarters;
+    if (intent.forward != 0 && s.sector >= 0) {
+        int32_t moveX = Cos(s.angle) * kWalkSpeed * intent.forward;
+        int32_t moveY = Sin(s.angle) * kWalkSpeed * intent.forward;
+        if (s.noclip) {
+            s.x += moveX >> 14;
+            s.y += moveY >> 14;
+            int32_t sector = s.sector;
+            KELVOR_ANIMATE_UpdateSector(s.x, s.y, &sector);
+            if (sector >= 0) s.sector = static_cast<int16_t>(sector);
+        } else {
+            int32_t zFile = s.z * 16;
+            int32_t result = KELVOR_ANIMATE_ClipMove(&s.x, &s.y, &zFile, &s.sector, moveX, moveY, kWallDistance,
+                                                     4 << 8, (kEyeHeight - 64) << 4, kClipMask);
+            if (result != 0 && g.options.autopilot) g.wanderTurn = 24;  // blocked: the wanderer turns away
+        }
     }
-    if (g.sector >= 0) g.z = KELVOR_ANIMATE_GetFloorHeight(g.sector, g.x, g.y) - kEyeHeight;
-    KELVOR_ANIMATE_SetCurrentPosition(g.x, g.y, g.z);
+    if (s.sector >= 0) s.z = KELVOR_ANIMATE_GetFloorHeight(s.sector, s.x, s.y) - kEyeHeight;
+    KELVOR_ANIMATE_SetCurrentPosition(s.x, s.y, s.z);
 }
 
 void Use(Game &g)
 {
+    const GameStatus &s = g.status;
     int16_t tagSector = -1, tagWall = -1, tagSprite = -1;
     int32_t distance = 0;
-    KELVOR_ANIMATE_NearTag(g.x, g.y, g.z * 16, g.sector, g.angle, &tagSector, &tagWall, &tagSprite,
-                           &distance, 1024, 1);
-    if (tagSector == kSectorDoor && !g.doorOpening) {
-        g.doorOpening = true;
-        KELVOR_INCREMENTATOR_Add(&g.map->sectors[kSectorDoor].ceilingZ, -1, kDoorOpenCeiling,
-                                 OnDoorOpened, 0);
-        KELVOR_SOUND_Play("DOOR.VOC", 0);
-    }
+    KELVOR_ANIMATE_NearTag(s.x, s.y, s.z * 16, s.sector, s.angle, &tagSector, &tagWall, &tagSprite, &distance,
+                           1024, 1);
+    if (tagSector < 0 || tagSector >= g.map->sectorCount) return;
+    SectorRecord &door = g.map->sectors[tagSector];
+    if (door.lowTag != kDoorTag || g.openingDoors.count(tagSector)) return;
+    g.openingDoors.insert(tagSector);
+    KELVOR_INCREMENTATOR_Add(&door.ceilingZ, -1, door.floorZ + kDoorOpenCeiling, OnDoorOpened, 0);
+    KELVOR_SOUND_Play("DOOR.VOC", 0);
 }
 
 void Fire(Game &g)
 {
+    const GameStatus &s = g.status;
     ++g.shots;
     KELVOR_RTSMANAGER_Play(1);
     int16_t hitSector = -1, hitWall = -1, hitSprite = -1;
-    int32_t hx = 0, hy = 0, hz = g.z * 16;
-    KELVOR_ANIMATE_HitScan(g.x, g.y, g.z * 16, g.sector, Cos(g.angle), Sin(g.angle), 0, &hitSector,
-                           &hitWall, &hitSprite, &hx, &hy, &hz, 1);
+    int32_t hx = 0, hy = 0, hz = s.z * 16;
+    KELVOR_ANIMATE_HitScan(s.x, s.y, s.z * 16, s.sector, Cos(s.angle), Sin(s.angle), 0, &hitSector, &hitWall,
+                           &hitSprite, &hx, &hy, &hz, 1);
     if (hitSector >= 0)
         KELVOR_CONSOLE_PrintFormatted("Shot hits %s %d of sector %d at (%d, %d).\r\n",
                                       hitWall >= 0 ? "wall" : "surface", hitWall >= 0 ? hitWall : 0,
                                       hitSector, hx, hy);
     // The shot strikes an actor that stands in view within a narrow cone.
     for (Actor &actor : g.actors) {
-        const SpriteRecord &s = g.map->sprites[actor.sprite];
-        int32_t dx = s.x - g.x, dy = s.y - g.y;
-        int32_t off = ((AngleTo(dx, dy) - g.angle + 1024) & 2047) - 1024;
+        const SpriteRecord &sprite = g.map->sprites[actor.sprite];
+        int32_t dx = sprite.x - s.x, dy = sprite.y - s.y;
+        int32_t off = ((AngleTo(dx, dy) - s.angle + 1024) & 2047) - 1024;
         if (std::abs(off) < 64 &&
-            KELVOR_ANIMATE_CanSee(g.x, g.y, g.z, g.sector, s.x, s.y, s.z - 256, s.sector))
+            KELVOR_ANIMATE_CanSee(s.x, s.y, s.z, s.sector, sprite.x, sprite.y, sprite.z - 256, sprite.sector))
             actor.state()->wasHit = 1;
     }
 }
@@ -302,70 +475,141 @@ void RunActors(Game &g)
     }
 }
 
-void Write(DisplayList &list, int32_t x, int32_t y, const char *text)
+// An exit sector takes the player to the next level of the script's list
+// (after the last, back to the first; from a map given by file, the first).
+void TakeExit(Game &g)
 {
-    for (; *text && list.count < KELVOR_DISPLAY_LIST_ENTRIES; ++text, x += 6)
-        if (*text != ' ')
-            KELVOR_GFX_AddTileToDisplayList(kFontBase + static_cast<uint8_t>(*text), x, y, &list, -1);
+    if (g.status.sector < 0 || g.map->sectors[g.status.sector].lowTag != kExitTag) return;
+    if (g.script->levelCount < 1) return;
+    int32_t next = g.levelIndex < 0 ? 0 : (g.levelIndex + 1) % std::min(g.script->levelCount, 50);
+    KELVOR_CONSOLE_PrintFormatted("Exit reached in %s.\r\n", g.status.level.c_str());
+    if (!LoadLevel(g, ScriptLevelFile(g, next))) g.quit = true;
+}
+
+void RunCommand(Game &g, const std::string &line)
+{
+    Command command = SplitCommand(line);
+    GameStatus &s = g.status;
+    if (command.word.empty()) return;
+    if (command.word == "help") {
+        Say("Commands: help, where, map NAME, god, noclip, quit.");
+    } else if (command.word == "where") {
+        KELVOR_CONSOLE_PrintFormatted("%s: x %d y %d z %d sector %d angle %d pitch %d\r\n", s.level.c_str(), s.x,
+                                      s.y, s.z, s.sector, s.angle, s.pitch);
+    } else if (command.word == "map") {
+        if (command.argument.empty())
+            Say("usage: map NAME");
+        else
+            LoadLevel(g, MapFileName(command.argument));
+    } else if (command.word == "god") {
+        s.god = !s.god;
+        KELVOR_CONSOLE_PrintFormatted("God mode %s.\r\n", s.god ? "on" : "off");
+    } else if (command.word == "noclip") {
+        s.noclip = !s.noclip;
+        KELVOR_CONSOLE_PrintFormatted("No clipping %s.\r\n", s.noclip ? "on" : "off");
+    } else if (command.word == "quit") {
+        g.quit = true;
+    } else {
+        KELVOR_CONSOLE_PrintFormatted("Unknown command: %s\r\n", line.c_str());
+    }
+}
+
+void Write(DisplayList &list, int32_t x, int32_t y, const std::string &text)
+{
+    for (char c : text) {
+        if (list.count >= KELVOR_DISPLAY_LIST_ENTRIES) break;
+        if (c != ' ') KELVOR_GFX_AddTileToDisplayList(kFontBase + static_cast<uint8_t>(c), x, y, &list, -1);
+        x += 6;
+    }
 }
 
 void Draw(Game &g)
 {
+    const GameStatus &s = g.status;
     std::memset(&g.hud, 0, sizeof g.hud);
     g.hud.width = 320;
     g.hud.height = 200;
-    char line[64];
-    std::snprintf(line, sizeof line, "HEALTH %d  SECTOR %d", g.health, g.sector);
+    char line[96];
+    std::snprintf(line, sizeof line, "HEALTH %d  SECTOR %d  %s%s%s", s.health, s.sector, s.level.c_str(),
+                  s.god ? "  GOD" : "", s.noclip ? "  NOCLIP" : "");
     Write(g.hud, 4, 188, line);
+    if (s.consoleOpen) Write(g.hud, 4, 178, "> " + s.typedLine + "_");
     KELVOR_GFX_SetDisplayList(GFX_LIST_FRONT, &g.hud);
     int32_t status = GFX_VIEW | GFX_LIST_FRONT;
-    if (g.options.showConsole) {
+    if (s.consoleOpen) {
         KELVOR_CONSOLE_GetGraphicConsole(&g.console);
         KELVOR_GFX_SetDisplayList(GFX_LIST_BACK, &g.console);
         status |= GFX_LIST_BACK;
     }
     KELVOR_GFX_SetStatus(status);
-    int32_t period = KELVOR_GFX_Update(g.x, g.z, g.y, g.pitch, g.angle);
+    int32_t period = KELVOR_GFX_Update(s.x, s.z, s.y, s.pitch, s.angle);
     if (!g.options.headless) std::this_thread::sleep_for(std::chrono::milliseconds(period));
 }
 
 void StopEngine()
 {
+    KELVOR_INPUT_SetRelativeMouse(0);
     KELVOR_MUSIC_Stop();
+    KELVOR_CONSOLE_SetConsoleCallback(nullptr, 0);
+    if (game && game->options.textConsole) KELVOR_CONSOLE_HideTextConsole();
     KELVOR_GFX_Destroy();
     KELVOR_SOUND_Destroy();
     KELVOR_INCREMENTATOR_Destroy();
     KELVOR_ART_Destroy();
 }
 
+void RunFrame(Game &g)
+{
+    GameStatus &s = g.status;
+    s.typedLine = g.typed.Text();
+    if (g.options.onFrame) g.options.onFrame(s);
+    for (const std::string &command : commands.TakeAll()) RunCommand(g, command);
+    if (quitRequested.load()) g.quit = true;
+    if (g.quit) return;
+    Intent intent = g.options.autopilot ? Autopilot(g) : Keyboard(g);
+    if (g.quit) return;
+    Move(g, intent);
+    if (intent.use) Use(g);
+    if (intent.fire) Fire(g);
+    KELVOR_INCREMENTATOR_Update();
+    if (s.frame % 8 == 0) RunActors(g);
+    TakeExit(g);
+    s.typedLine = g.typed.Text();
+    Draw(g);
+}
+
 }  // namespace
+
+void RequestQuit() { quitRequested.store(true); }
 
 int RunGame(const GameOptions &options)
 {
     Game g;
     g.options = options;
+    g.status.health = 100;
+    if (g.options.screenshotFolder.empty()) g.options.screenshotFolder = fs::current_path().string();
     game = &g;
+    quitRequested.store(false);
+    commands.TakeAll();
     if (options.headless) KELVOR_SetClock(VirtualClock);
     if (!StartEngine(g)) {
         std::fprintf(stderr, "tarvik: the engine did not start\n%s", KELVOR_CONSOLE_GetLogText());
         StopEngine();
+        KELVOR_SetClock(nullptr);
+        game = nullptr;
         return 1;
     }
-    while (!g.quit && (options.frames == 0 || g.frame < options.frames)) {
-        Intent intent = options.autopilot ? Autopilot(g) : Keyboard(g);
-        Move(g, intent);
-        if (intent.use) Use(g);
-        if (intent.fire) Fire(g);
-        KELVOR_INCREMENTATOR_Update();
-        if (g.frame % 8 == 0) RunActors(g);
-        Draw(g);
-        ++g.frame;
+    while (!g.quit && (options.frames == 0 || g.status.frame < options.frames)) {
+        RunFrame(g);
+        if (g.quit) break;
+        ++g.status.frame;
         if (options.headless) virtualMilliseconds.fetch_add(16);
     }
     if (!options.screenshot.empty()) KELVOR_GFX_TakeScreenShot(options.screenshot.c_str());
-    KELVOR_CONSOLE_PrintFormatted("Ran %d frames: at (%d, %d) in sector %d, health %d, %d shot(s).\r\n",
-                                  g.frame, g.x, g.y, g.sector, g.health, g.shots);
-    if (options.headless) std::fputs(KELVOR_CONSOLE_GetLogText(), stdout);
+    KELVOR_CONSOLE_PrintFormatted("Ran %d frames: at (%d, %d) in sector %d of %s, health %d, %d shot(s).\r\n",
+                                  g.status.frame, g.status.x, g.status.y, g.status.sector, g.status.level.c_str(),
+                                  g.status.health, g.shots);
+    if (options.headless && !options.textConsole) std::fputs(KELVOR_CONSOLE_GetLogText(), stdout);
     StopEngine();
     KELVOR_SetClock(nullptr);
     game = nullptr;

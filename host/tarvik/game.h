@@ -1,23 +1,50 @@
-// The sample game: a player walking the sample level, a door opened by "use",
-// an enemy run by its actor script, a heads-up line and the graphic console.
+// The sample game: levels joined by exits, a player who walks, looks around
+// with the mouse and opens doors, an enemy run by its actor script, a HUD, a
+// console that takes commands, screenshots on F12.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tarvik {
 
-struct GameOptions {
-    std::string dataDirectory;  // where TARVIK.GRP and TARVIK.RTS are
-    std::string renderer;       // plug-in file name
-    bool headless = false;      // no window: the autopilot plays
-    int32_t frames = 0;         // frames to run; 0 runs until the window closes
-    std::string screenshot;     // TGA to take at the end, if any
-    bool showConsole = false;   // graphic console over the view
-    bool autopilot = false;     // the autopilot plays instead of the keyboard
+// What the game shows of itself each frame (tests and the HUD read it).
+struct GameStatus {
+    std::string level;   // the map file being played
+    int32_t levelsEntered = 0;  // maps loaded since the start, the first one included
+    int32_t frame = 0;
+    int32_t x = 0, y = 0, z = 0;
+    int32_t angle = 0;   // engine units
+    int32_t pitch = 0;   // whole degrees, positive looks down
+    int16_t sector = -1;
+    int32_t health = 0;
+    bool god = false;
+    bool noclip = false;
+    bool consoleOpen = false;
+    std::string typedLine;  // the console's line being typed
 };
 
-// Runs the game; returns the process exit code.
+struct GameOptions {
+    std::string renderer;       // plug-in file name
+    bool headless = false;      // no window: frames run on game time, not the clock
+    bool autopilot = false;     // the autopilot plays instead of the keyboard and mouse
+    bool invertMouse = false;   // mouse forward looks down
+    bool textConsole = false;   // the engine's text console takes commands too
+    int32_t frames = 0;         // frames to run; 0 runs until the game quits
+    std::string screenshot;     // TGA to take at the end, if any
+    std::string map;            // a map file to play instead of the first level
+    std::string screenshotFolder;  // where F12 screenshots go (the folder started from)
+    // Called on the game thread at the start of every frame (tests drive the
+    // game through it).
+    std::function<void(const GameStatus &)> onFrame;
+};
+
+// Runs the game in the current directory, which holds its data; returns the
+// process exit code.
 int RunGame(const GameOptions &options);
+
+// Asks the running game to quit at the end of its frame (any thread).
+void RequestQuit();
 
 }  // namespace tarvik

@@ -1,15 +1,15 @@
-// tarvik: the sample host game. It makes its own content, starts the engine
-// on it and plays; "/setup" opens the renderer's configuration instead.
+// tarvik: the sample host game. It finds the data built with it, starts the
+// engine on it and plays; "/setup" opens the renderer's configuration instead.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "content.h"
+#include "command_line.h"
 #include "game.h"
 #include "kelvor.h"
 
@@ -17,31 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kUsage[] =
-    "usage: tarvik [options]\n"
-    "       tarvik /setup\n"
-    "\n"
-    "Plays the sample game. Its content (TARVIK.GRP, TARVIK.RTS) is made on the\n"
-    "spot when the data directory holds none.\n"
-    "\n"
-    "  /setup              open the renderer's configuration dialog and exit\n"
-    "  --headless          no window: the autopilot plays with the headless renderer\n"
-    "  --autopilot         let the autopilot play in the window too\n"
-    "  --frames N          stop after N frames (default: 600 headless, else until closed)\n"
-    "  --renderer FILE     renderer plug-in to load (default: prism, or the headless one)\n"
-    "  --data DIR          game directory (default: the current one if it has TARVIK.GRP,\n"
-    "                      else a fresh temporary directory)\n"
-    "  --screenshot FILE   save a TGA screenshot at the end\n"
-    "  --console           show the graphic console over the view\n"
-    "  --help              this text\n";
-
-fs::path LibraryDirectory()
+fs::path ExecutableDirectory()
 {
     std::error_code error;
     fs::path exe = fs::read_symlink("/proc/self/exe", error);
     if (error) return fs::current_path();
-    return exe.parent_path().parent_path() / "lib";
+    return exe.parent_path();
 }
+
+fs::path LibraryDirectory() { return ExecutableDirectory().parent_path() / "lib"; }
 
 bool HaveDisplay()
 {
@@ -68,78 +52,65 @@ int RunSetup()
     return 0;
 }
 
+// The data folder: --data, else tarvik-data next to the program (the build
+// tree), else share/tarvik beside the program's folder (an installed game).
+std::string FindData(const std::string &given)
+{
+    std::error_code error;
+    if (!given.empty()) return fs::is_regular_file(fs::path(given) / "TARVIK.GRP", error) ? given : "";
+    fs::path exe = ExecutableDirectory();
+    for (const fs::path &candidate : {exe / "tarvik-data", exe.parent_path() / "share" / "tarvik"})
+        if (fs::is_regular_file(candidate / "TARVIK.GRP", error)) return candidate.string();
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    tarvik::GameOptions options;
-    bool framesGiven = false;
-    std::string data;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](const char *name) -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tarvik: %s needs a value\n", name);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (arg == "/setup") return RunSetup();
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--headless") options.headless = true;
-        else if (arg == "--autopilot") options.autopilot = true;
-        else if (arg == "--console") options.showConsole = true;
-        else if (arg == "--frames") { options.frames = std::atoi(value("--frames").c_str()); framesGiven = true; }
-        else if (arg == "--renderer") options.renderer = value("--renderer");
-        else if (arg == "--data") data = value("--data");
-        else if (arg == "--screenshot") options.screenshot = value("--screenshot");
-        else {
-            std::fprintf(stderr, "tarvik: unknown option '%s'\n%s", arg.c_str(), kUsage);
+    tarvik::CommandLine line = tarvik::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+    case tarvik::CommandLine::Action::kSetup:
+        return RunSetup();
+    case tarvik::CommandLine::Action::kHelp:
+        std::fputs(tarvik::kUsage, stdout);
+        return 0;
+    case tarvik::CommandLine::Action::kRefuse:
+        std::fprintf(stderr, "tarvik: %s\n%s", line.error.c_str(), tarvik::kUsage);
+        return 2;
+    case tarvik::CommandLine::Action::kPlay:
+        break;
+    }
+    tarvik::GameOptions &options = line.options;
+    std::error_code error;
+    // Paths the user gave are taken from where tarvik was started; the game
+    // then runs in its data folder.
+    options.screenshotFolder = fs::current_path(error).string();
+    if (!options.screenshot.empty()) options.screenshot = fs::absolute(options.screenshot, error).string();
+    if (!options.map.empty()) {
+        if (!fs::is_regular_file(options.map, error)) {
+            std::fprintf(stderr, "tarvik: '%s' is not a map file\n", options.map.c_str());
             return 2;
         }
+        options.map = fs::absolute(options.map, error).string();
     }
-    if (!options.screenshot.empty()) options.screenshot = fs::absolute(options.screenshot).string();
     if (!HaveDisplay()) options.headless = true;
     if (options.headless) options.autopilot = true;
-    if (options.headless && !framesGiven) options.frames = 600;
+    if (options.headless && !line.framesGiven) options.frames = 600;
     if (options.renderer.empty())
         options.renderer =
             (LibraryDirectory() / (options.headless ? "libkelvor_headless.so" : "libprism.so")).string();
 
-    bool temporary = false;
+    std::string data = FindData(line.dataDirectory);
     if (data.empty()) {
-        if (fs::exists("TARVIK.GRP")) {
-            data = fs::current_path().string();
-        } else {
-            std::string pattern = (fs::temp_directory_path() / "tarvik-XXXXXX").string();
-            if (!mkdtemp(pattern.data())) {
-                std::perror("tarvik: temporary directory");
-                return 1;
-            }
-            data = pattern;
-            temporary = true;
-        }
-    }
-    std::error_code error;
-    fs::create_directories(data, error);
-    if (!fs::exists(fs::path(data) / "TARVIK.GRP")) {
-        std::string reason;
-        if (!tarvik::WriteSampleGame(data, &reason)) {
-            std::fprintf(stderr, "tarvik: %s\n", reason.c_str());
-            return 1;
-        }
-    }
-    if (chdir(data.c_str()) != 0) {
-        std::perror("tarvik: data directory");
+        std::fprintf(stderr, "tarvik: no game data (TARVIK.GRP) in %s\n",
+                     line.dataDirectory.empty() ? (ExecutableDirectory() / "tarvik-data").c_str()
+                                                : line.dataDirectory.c_str());
         return 1;
     }
-    int result = tarvik::RunGame(options);
-    if (temporary) {
-        fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(data, error);
+    if (chdir(data.c_str()) != 0) {
+        std::perror("tarvik: data folder");
+        return 1;
     }
-    return result;
+    return tarvik::RunGame(options);
 }

@@ -277,6 +277,16 @@ void GuiWindow::InjectKey(Key key, int32_t character, bool ctrl, bool shift, boo
     e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
     e.key.keysym.mod = mod;
     SDL_PushEvent(&e);
+    // A printable key also types its character into a focused text field,
+    // as the keyboard's text input would.
+    if (down && key == Key::kCharacter && !ctrl && !alt && character > ' ' && character < 127) {
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        text.text.windowID = e.key.windowID;
+        const char typed = static_cast<char>(shift && character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character);
+        text.text.text[0] = typed;
+        SDL_PushEvent(&text);
+    }
 }
 
 void GuiWindow::InjectModifiers(bool ctrl, bool shift, bool alt)

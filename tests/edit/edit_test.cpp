@@ -116,14 +116,24 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
              EXPECT_EQ(Across(m, {256, 512}, {256, 256}), 0);
              EXPECT_EQ(m.sectors[2].floorZ, m.sectors[0].floorZ);
          }},
+        {"draw a new sector around the start and a sprite",
+         [](Editor &e) {
+             return e.DrawSector({{448, 128}, {768, 128}, {768, 640}, {448, 640}}, DrawMode::NewSectorInside);
+         },
+         [](const Map &m) {
+             EXPECT_EQ(m.startSector, 2);
+             EXPECT_EQ(m.sprites[0].sector, 2);
+             EXPECT_EQ(m.sprites[1].sector, 1);
+         }},
         {"split A along its diagonal",
-         [](Editor &e) { return e.SplitSector(0, 0, 2); },
+         [](Editor &e) { return e.SplitSector(0, 1, 3); },
          [](const Map &m) {
              ASSERT_EQ(m.sectors.size(), 3u);
              EXPECT_EQ(m.sectors[0].wallCount, 3);
              EXPECT_EQ(m.sectors[2].wallCount, 3);
-             EXPECT_EQ(Across(m, {1024, 1024}, {0, 0}), 2);
+             EXPECT_EQ(Across(m, {0, 1024}, {1024, 0}), 2);
              EXPECT_EQ(Across(m, {1024, 0}, {1024, 1024}), 1);  // the link to B survives
+             EXPECT_EQ(m.sprites[0].sector, 2);                  // (700, 200) is in the cut-off part
          }},
         {"join A and B",
          [](Editor &e) { return e.JoinSectors(1, 0); },
@@ -197,6 +207,12 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
          [](const Map &m) {
              EXPECT_EQ(m.sectors[0].floorZ, -200);
              EXPECT_EQ(m.sectors[1].floorZ, -200);
+         }},
+        {"a point of A set by hand parts the shared walls: the link goes",
+         [](Editor &e) { return e.SetField({Ref{Kind::Point, 2}}, "x", 1000); },
+         [](const Map &m) {
+             EXPECT_EQ(Across(m, {1024, 0}, {1000, 1024}), -1);
+             EXPECT_EQ(Across(m, {1024, 1024}, {1024, 0}), -1);
          }},
         {"move the start",
          [](Editor &e) { return e.SetStart({1500, 300}, -1000, 512); },

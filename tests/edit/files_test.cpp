@@ -40,6 +40,8 @@ TEST(EditFiles, MapsOpenAndSaveByteForByte)
     } cases[] = {
         {"builder rooms with a pillar and a slope", [] { return Encoded(Rooms()); }},
         {"a capacity map", [] { return Encoded(kelvor::gamedata::CapacityMap()); }},
+        {"the sample game's first level", [] { return kelvor::test::ReadFile(KELVOR_SAMPLE_LEVEL_ONE); }},
+        {"the sample game's second level", [] { return kelvor::test::ReadFile(KELVOR_SAMPLE_LEVEL_TWO); }},
         {"heights off the 16 grid and bytes after the last record",
          [] {
              MapFile m = Rooms();
@@ -66,6 +68,7 @@ TEST(EditFiles, MapsOpenAndSaveByteForByte)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> bytes = c.bytes();
+        ASSERT_GT(bytes.size(), 22u);
         kelvor::test::WriteFile("in.map", bytes);
         Map map;
         std::string error;

@@ -1,7 +1,8 @@
 // kelvor-edit's window under a virtual X server, driven by scripted input:
 // a room drawn, split corner to corner, one floor raised twice and once
-// undone, saved; then the views photographed. The saved file must be the map
-// the editing library makes from the same operations.
+// undone, saved; then the views photographed, the 3D view with a small
+// archive's art. The saved file must be the map the editing library makes
+// from the same operations.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "art_writer.h"
 #include "edit_map.h"
+#include "grp_writer.h"
 #include "stb_image.h"
 #include "test_support.h"
 
@@ -80,7 +83,17 @@ TEST(EditorWindow, ScriptedSessionSavesTheExpectedMapAndDrawsBothViews)
 {
     kelvor::test::ScopedWorkDir dir;
     std::ofstream("session.txt") << kScript;
-    const std::string command = std::string(KELVOR_EDIT) + " room.map --script session.txt";
+    // An archive whose tile 0 (what new sectors and walls show) is plain
+    // palette colour 1, pure red; every other colour grey.
+    std::vector<uint8_t> rgb(768, 32);
+    rgb[3] = 63, rgb[4] = 0, rgb[5] = 0;
+    kelvor::gamedata::ArtTile red;
+    red.width = red.height = 16;
+    red.pixels.assign(16 * 16, 1);
+    const std::vector<uint8_t> grp = kelvor::gamedata::WriteGrp(
+        {{"PALETTE.DAT", kelvor::gamedata::WritePalette(rgb)}, {"TILES000.ART", kelvor::gamedata::WriteArt(0, {red})}});
+    std::ofstream("TEST.GRP", std::ios::binary).write(reinterpret_cast<const char *>(grp.data()), grp.size());
+    const std::string command = std::string(KELVOR_EDIT) + " room.map --grp TEST.GRP --script session.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     // The same edits through the library.
@@ -109,14 +122,13 @@ TEST(EditorWindow, ScriptedSessionSavesTheExpectedMapAndDrawsBothViews)
     EXPECT_TRUE(Near(plan.At(600, 104), 235, 235, 235, 4)) << "the one-sided north wall";
     EXPECT_TRUE(Near(plan.At(720, 440), 220, 60, 60, 4)) << "the two-sided diagonal";
 
+    // The 3D view from the player start: walls, floor and ceiling in the
+    // archive's red tile at full brightness (shade 0).
     const Picture view = Load("view.png");
     ASSERT_EQ(view.width, 1280);
-    // Without art every surface shows the checker of the palette's lightest
-    // and middle grey, at full brightness (shade 0).
-    for (auto [x, y] : {std::pair{300, 200}, std::pair{300, 650}}) {
+    for (auto [x, y] : {std::pair{300, 60}, std::pair{300, 360}, std::pair{300, 650}}) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
-        const uint8_t *p = view.At(x, y);
-        EXPECT_TRUE(Near(p, 252, 252, 252, 8) || Near(p, 128, 128, 128, 8));
+        EXPECT_TRUE(Near(view.At(x, y), 252, 0, 0, 8));
     }
 }
 

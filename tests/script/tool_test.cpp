@@ -75,4 +75,51 @@ TEST(KelvorCon, ReadsFromAnArchiveAndExplainsItsUsage)
     EXPECT_EQ(RunTool("").status, 2);
 }
 
+TEST(KelvorCon, WarnsWhereTheAssemblerPassesOverBodyText)
+{
+    kelvor::test::ScopedWorkDir dir;
+    kelvor::test::WriteFile("game.con", std::string("define ACTWALK 7\n"
+                                                   "state dance\n"
+                                                   "  killit\n"
+                                                   "ends\n"
+                                                   "actor 1 5\n"
+                                                   "  ifcanseetarget {\n"
+                                                   "    kilit\n"
+                                                   "  }\n"
+                                                   "  action ACTWLK\n"
+                                                   "  if 3 { quote 1 }\n"
+                                                   "  state quikget\n"
+                                                   "  state dance\n"
+                                                   "  ifdead { killit\n"
+                                                   "enda\n"
+                                                   "actor 2 5 } killit\tquote\n"
+                                                   "enda\n"));
+    ToolRun run = RunTool("compile game.con");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "game.con: 0 errors")) << run.output;
+    const char *expected[] = {
+        "game.con:7: warning: unknown word 'kilit' is passed over (did you mean 'killit'?)",
+        "game.con:9: warning: operand 'ACTWLK' of 'action' is neither a define nor a number (it reads as 0)",
+        "game.con:10: warning: 'if' is read as 'ifaction'",
+        "game.con:11: warning: state 'quikget' is called but never defined",
+        "game.con:12: warning: state 'dance' is defined, but only calls to quikget",
+        "game.con:13: warning: '{' is never closed",
+        "game.con:15: warning: '}' closes no '{'",
+        "game.con:15: warning: unknown word 'killit\tquote' is passed over (a tab does not separate words)",
+        "game.con: 8 warnings in actor and state bodies",
+    };
+    for (const char *line : expected) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(Contains(run.output, line)) << run.output;
+    }
+
+    // Header leftovers, whole keywords, defines and balanced blocks draw nothing.
+    kelvor::test::WriteFile("clean.con", std::string("define ACTWALK 7\nstate quikget\n  quote 2\nends\n"
+                                                    "actor 1 5 ACTWALK 3\n  ifrnd 16 { action ACTWALK }\n"
+                                                    "  else ifp 1 ifcount 0x10 { state quikget }\nenda\n"));
+    run = RunTool("compile clean.con");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(Contains(run.output, "warning")) << run.output;
+}
+
 }  // namespace

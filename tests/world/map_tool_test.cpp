@@ -124,6 +124,35 @@ TEST(MapTool, PrintsHeaderCountsAndReport)
     EXPECT_EQ(RunTool("").status, 2);
 }
 
+// Damage that spreads over every wall is reported per sector, and walls that
+// all cross each other per wall: the report grows with the map, not with the
+// product of its tables.
+TEST(MapCheck, WidespreadDamageIsReportedLinearly)
+{
+    MapFile m = SoundMap();
+    m.walls.resize(2000);
+    for (size_t w = 0; w < m.walls.size(); ++w) {
+        // Spokes through one centre: every wall crosses every other.
+        const int32_t angle = static_cast<int32_t>(w);
+        m.walls[w].x = (angle % 2 ? 1 : -1) * (1000 + angle);
+        m.walls[w].y = (angle % 2 ? 1 : -1) * (3 * angle - 2000);
+        m.walls[w].nextPoint = static_cast<int16_t>(w ^ 1);
+        m.walls[w].nextWall = m.walls[w].nextSector = -1;
+    }
+    m.sectors.assign(300, m.sectors[0]);
+    for (SectorRecord &s : m.sectors) s.firstWall = 0, s.wallCount = 2000;
+    size_t shared = 0, crossings = 0, total = 0;
+    kelvor::tools::CheckMap(kelvor::tools::ViewOf(m), [&](const kelvor::tools::Problem &p) {
+        shared += p.kind == kelvor::tools::ProblemKind::SharedWalls;
+        crossings += p.kind == kelvor::tools::ProblemKind::WallsCross;
+        ++total;
+    });
+    EXPECT_EQ(shared, 299u);
+    EXPECT_GT(crossings, 0u);
+    EXPECT_LE(crossings, 2000u);
+    EXPECT_LT(total, 10000u);
+}
+
 // Damage repeated over many walls is reported in full by the checker and
 // printed as the first few of each kind plus a count.
 TEST(MapTool, ManyProblemsArePrintedFirstFewThenCounted)

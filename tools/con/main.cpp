@@ -13,6 +13,7 @@
 #include "kelvor.h"
 #include "script/assembler.h"
 #include "script/compiler.h"
+#include "script_lint.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ const char kUsage[] =
     "reports how many entries each table received, then every problem with its\n"
     "file and line: unknown words (the errors the engine counts), includes that\n"
     "were not compiled, entries dropped from full tables and shortened words.\n"
+    "Then it reads every actor and state body the way the assembler does and\n"
+    "warns about what the assembler passes over in silence: unknown or misspelt\n"
+    "words, words it reads as another command, operands that are neither defines\n"
+    "nor numbers, braces that do not balance and state calls that do nothing.\n"
     "'assemble' also turns actor number ACTOR (counted from 0), or every actor,\n"
     "into bytecode and prints its listing.\n"
     "\n"
@@ -38,8 +43,9 @@ const char kUsage[] =
     "  --bytes            with 'assemble', also print the program's bytes\n"
     "  --help             show this text\n"
     "\n"
-    "exit status: 0 for a clean compile, 1 when errors were counted, 2 when the\n"
-    "script cannot be opened or the arguments are wrong.\n";
+    "exit status: 0 for a clean compile, 1 when errors were counted or a body\n"
+    "drew a warning, 2 when the script cannot be opened or the arguments are\n"
+    "wrong.\n";
 
 // Collects the compiler's findings in order.
 class Findings : public kelvor::engine::script::CompileObserver {
@@ -63,6 +69,14 @@ public:
         std::string limit = std::strcmp(what, "body") == 0 ? "12287" : "255";
         Add(file, line, std::string("warning: ") + what + " longer than " + limit + " characters was shortened");
     }
+    void BodyStored(const char *file, int32_t line, bool state, int32_t index) override
+    {
+        std::vector<kelvor::tools::con::BodyPlace> &places = state ? states : actors;
+        if (index >= 0 && static_cast<size_t>(index) >= places.size()) places.resize(static_cast<size_t>(index) + 1);
+        if (index >= 0) places[static_cast<size_t>(index)] = {file, line};
+    }
+
+    std::vector<kelvor::tools::con::BodyPlace> actors, states;
 
 private:
     void Add(const char *file, int32_t line, const std::string &message)
@@ -187,6 +201,13 @@ int main(int argc, char **argv)
     std::printf("%s: %d error%s\n", script, errors, errors == 1 ? "" : "s");
     PrintCounts(*context);
     for (const std::string &line : findings.lines) std::printf("%s\n", line.c_str());
+    std::vector<kelvor::tools::con::Warning> warnings =
+        kelvor::tools::con::CheckBodies(*context, findings.actors, findings.states);
+    for (const kelvor::tools::con::Warning &w : warnings)
+        std::printf("%s:%d: warning: %s\n", w.file.c_str(), w.line, w.message.c_str());
+    if (!warnings.empty())
+        std::printf("%s: %zu warning%s in actor and state bodies\n", script, warnings.size(),
+                    warnings.size() == 1 ? "" : "s");
 
     if (assemble) {
         KELVOR_CONACTORCOMPILER_SetConscriptContext(context.get());
@@ -203,5 +224,5 @@ int main(int argc, char **argv)
         }
         for (int32_t actor = first; actor <= last; ++actor) AssembleOne(*context, actor, options.bytes);
     }
-    return errors == 0 ? 0 : 1;
+    return errors == 0 && warnings.empty() ? 0 : 1;
 }

@@ -141,6 +141,15 @@ __int128 Area(const std::vector<Point> &pts)
     return a;
 }
 
+// Sprites of sector `from`, and the player start, that lie inside sector `to`
+// (cut out of `from`) move to it.
+void MoveContents(Map &m, int32_t from, int32_t to)
+{
+    for (SpriteRecord &sp : m.sprites)
+        if (sp.sector == from && detail::InsideSector(m, to, sp.x, sp.y)) sp.sector = I16(to);
+    if (m.startSector == from && detail::InsideSector(m, to, m.startX, m.startY)) m.startSector = I16(to);
+}
+
 }  // namespace
 
 struct Editor::History {
@@ -303,6 +312,7 @@ Result Editor::DrawSector(const std::vector<Point> &input, DrawMode mode, int32_
             }
         }
         int32_t s = detail::AppendSector(m, record, {outer});
+        if (container >= 0) MoveContents(m, container, s);
         t.after.push_back(s);
         if (created) *created = s;
         return Result{};
@@ -347,8 +357,7 @@ Result Editor::SplitSector(int32_t sector, int32_t wallA, int32_t wallB, int32_t
         detail::ReplaceSectorWalls(m, sector, keep);
         SectorRecord record = m.sectors[U(sector)];
         int32_t s = detail::AppendSector(m, record, split);
-        for (SpriteRecord &sp : m.sprites)
-            if (sp.sector == sector && detail::InsideSector(m, s, sp.x, sp.y)) sp.sector = I16(s);
+        MoveContents(m, sector, s);
         t.after = {sector, s};
         if (created) *created = s;
         return Result{};

@@ -59,6 +59,7 @@ private:
     {
         found_(Problem{kind, static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)});
     }
+    static size_t U(int32_t i) { return static_cast<size_t>(i); }
     const WallRecord &Wall(int32_t w) const { return m_.walls[static_cast<size_t>(w)]; }
     bool IsWall(int64_t w) const { return w >= 0 && w < walls_; }
 
@@ -190,7 +191,7 @@ private:
     }
 
     // Walls whose insides cross (touching at ends and running along each
-    // other do not count): a sweep over x, each pair reported once, as found.
+    // other do not count): a sweep over x, pairs reported as found.
     void Crossings()
     {
         struct Segment {
@@ -213,6 +214,10 @@ private:
         });
         std::vector<uint32_t> active;  // indexes into segs whose maxX reaches the sweep line
         int64_t tests = 0;
+        // Each wall is named in at most one reported crossing unless it is
+        // the other's first: every crossing wall is reported, and the report
+        // stays linear in the map however many pairs cross.
+        std::vector<uint8_t> crossing(static_cast<size_t>(walls_), 0);
         for (size_t i = 0; i < segs.size(); ++i) {
             const Segment &s = segs[i];
             size_t keep = 0;
@@ -225,7 +230,9 @@ private:
                     return;
                 }
                 if (t.maxY < s.minY || t.minY > s.maxY) continue;
-                if (Cross(s, t)) Add(ProblemKind::WallsCross, std::min(s.wall, t.wall), std::max(s.wall, t.wall));
+                if (!Cross(s, t) || (crossing[U(s.wall)] && crossing[U(t.wall)])) continue;
+                crossing[U(s.wall)] = crossing[U(t.wall)] = 1;
+                Add(ProblemKind::WallsCross, std::min(s.wall, t.wall), std::max(s.wall, t.wall));
             }
             active.resize(keep);
             active.push_back(static_cast<uint32_t>(i));

@@ -46,7 +46,7 @@ enum class ProblemKind : uint8_t {
     OuterLoopFacing,    // a: sector, b: first wall of the loop
     InnerLoopFacing,    // a: sector, b: first wall of the loop
     ZeroLength,         // a: wall
-    WallsCross,         // a: wall, b: the other wall
+    WallsCross,         // a: wall, b: the other wall (each crossing wall in one report at least)
     SpriteSector,       // a: sprite, b: its sector
     CrossingsUnchecked, // a: walls left out of the crossing test (too many overlap)
     Count

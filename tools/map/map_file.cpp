@@ -1,40 +1,37 @@
 #include "map_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 #include <vector>
 
 namespace kelvor::tools {
 
 namespace {
 
+// The whole of a regular file. Directories, FIFOs and devices are refused
+// before they are opened, so nothing blocks or reads without end.
 bool ReadRegularFile(const std::string &path, std::vector<uint8_t> *bytes, std::string *error)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *error = "'" + path + "': " + std::strerror(errno);
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec) {
+        *error = "'" + path + "': " + ec.message();
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!std::filesystem::is_regular_file(status)) {
         *error = "'" + path + "': not a regular file";
-        ::close(fd);
         return false;
     }
-    bytes->resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < bytes->size()) {
-        ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (ec || !in) {
+        *error = "'" + path + "': cannot be read";
+        return false;
     }
-    ::close(fd);
-    bytes->resize(got);
+    bytes->resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char *>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    bytes->resize(static_cast<size_t>(in.gcount()));
     return true;
 }
 

@@ -86,6 +86,14 @@ using kelvor::platform::Key;
 constexpr int32_t kHeightStep = 1024;  // file z units (64 map z units) per height key press
 constexpr int32_t kSlopeStep = 256;
 
+bool Contains(const kelvor::edit::Map &map, const Ref &r)
+{
+    const size_t count = r.kind == Kind::Sector   ? map.sectors.size()
+                         : r.kind == Kind::Sprite ? map.sprites.size()
+                                                  : map.walls.size();
+    return r.index >= 0 && static_cast<size_t>(r.index) < count;
+}
+
 std::string SurfaceName(Surface s)
 {
     switch (s) {
@@ -182,15 +190,19 @@ private:
     std::string askSavePath_;
     bool afterSaveQuit_ = false;
     bool askQuit_ = false;
+    bool askName_ = false;
+    char nameBuffer_[1024] = {};
 
     // Scripted input.
     std::vector<ScriptStep> script_;
     size_t scriptAt_ = 0;
     int32_t scriptWait_ = 0;
     std::string screenshot_;
+    std::optional<ScriptStep> keyUp_;
 
     // Test play.
     int64_t playing_ = 0;
+    std::string playFile_;
     std::string title_;
 };
 
@@ -222,7 +234,7 @@ void EditorApp::RefreshProblems()
 bool EditorApp::Save(const std::string &path, bool force)
 {
     if (path.empty()) {
-        status_ = "no file name: start the editor with one";
+        askName_ = true;  // the file name first, then the save
         return false;
     }
     RefreshProblems();
@@ -236,6 +248,7 @@ bool EditorApp::Save(const std::string &path, bool force)
         status_ = "not saved: " + error;
         return false;
     }
+    path_ = path;
     editor_.MarkSaved();
     status_ = "saved " + path;
     return true;
@@ -249,9 +262,13 @@ void EditorApp::TestPlay()
     }
     const std::string directory = kelvor::platform::ExecutableDirectory();
     const std::string tarvik = (std::filesystem::path(directory) / "tarvik").string();
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("kelvor-edit-play-" + std::to_string(std::random_device{}()) + ".map"))
-            .string();
+    // One file per session, written again for each play and removed at the
+    // end (the game reads it once, at its start).
+    if (playFile_.empty())
+        playFile_ = (std::filesystem::temp_directory_path() /
+                     ("kelvor-edit-play-" + std::to_string(std::random_device{}()) + ".map"))
+                        .string();
+    const std::string &file = playFile_;
     std::string error;
     if (!kelvor::edit::SaveMap(file, editor_.map(), &error)) {
         status_ = "test play: " + error;
@@ -282,6 +299,13 @@ Point EditorApp::Cursor() const
 
 void EditorApp::UpdateHover()
 {
+    // What an undo or a deletion took away leaves the selection.
+    const auto &map = editor_.map();
+    std::erase_if(selection_, [&](const Ref &r) { return !Contains(map, r); });
+    if (pressed_.kind != Kind::None && !Contains(map, pressed_)) {
+        pressed_ = Ref{};
+        dragging_ = false;
+    }
     if (!plan_) return;
     const int32_t radius = static_cast<int32_t>(std::ceil(8 / camera_.scale));
     const unsigned kinds = drawing_ ? 1u << static_cast<unsigned>(Kind::Point) : ~0u;
@@ -290,6 +314,13 @@ void EditorApp::UpdateHover()
 
 void EditorApp::StepScript()
 {
+    // A key goes up the frame after it went down, so that the panels see it
+    // pressed too.
+    if (keyUp_) {
+        window_.InjectKey(keyUp_->key, keyUp_->character, keyUp_->ctrl, keyUp_->shift, keyUp_->alt, false);
+        keyUp_.reset();
+        return;
+    }
     if (scriptAt_ >= script_.size()) return;
     if (scriptWait_ > 0) {
         --scriptWait_;
@@ -302,7 +333,7 @@ void EditorApp::StepScript()
     case ScriptStep::kWheel: window_.InjectWheel(static_cast<float>(step.count)); break;
     case ScriptStep::kKey:
         window_.InjectKey(step.key, step.character, step.ctrl, step.shift, step.alt, true);
-        window_.InjectKey(step.key, step.character, step.ctrl, step.shift, step.alt, false);
+        keyUp_ = step;
         break;
     case ScriptStep::kHold: window_.InjectModifiers(step.ctrl, step.shift, step.alt); break;
     case ScriptStep::kWait: scriptWait_ = std::max(0, step.count - 1); break;
@@ -403,7 +434,7 @@ void EditorApp::HandleEvent(const InputEvent &event)
         return;
     }
     if (event.kind != InputEvent::kKeyDown || event.forPanels) return;
-    if (askSave_ || askQuit_) return;  // the question's own keys
+    if (askSave_ || askQuit_ || askName_) return;  // the question's own keys
     if (tileBrowser_) {
         if (event.key == Key::kEscape) tileBrowser_ = false;
         return;
@@ -566,6 +597,10 @@ void EditorApp::HandlePlanKey(const InputEvent &event)
         // The point of the wall nearest the pointer.
         const auto &map = editor_.map();
         const WallRecord &a = map.walls[hover_.index];
+        if (a.nextPoint < 0 || a.nextPoint >= static_cast<int32_t>(map.walls.size())) {
+            status_ = "insert: the wall has no end point";
+            return;
+        }
         const WallRecord &b = map.walls[a.nextPoint];
         const Point m = MouseMap();
         const double ex = static_cast<double>(b.x) - a.x, ey = static_cast<double>(b.y) - a.y;
@@ -654,7 +689,7 @@ void EditorApp::HandlePlanMouse(const InputEvent &event)
             const Point to = snap_ ? kelvor::edit::Snap(MouseMap(), gridStep_) : MouseMap();
             if (pressed_.kind == Kind::Point) {
                 Commit(editor_.MovePoint(pressed_.index, to), "point moved");
-            } else {
+            } else if (pressed_.index < static_cast<int32_t>(editor_.map().sprites.size())) {
                 const SpriteRecord &sprite = editor_.map().sprites[pressed_.index];
                 Commit(editor_.MoveSprite(pressed_.index, to, sprite.z), "sprite moved");
             }
@@ -704,6 +739,10 @@ void EditorApp::Adjust3D(const std::string &field, int32_t delta)
         }
     } else {
         target = {Kind::Wall, hit_.index};
+        if (!Contains(map, target)) {
+            status_ = "point at a surface";
+            return;
+        }
         if (field == "height") {
             // A step moves the neighbour's floor or ceiling; a plain wall its
             // own sector's floor.
@@ -822,6 +861,7 @@ void EditorApp::DrawFrame()
             editor_.map(), ray, [&](int32_t s, bool ceiling, double x, double y) { return view3d_.Height(s, ceiling, x, y); },
             [&](int32_t tile, int32_t *w, int32_t *h) { art_.TileSize(tile, w, h); },
             [&](int32_t tile, double u, double v) { return art_.Opaque(tile, u, v); });
+        view3d_.DrawHighlight(camera3d_, hit_);
     }
 }
 
@@ -925,8 +965,23 @@ void EditorApp::PropertiesPanel()
         ImGui::TextWrapped("Nothing selected. Click a sector, wall, point or sprite; Shift+click selects more.");
         ImGui::Separator();
         ImGui::Text("map version %d", map.version);
-        ImGui::Text("start %d, %d  z %d (file %d)  angle %d  sector %d", map.startX, map.startY, map.startZ >> 4,
-                    map.startZ, map.startAngle, map.startSector);
+        ImGui::Text("player start (P puts it at the pointer)");
+        // The start's point, height (map z units) and angle; its sector
+        // follows the point.
+        int values[4] = {map.startX, map.startY, map.startZ >> 4, map.startAngle};
+        const char *labels[4] = {"start x", "start y", "start z", "start angle"};
+        for (int i = 0; i < 4; ++i) {
+            ImGui::SetNextItemWidth(110);
+            if (ImGui::InputInt(labels[i], &values[i], 0, 0, ImGuiInputTextFlags_EnterReturnsTrue)) {
+                const int32_t z = i == 2 ? values[2] * 16 : map.startZ;
+                Commit(editor_.SetStart({values[0], values[1]}, z, static_cast<int16_t>(values[3])), "player start set");
+            }
+            if (i == 2 && (map.startZ & 15) != 0) {
+                ImGui::SameLine();
+                ImGui::TextDisabled("+%d/16 (file %d)", map.startZ & 15, map.startZ);
+            }
+        }
+        ImGui::Text("start sector %d", map.startSector);
     }
     auto section = [&](const char *title, Kind kind, const std::vector<Ref> &refs) {
         if (refs.empty()) return;
@@ -1071,6 +1126,30 @@ void EditorApp::SaveQuestion()
         ImGui::EndPopup();
     }
 
+    if (askName_) ImGui::OpenPopup("Save as");
+    if (ImGui::BeginPopupModal("Save as", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::Text("File name for the new map:");
+        if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+        const bool entered =
+            ImGui::InputText("##name", nameBuffer_, sizeof nameBuffer_, ImGuiInputTextFlags_EnterReturnsTrue);
+        bool close = false;
+        if ((ImGui::Button("Save") || entered) && nameBuffer_[0] != 0) {
+            close = true;
+            if (Save(nameBuffer_, false) && afterSaveQuit_) quit_ = true;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+            close = true;
+            afterSaveQuit_ = false;
+            status_ = "not saved";
+        }
+        if (close) {
+            askName_ = false;
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+    }
+
     if (askQuit_) ImGui::OpenPopup("Unsaved changes");
     if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::Text("The map has changes that are not saved.");
@@ -1079,7 +1158,7 @@ void EditorApp::SaveQuestion()
             close = true;
             afterSaveQuit_ = true;
             if (Save(path_, false)) quit_ = true;
-            else if (!askSave_) afterSaveQuit_ = false;  // the save failed: stay
+            else if (!askSave_ && !askName_) afterSaveQuit_ = false;  // the save failed: stay
         }
         ImGui::SameLine();
         if (ImGui::Button("Quit without saving")) {
@@ -1198,6 +1277,10 @@ int EditorApp::Run()
             "kelvor-edit - " + (path_.empty() ? std::string("(new map)") : path_) + (editor_.Modified() ? " *" : "");
         if (title != title_) window_.SetTitle(title_ = title);
         if (playing_ && !kelvor::platform::ProcessRunning(playing_)) playing_ = 0;
+    }
+    if (!playFile_.empty() && !kelvor::platform::ProcessRunning(playing_)) {
+        std::error_code ignored;
+        std::filesystem::remove(playFile_, ignored);
     }
     art_.ReleaseTextures();
     view3d_.Stop();

@@ -9,9 +9,10 @@
 //   drag X1 Y1 X2 Y2 [right|middle]   press at the first point, move, release
 //                       at the second
 //   wheel N             turn the wheel N notches (positive zooms in)
-//   key [ctrl+][shift+][alt+]NAME   press and release a key: a character or
-//                       one of escape enter tab backspace delete insert home
-//                       end pageup pagedown left right up down f1 .. f12
+//   key [ctrl+][shift+][alt+]NAME   press a key and release it the next frame:
+//                       a character or one of escape enter tab backspace
+//                       delete insert home end pageup pagedown left right up
+//                       down f1 .. f12
 //   hold [ctrl] [shift] [alt]       modifiers held for the clicks that follow
 //   wait N              let N frames pass
 //   screenshot FILE     write the window's picture as PNG

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/args.h"
 #include "edit_map.h"
 #include "editor_app.h"
 
@@ -44,52 +46,40 @@ int Usage(const std::string &problem)
 
 int main(int argc, char **argv)
 {
-    kelvor::tools::EditorOptions options;
-    std::string resaveIn, resaveOut, check;
-    bool resave = false, checking = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        auto value = [&](std::string *out) {
-            if (i + 1 >= argc) return false;
-            *out = argv[++i];
-            return true;
-        };
-        if (argument == "--help" || argument == "-h") {
-            std::printf("%s%s", kUsage, kelvor::tools::kKeyTable);
-            return 0;
-        } else if (argument == "--grp") {
-            if (!value(&options.grp)) return Usage("--grp needs a file");
-        } else if (argument == "--search-dir") {
-            if (!value(&options.searchDir)) return Usage("--search-dir needs a directory");
-        } else if (argument == "--script") {
-            if (!value(&options.script)) return Usage("--script needs a file");
-        } else if (argument == "--resave") {
-            if (!value(&resaveIn) || !value(&resaveOut)) return Usage("--resave needs IN.MAP and OUT.MAP");
-            resave = true;
-        } else if (argument == "--check") {
-            if (!value(&check)) return Usage("--check needs a map file");
-            checking = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return Usage("unknown option '" + argument + "'");
-        } else if (options.mapPath.empty()) {
-            options.mapPath = argument;
-        } else {
-            return Usage("more than one map file given");
-        }
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    kelvor::common::ParsedArgs parsed;
+    std::string problem;
+    if (!kelvor::common::ParseArgs(args,
+                                   {{"--help", false}, {"-h", false}, {"--grp", true}, {"--search-dir", true},
+                                    {"--script", true}, {"--resave", false}, {"--check", false}},
+                                   &parsed, &problem))
+        return Usage(problem);
+    if (parsed.Has("--help") || parsed.Has("-h")) {
+        std::printf("%s%s", kUsage, kelvor::tools::kKeyTable);
+        return 0;
     }
-    if (resave + checking > 1 || ((resave || checking) && !options.mapPath.empty()))
-        return Usage("--resave, --check and a map to edit exclude each other");
+    const std::vector<std::string> &files = parsed.positional;
+    const bool resave = parsed.Has("--resave"), check = parsed.Has("--check");
+    if (resave && check) return Usage("--resave and --check exclude each other");
     if (resave) {
+        if (files.size() != 2) return Usage("--resave needs IN.MAP and OUT.MAP");
         std::string error;
-        const int status = kelvor::edit::ResaveMap(resaveIn, resaveOut, &error);
+        const int status = kelvor::edit::ResaveMap(files[0], files[1], &error);
         if (status != 0) std::fprintf(stderr, "kelvor-edit: %s\n", error.c_str());
         return status;
     }
-    if (checking) {
+    if (check) {
+        if (files.size() != 1) return Usage("--check needs one map file");
         std::string text;
-        const int status = kelvor::edit::CheckMapFile(check, &text);
+        const int status = kelvor::edit::CheckMapFile(files[0], &text);
         std::fputs(text.c_str(), status == 2 ? stderr : stdout);
         return status;
     }
+    if (files.size() > 1) return Usage("more than one map file given");
+    kelvor::tools::EditorOptions options;
+    if (!files.empty()) options.mapPath = files[0];
+    options.grp = parsed.Value("--grp").value_or("");
+    options.searchDir = parsed.Value("--search-dir").value_or("");
+    options.script = parsed.Value("--script").value_or("");
     return kelvor::tools::RunEditor(options);
 }

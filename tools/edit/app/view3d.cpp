@@ -79,6 +79,88 @@ void View3D::Draw(const Camera3D &camera, int32_t sector, int32_t width, int32_t
                     static_cast<int32_t>(std::lround(camera.angle)) & 2047);
 }
 
+void View3D::DrawHighlight(const Camera3D &camera, const SurfaceHit &hit)
+{
+    const MapData &map = *data_;
+    const int32_t walls = map.wallCount, sectors = map.sectorCount;
+    // The drawing's own turns and scale, from the same rounded view.
+    const int32_t vx = static_cast<int32_t>(std::lround(camera.x));
+    const int32_t vy = static_cast<int32_t>(std::lround(camera.y));
+    const int32_t vz = static_cast<int32_t>(std::lround(camera.z));
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotated(static_cast<int32_t>(std::lround(camera.pitch)), 1, 0, 0);
+    glRotated(-AngleToDegrees(static_cast<int32_t>(std::lround(camera.angle)) & 2047), 0, 1, 0);
+    glScaled(0.0625, 0.0625, 0.07);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glLineWidth(2);
+    glColor3ub(255, 255, 80);
+    auto vertex = [&](double x, double y, double z) { glVertex3d(x - vx, vz - z, y - vy); };
+    auto wallEnds = [&](int32_t w, double *x1, double *y1, double *x2, double *y2) {
+        if (w < 0 || w >= walls || map.walls[w].nextPoint < 0 || map.walls[w].nextPoint >= walls) return false;
+        *x1 = map.walls[w].x, *y1 = map.walls[w].y;
+        *x2 = map.walls[map.walls[w].nextPoint].x, *y2 = map.walls[map.walls[w].nextPoint].y;
+        return true;
+    };
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    switch (hit.surface) {
+    case Surface::Wall:
+    case Surface::UpperStep:
+    case Surface::LowerStep: {
+        if (!wallEnds(hit.index, &x1, &y1, &x2, &y2) || hit.sector < 0 || hit.sector >= sectors) break;
+        const int32_t next = map.walls[hit.index].nextSector;
+        const bool stepped = hit.surface != Surface::Wall && next >= 0 && next < sectors;
+        // Top and bottom edges of the part that was picked.
+        auto top = [&](double x, double y) {
+            return hit.surface == Surface::LowerStep && stepped ? Height(next, false, x, y) : Height(hit.sector, true, x, y);
+        };
+        auto bottom = [&](double x, double y) {
+            return hit.surface == Surface::UpperStep && stepped ? Height(next, true, x, y) : Height(hit.sector, false, x, y);
+        };
+        glBegin(GL_LINE_LOOP);
+        vertex(x1, y1, top(x1, y1));
+        vertex(x2, y2, top(x2, y2));
+        vertex(x2, y2, bottom(x2, y2));
+        vertex(x1, y1, bottom(x1, y1));
+        glEnd();
+        break;
+    }
+    case Surface::Floor:
+    case Surface::Ceiling: {
+        if (hit.index < 0 || hit.index >= sectors) break;
+        const SectorRecord &s = map.sectors[hit.index];
+        const bool ceiling = hit.surface == Surface::Ceiling;
+        glBegin(GL_LINES);
+        for (int32_t w = s.firstWall; w >= 0 && w < s.firstWall + s.wallCount; ++w) {
+            if (!wallEnds(w, &x1, &y1, &x2, &y2)) continue;
+            vertex(x1, y1, Height(hit.index, ceiling, x1, y1));
+            vertex(x2, y2, Height(hit.index, ceiling, x2, y2));
+        }
+        glEnd();
+        break;
+    }
+    case Surface::Sprite: {
+        if (hit.index < 0 || hit.index >= map.spriteCount) break;
+        const SpriteRecord &sprite = map.sprites[hit.index];
+        glBegin(GL_LINES);
+        vertex(sprite.x - 32, sprite.y, sprite.z);
+        vertex(sprite.x + 32, sprite.y, sprite.z);
+        vertex(sprite.x, sprite.y - 32, sprite.z);
+        vertex(sprite.x, sprite.y + 32, sprite.z);
+        glEnd();
+        break;
+    }
+    default:
+        break;
+    }
+    glLineWidth(1);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glColor3ub(255, 255, 255);
+}
+
 double View3D::Height(int32_t sector, bool ceiling, double x, double y) const
 {
     if (sector < 0 || sector >= data_->sectorCount) return 0;

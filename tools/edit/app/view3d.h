@@ -33,6 +33,10 @@ public:
     // the camera (its parallax ceiling is the sky).
     void Draw(const Camera3D &camera, int32_t sector, int32_t width, int32_t height);
 
+    // Outlines the surface `hit` names over the last drawn view, in front of
+    // everything.
+    void DrawHighlight(const Camera3D &camera, const SurfaceHit &hit);
+
     // Floor or ceiling height in map z units at (x, y), slopes included.
     double Height(int32_t sector, bool ceiling, double x, double y) const;
     const MapData &data() const { return *data_; }

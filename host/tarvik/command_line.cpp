@@ -1,0 +1,78 @@
+#include "command_line.h"
+
+#include <cstdint>
+
+#include "common/args.h"
+
+namespace tarvik {
+
+const char kUsage[] =
+    "usage: tarvik [options]\n"
+    "       tarvik /setup\n"
+    "\n"
+    "Plays the sample game: two levels joined by exits. Its data (TARVIK.GRP,\n"
+    "TARVIK.RTS, models/) is built with the game and found in tarvik-data next to\n"
+    "the program, or in share/tarvik beside the program's folder once installed.\n"
+    "\n"
+    "  /setup              open the renderer's configuration dialog and exit\n"
+    "  --headless          no window: the autopilot plays with the headless renderer\n"
+    "  --autopilot         let the autopilot play in the window too\n"
+    "  --frames N          stop after N frames (default: 600 headless, else until closed)\n"
+    "  --map FILE.MAP      play this map file from its start instead of the first level\n"
+    "  --invert-mouse      moving the mouse forward looks down\n"
+    "  --renderer FILE     renderer plug-in to load (default: prism, or the headless one)\n"
+    "  --data DIR          the game's data folder\n"
+    "  --screenshot FILE   save a TGA screenshot at the end\n"
+    "  --console           the text console on the terminal: log out, commands in\n"
+    "  --help              this text\n"
+    "\n"
+    "Keys: arrows or W A S D walk and turn, the mouse turns and looks up and down,\n"
+    "E or Space uses, F or Ctrl fires, ` opens the console (Enter runs a command,\n"
+    "Escape closes it), F12 saves tarvik-0001.tga, ... in the folder started from,\n"
+    "Escape quits. Console commands: help, where, map NAME, god, noclip, quit.\n";
+
+CommandLine ParseCommandLine(const std::vector<std::string> &args)
+{
+    CommandLine line;
+    for (const std::string &arg : args)
+        if (arg == "/setup") {
+            line.action = CommandLine::Action::kSetup;
+            return line;
+        }
+    const std::vector<kelvor::common::OptionSpec> specs = {
+        {"--help"}, {"-h"}, {"--headless"}, {"--autopilot"}, {"--console"}, {"--invert-mouse"},
+        {"--frames", true}, {"--map", true}, {"--renderer", true}, {"--data", true}, {"--screenshot", true},
+    };
+    kelvor::common::ParsedArgs parsed;
+    auto refuse = [&line](std::string error) {
+        line.action = CommandLine::Action::kRefuse;
+        line.error = std::move(error);
+        return line;
+    };
+    if (!kelvor::common::ParseArgs(args, specs, &parsed, &line.error)) return refuse(line.error);
+    if (!parsed.positional.empty()) return refuse("unexpected argument '" + parsed.positional.front() + "'");
+    if (parsed.Has("--help") || parsed.Has("-h")) {
+        line.action = CommandLine::Action::kHelp;
+        return line;
+    }
+    int64_t frames = 0;
+    if (!parsed.Number("--frames", 0, INT32_MAX, 0, &frames, &line.error)) return refuse(line.error);
+    GameOptions &o = line.options;
+    o.frames = static_cast<int32_t>(frames);
+    line.framesGiven = parsed.Has("--frames");
+    o.headless = parsed.Has("--headless");
+    o.autopilot = parsed.Has("--autopilot");
+    o.textConsole = parsed.Has("--console");
+    o.invertMouse = parsed.Has("--invert-mouse");
+    for (const char *option : {"--map", "--renderer", "--data", "--screenshot"}) {
+        auto value = parsed.Value(option);
+        if (value && value->empty()) return refuse(std::string(option) + " needs a value");
+    }
+    o.map = parsed.Value("--map").value_or("");
+    o.renderer = parsed.Value("--renderer").value_or("");
+    o.screenshot = parsed.Value("--screenshot").value_or("");
+    line.dataDirectory = parsed.Value("--data").value_or("");
+    return line;
+}
+
+}  // namespace tarvik

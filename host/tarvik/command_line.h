@@ -1,0 +1,26 @@
+// tarvik's command line: every option known, every number whole and in range;
+// anything else is refused with the usage text (exit status 2).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game.h"
+
+namespace tarvik {
+
+extern const char kUsage[];
+
+struct CommandLine {
+    enum class Action { kPlay, kHelp, kSetup, kRefuse };
+    Action action = Action::kPlay;
+    std::string error;  // why it was refused
+    GameOptions options;
+    bool framesGiven = false;
+    std::string dataDirectory;  // --data, empty for the default
+};
+
+// args without the program name.
+CommandLine ParseCommandLine(const std::vector<std::string> &args);
+
+}  // namespace tarvik
