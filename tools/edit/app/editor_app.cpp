@@ -1244,7 +1244,8 @@ int EditorApp::Run()
         std::fprintf(stderr, "kelvor-edit: %s\n", error.c_str());
         return 2;
     }
-    if (!options_.grp.empty() && !art_.Load(options_.grp, options_.searchDir, &error)) status_ = error;
+    if ((!options_.grp.empty() || !options_.searchDir.empty()) && !art_.Load(options_.grp, options_.searchDir, &error))
+        status_ = error;
     view3d_.Start(&art_);
 
     camera_.width = options_.width;
