@@ -11,6 +11,6 @@ namespace kelvor::tools {
 // `out`, problems to `err`. Returns the exit status: 0 done, 1 when an entry
 // was missing or a file could not be written, 2 for an unusable archive or
 // input file or a command line that is not understood.
-int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+int RunGrp(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 
 }  // namespace kelvor::tools
