@@ -94,10 +94,18 @@ KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName)
     if (fe.renderThread.joinable()) return 0;
 
     platform::LibraryHandle library = platform::LoadLibrary(rendererFileName);
-    if (!library) return 0;
+    if (!library) {
+        KELVOR_CONSOLE_PrintFormatted("Couldn't load the renderer '%s': %s\r\n",
+                                      rendererFileName ? rendererFileName : "", platform::LastLibraryError());
+        return 0;
+    }
     auto getContext = reinterpret_cast<GetRendererContextFunction>(
         platform::FindSymbol(library, KELVOR_RENDERER_ENTRY_NAME));
-    if (!getContext) return 0;
+    if (!getContext) {
+        KELVOR_CONSOLE_PrintFormatted("Couldn't load the renderer '%s': it has no %s export\r\n", rendererFileName,
+                                      KELVOR_RENDERER_ENTRY_NAME);
+        return 0;
+    }
 
     RendererContext context{};
     getContext(&context);
