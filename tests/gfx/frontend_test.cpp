@@ -92,7 +92,7 @@ TEST_F(FrontEndTest, DamagedPluginsAreRefusedWithTheReason)
     ASSERT_GT(plugin.size(), 8192u);
     kelvor_test::WriteFile("cut.so", std::vector<uint8_t>(plugin.begin(), plugin.begin() + plugin.size() / 2));
     kelvor_test::WriteFile("headers-only.so", std::vector<uint8_t>(plugin.begin(), plugin.begin() + 64));
-    kelvor_test::WriteFile("text.so", std::string("not a library\n"));
+    kelvor_test::WriteFile("text.so", std::string(200, '#'));
     std::filesystem::create_directory("folder.so");
     struct Case {
         const char *file;
