@@ -2,30 +2,18 @@
 // thread running (and sound open, and the text console up) ends the process
 // normally, with either renderer.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
+
+#include "run_command.h"
 
 namespace {
 
-struct HostRun {
-    int status;
-    std::string output;
-};
+using HostRun = kelvor_test::CommandRun;
 
 HostRun RunHost(const std::string &arguments, const std::string &environment = "")
 {
-    std::string command = environment + " " + CARELESS_HOST + " " + arguments + " 2>&1 </dev/null";
-    HostRun run{-1, {}};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    return kelvor_test::RunCommand(environment + " " + CARELESS_HOST + " " + arguments + " 2>&1 </dev/null");
 }
 
 TEST(ExitWithoutDestroy, EndsNormally)
