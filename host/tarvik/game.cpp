@@ -212,7 +212,10 @@ bool LoadLevel(Game &g, const std::string &file)
     KELVOR_INCREMENTATOR_Initialize();
     g.openingDoors.clear();
     if (!KELVOR_GFX_SetMap(level.get())) return false;
+    // The sprite-sector lists write each sprite's sector into the live map.
+    KELVOR_GFX_LockMap();
     KELVOR_ANIMATE_Initialize();
+    KELVOR_GFX_UnlockMap();
     g.map = KELVOR_GFX_GetMapAddress();
     if (!g.map) return false;
 
