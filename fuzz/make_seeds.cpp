@@ -115,7 +115,7 @@ void VocSeeds()
 // sound bank, and asks for the names in its own directory and for "A" and "B".
 void ArchiveSeeds()
 {
-    using namespace kelvor_data;
+    using namespace kelvor::gamedata;
     Bytes text = {'d', 'e', 'f', 'i', 'n', 'e', ' ', 'A', ' ', '1', '\n'};
     WriteWithHalf("archive", "game.grp",
                   WriteGrp({{"A", text}, {"B", Bytes(300, 7)}, {"TILES000.ART", Bytes(40, 1)}, {"EMPTY.TXT", {}}}));
@@ -128,7 +128,7 @@ void ArchiveSeeds()
 // the palette.
 void ArtSeeds()
 {
-    using namespace kelvor_data;
+    using namespace kelvor::gamedata;
     WriteWithHalf("art", "tiles.art",
                   WriteArt(0, {PatternTile(8, 4, 1), PatternTile(0, 0, 0), PatternTile(3, 17, 9, 0x40003),
                                PatternTile(64, 2, 200)}));
