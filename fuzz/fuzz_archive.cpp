@@ -7,11 +7,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::EnterWorkDir();
     fuzz::WriteInput("fuzz.grp", data, size);
-    kelvor::archive::OpenMainArchive("fuzz.grp");
-    kelvor::archive::OpenSoundBank("fuzz.grp");
-    for (int32_t k = 0; k < kelvor::archive::SoundBankCount() && k < 64; ++k) {
-        kelvor::archive::SoundBankEntry entry;
-        kelvor::archive::GetSoundBankEntry(k, &entry);
+    kelvor::engine::archive::OpenMainArchive("fuzz.grp");
+    kelvor::engine::archive::OpenSoundBank("fuzz.grp");
+    for (int32_t k = 0; k < kelvor::engine::archive::SoundBankCount() && k < 64; ++k) {
+        kelvor::engine::archive::SoundBankEntry entry;
+        kelvor::engine::archive::GetSoundBankEntry(k, &entry);
     }
     // Names taken from the input's own directory, and a few fixed ones.
     char name[13] = {};
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (KELVOR_GRPMANAGER_GetFileData(name, &contents, &length)) std::free(contents);
     }
     std::vector<uint8_t> contents;
-    kelvor::archive::ReadExtractable("A", &contents);
+    kelvor::engine::archive::ReadExtractable("A", &contents);
     KELVOR_GRPMANAGER_ExtractFile("B", "extracted.bin");
     return 0;
 }

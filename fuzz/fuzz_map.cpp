@@ -68,10 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (lies & 2) map->wallCount = static_cast<uint16_t>(tail.I32());
     if (lies & 4) map->spriteCount = static_cast<uint16_t>(tail.I32());
 
-    kelvor::world::SetSineTable(SineTable());
-    kelvor::world::SetTileDimensionSource(TileSizes);
-    kelvor::world::AttachMap(map.get());
-    kelvor::world::BuildSpriteSectorLists();
+    kelvor::engine::world::SetSineTable(SineTable());
+    kelvor::engine::world::SetTileDimensionSource(TileSizes);
+    kelvor::engine::world::AttachMap(map.get());
+    kelvor::engine::world::BuildSpriteSectorLists();
 
     const int32_t x = map->startX, y = map->startY, z = map->startZ;
     const int32_t sector = map->startSector;
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     KELVOR_ANIMATE_LookForSpriteInSector(sector, tail.Small(4), -1);
     KELVOR_ANIMATE_LookForSpriteWithSameTag(tail.Small(4), tail.Small(4), -1);
 
-    kelvor::world::AttachMap(nullptr);
-    kelvor::world::BuildSpriteSectorLists();
+    kelvor::engine::world::AttachMap(nullptr);
+    kelvor::engine::world::BuildSpriteSectorLists();
     return 0;
 }

@@ -8,18 +8,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string error;
-    prism::Md3Model md3;
-    if (prism::ParseMd3(data, size, md3, error))
-        for (const prism::Md3Surface &surface : md3.surfaces) prism::Md3SkinFileName(surface.shaderPath);
-    prism::Md2Model md2;
-    if (prism::ParseMd2(data, size, md2, error))
-        for (const std::string &skin : md2.skins) prism::Md2SkinFileName(skin);
-    prism::RgbImage image;
-    prism::DecodePcx(data, size, image, error);
-    prism::DecodeTga(data, size, image, error);
+    kelvor::prism::Md3Model md3;
+    if (kelvor::prism::ParseMd3(data, size, md3, error))
+        for (const kelvor::prism::Md3Surface &surface : md3.surfaces) kelvor::prism::Md3SkinFileName(surface.shaderPath);
+    kelvor::prism::Md2Model md2;
+    if (kelvor::prism::ParseMd2(data, size, md2, error))
+        for (const std::string &skin : md2.skins) kelvor::prism::Md2SkinFileName(skin);
+    kelvor::prism::RgbImage image;
+    kelvor::prism::DecodePcx(data, size, image, error);
+    kelvor::prism::DecodeTga(data, size, image, error);
     std::string text(reinterpret_cast<const char *>(data), size);
-    prism::Md3SkinFileName(text);
-    prism::Md2SkinFileName(text);
-    prism::UpperExtension(text);
+    kelvor::prism::Md3SkinFileName(text);
+    kelvor::prism::Md2SkinFileName(text);
+    kelvor::prism::UpperExtension(text);
     return 0;
 }

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "art_writer.h"
+#include "grp_writer.h"
 #include "map_builder.h"
 #include "model_writer.h"
+#include "rts_writer.h"
 #include "voc_writer.h"
 
 namespace {
@@ -42,7 +45,7 @@ void WriteWithHalf(const std::string &target, const std::string &name, const Byt
 
 void MapSeeds()
 {
-    using kelvor_data::MapBuilder;
+    using kelvor::gamedata::MapBuilder;
     {
         MapBuilder b;
         b.AddRoom(0, 0, 1024, 1024, -8192, 0);
@@ -52,7 +55,7 @@ void MapSeeds()
         b.AddSprite(1500, 500, 0, 1);
         b.Wall(1).lowTag = 5;
         b.SetStart(512, 512, -1024, 512, 0);
-        WriteWithHalf("map", "two_rooms.map", kelvor_data::EncodeMap(b.ToFile()));
+        WriteWithHalf("map", "two_rooms.map", kelvor::gamedata::EncodeMap(b.ToFile()));
     }
     {
         MapBuilder b;
@@ -63,7 +66,7 @@ void MapSeeds()
         b.AddSprite(3000, 3000, -256, 0);
         b.Sprite(0).flags = 0x31;
         b.SetStart(500, 500, -256, 0, 0);
-        WriteWithHalf("map", "pillar_slopes.map", kelvor_data::EncodeMap(b.ToFile()));
+        WriteWithHalf("map", "pillar_slopes.map", kelvor::gamedata::EncodeMap(b.ToFile()));
     }
     {
         MapBuilder b;
@@ -71,7 +74,7 @@ void MapSeeds()
         b.LinkSharedWalls();
         b.Sector(2).lowTag = 7;
         b.SetStart(100, 100, -128, 1024, 0);
-        WriteWithHalf("map", "corridor.map", kelvor_data::EncodeMap(b.ToFile()));
+        WriteWithHalf("map", "corridor.map", kelvor::gamedata::EncodeMap(b.ToFile()));
     }
 }
 
@@ -100,12 +103,37 @@ void ScriptSeeds()
 
 void VocSeeds()
 {
-    using namespace kelvor_data;
+    using namespace kelvor::gamedata;
     WriteWithHalf("voc", "simple.voc", SimpleVoc(11025, SquareWave(64)));
     WriteWithHalf("voc", "blocks.voc",
                   WriteVoc({VocSoundBlock(165, SquareWave(32)), VocOtherBlock(5, {'h', 'i', 0}),
                             VocExtendedBlock(22050, SquareWave(40)), VocSoundBlock(100, SquareWave(8))}));
     WriteWithHalf("voc", "unterminated.voc", WriteVoc({VocSoundBlock(200, SquareWave(16))}, false));
+}
+
+// The archive target reads its input both as the main archive and as the
+// sound bank, and asks for the names in its own directory and for "A" and "B".
+void ArchiveSeeds()
+{
+    using namespace kelvor::gamedata;
+    Bytes text = {'d', 'e', 'f', 'i', 'n', 'e', ' ', 'A', ' ', '1', '\n'};
+    WriteWithHalf("archive", "game.grp",
+                  WriteGrp({{"A", text}, {"B", Bytes(300, 7)}, {"TILES000.ART", Bytes(40, 1)}, {"EMPTY.TXT", {}}}));
+    WriteWithHalf("archive", "same_names.grp", WriteGrp({{"a", text}, {"A", Bytes(5, 2)}, {"b", {}}}));
+    WriteWithHalf("archive", "sounds.rts",
+                  WriteRts({{"BLIP", SimpleVoc(11025, SquareWave(32))}, {"EMPTY", {}}, {"BEEP", SquareWave(16)}}));
+}
+
+// The art target reads its input as TILES000.ART and its first 800 bytes as
+// the palette.
+void ArtSeeds()
+{
+    using namespace kelvor::gamedata;
+    WriteWithHalf("art", "tiles.art",
+                  WriteArt(0, {PatternTile(8, 4, 1), PatternTile(0, 0, 0), PatternTile(3, 17, 9, 0x40003),
+                               PatternTile(64, 2, 200)}));
+    WriteWithHalf("art", "from_254.art", WriteArt(254, {PatternTile(2, 2, 5), PatternTile(1, 1, 6)}));
+    WriteWithHalf("art", "empty_range.art", WriteArt(10, {}));
 }
 
 void ModelSeeds()
@@ -149,6 +177,8 @@ int main(int argc, char **argv)
         return 2;
     }
     root = argv[1];
+    ArchiveSeeds();
+    ArtSeeds();
     MapSeeds();
     ScriptSeeds();
     VocSeeds();

@@ -37,7 +37,7 @@ struct Fixture {
         dir = std::filesystem::temp_directory_path() / ("kelvor-audio-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
-        image = kelvor_data::SimpleVoc(11025, kelvor_data::SquareWave(samples));
+        image = kelvor::gamedata::SimpleVoc(11025, kelvor::gamedata::SquareWave(samples));
         WriteBytes("SOUND.VOC", image);
         // IWAD bank: header, the sound, a directory of three entries.
         std::vector<uint8_t> bank;
@@ -67,13 +67,13 @@ void BM_ParseVoc(benchmark::State &state)
 {
     auto samples = static_cast<uint32_t>(state.range(0));
     // Sixteen type-1 blocks, so the walk and the appending are both measured.
-    std::vector<kelvor_data::VocBlock> blocks;
+    std::vector<kelvor::gamedata::VocBlock> blocks;
     for (int i = 0; i < 16; ++i)
-        blocks.push_back(kelvor_data::VocSoundBlock(166, kelvor_data::SquareWave(samples / 16)));
-    std::vector<uint8_t> image = kelvor_data::WriteVoc(blocks);
-    kelvor::audio::VocSound sound;
+        blocks.push_back(kelvor::gamedata::VocSoundBlock(166, kelvor::gamedata::SquareWave(samples / 16)));
+    std::vector<uint8_t> image = kelvor::gamedata::WriteVoc(blocks);
+    kelvor::engine::audio::VocSound sound;
     for (auto _ : state) {
-        kelvor::audio::ParseVoc(image.data(), static_cast<uint32_t>(image.size()), &sound);
+        kelvor::engine::audio::ParseVoc(image.data(), static_cast<uint32_t>(image.size()), &sound);
         benchmark::DoNotOptimize(sound.samples.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image.size()));

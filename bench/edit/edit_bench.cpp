@@ -28,7 +28,7 @@ constexpr int32_t kFirstWall = kMiddle * 8;
 
 Map Capacity()
 {
-    std::vector<uint8_t> bytes = kelvor_data::EncodeMap(kelvor_data::CapacityMap());
+    std::vector<uint8_t> bytes = kelvor::gamedata::EncodeMap(kelvor::gamedata::CapacityMap());
     Map m;
     std::string error;
     kelvor::edit::DecodeMap(bytes.data(), bytes.size(), &m, &error);

@@ -23,7 +23,7 @@ using kelvor::edit::Map;
 // The shared capacity map, decoded as the editor opens a file.
 Map CapacityMap()
 {
-    const std::vector<uint8_t> bytes = kelvor_data::EncodeMap(kelvor_data::CapacityMap());
+    const std::vector<uint8_t> bytes = kelvor::gamedata::EncodeMap(kelvor::gamedata::CapacityMap());
     Map map;
     std::string error;
     if (!kelvor::edit::DecodeMap(bytes.data(), bytes.size(), &map, &error)) std::fprintf(stderr, "%s\n", error.c_str());

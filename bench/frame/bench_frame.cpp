@@ -14,7 +14,7 @@
 #include "kelvor.h"
 
 namespace fs = std::filesystem;
-using namespace kelvor_data;
+using namespace kelvor::gamedata;
 
 namespace {
 

@@ -118,12 +118,12 @@ void SetUpEngine()
                 t.pixels[x * 64 + y] = border ? 255 : static_cast<uint8_t>((x ^ y) + tile * 16);
             }
     }
-    Engine().config = prism::RendererConfig{2, 0, 0, 0};  // 640x480, windowed, "Full", no mip-maps
+    Engine().config = kelvor::prism::RendererConfig{2, 0, 0, 0};  // 640x480, windowed, "Full", no mip-maps
     Engine().screenWidth = 640;
     Engine().screenHeight = 480;
     if (!fake_engine::OpenContext(640, 480)) std::abort();
     BuildFullMap();
-    prism::PrepareMap();
+    kelvor::prism::PrepareMap();
 }
 
 // View from a corner of the grid, looking across it diagonally, so every
@@ -132,9 +132,9 @@ void DrawFrame(int32_t angle, bool fromTheMiddle = false)
 {
     fake_engine::BeginFrame();
     if (fromTheMiddle)
-        prism::DrawView(kCell / 2, 0, kCell / 2, 0, angle);
+        kelvor::prism::DrawView(kCell / 2, 0, kCell / 2, 0, angle);
     else
-        prism::DrawView(-(kGrid / 2) * kCell + 300, 0, (kGrid / 2) * kCell - 300, 0, angle);
+        kelvor::prism::DrawView(-(kGrid / 2) * kCell + 300, 0, (kGrid / 2) * kCell - 300, 0, angle);
     glFinish();
 }
 
@@ -184,7 +184,7 @@ void BM_PrepareFullMap(benchmark::State &state)
 {
     SetUpEngine();
     for (auto _ : state) {
-        prism::PrepareMap();
+        kelvor::prism::PrepareMap();
         glFinish();
     }
 }
@@ -239,9 +239,9 @@ void BM_ParseMd3(benchmark::State &state)
 {
     const auto &bytes = ModelBytes(true);
     for (auto _ : state) {
-        prism::Md3Model model;
+        kelvor::prism::Md3Model model;
         std::string error;
-        if (!prism::ParseMd3(bytes.data(), bytes.size(), model, error)) state.SkipWithError(error.c_str());
+        if (!kelvor::prism::ParseMd3(bytes.data(), bytes.size(), model, error)) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(model);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
@@ -252,9 +252,9 @@ void BM_ParseMd2(benchmark::State &state)
 {
     const auto &bytes = ModelBytes(false);
     for (auto _ : state) {
-        prism::Md2Model model;
+        kelvor::prism::Md2Model model;
         std::string error;
-        if (!prism::ParseMd2(bytes.data(), bytes.size(), model, error)) state.SkipWithError(error.c_str());
+        if (!kelvor::prism::ParseMd2(bytes.data(), bytes.size(), model, error)) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(model);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
@@ -272,7 +272,7 @@ void BM_SetMeshForTile(benchmark::State &state)
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     for (auto _ : state) {
-        prism::SetMeshForTile(100, path.c_str(), 1.0f);
+        kelvor::prism::SetMeshForTile(100, path.c_str(), 1.0f);
         glFinish();
     }
     std::filesystem::remove(path);

@@ -19,7 +19,7 @@ constexpr int32_t kRoom = 1024;
 
 std::unique_ptr<MapData> Grid(int32_t side)
 {
-    kelvor_data::MapBuilder b;
+    kelvor::gamedata::MapBuilder b;
     for (int32_t row = 0; row < side; ++row) {
         for (int32_t col = 0; col < side; ++col) {
             int32_t x0 = col * kRoom, y0 = row * kRoom;
@@ -54,10 +54,10 @@ void Attach(MapData *map)
             t[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(std::sin(i * M_PI / 1024.0) * 16384.0));
         return t;
     }();
-    kelvor::world::SetSineTable(sine.data());
-    kelvor::world::SetTileDimensionSource(TileDimensions);
-    kelvor::world::AttachMap(map);
-    kelvor::world::BuildSpriteSectorLists();
+    kelvor::engine::world::SetSineTable(sine.data());
+    kelvor::engine::world::SetTileDimensionSource(TileDimensions);
+    kelvor::engine::world::AttachMap(map);
+    kelvor::engine::world::BuildSpriteSectorLists();
 }
 
 MapData *Map(int64_t side)

@@ -15,7 +15,7 @@
 #include "kelvor.h"
 #include "platform/midi.h"
 
-namespace kelvor::audio {
+namespace kelvor::engine::audio {
 namespace {
 
 struct MusicPlayer {
@@ -46,8 +46,8 @@ void StopMci()
 {
     music.musicPlaying = false;
     if (music.mciDevice != 0) {
-        platform::StopMusicDevice(music.mciDevice);
-        platform::CloseMusicDevice(music.mciDevice);
+        kelvor::platform::StopMusicDevice(music.mciDevice);
+        kelvor::platform::CloseMusicDevice(music.mciDevice);
         music.mciDevice = 0;
     }
 }
@@ -55,8 +55,8 @@ void StopMci()
 void StopDirectMusic()
 {
     if (music.loopingDevice != 0) {
-        platform::StopMusicDevice(music.loopingDevice);
-        platform::CloseMusicDevice(music.loopingDevice);
+        kelvor::platform::StopMusicDevice(music.loopingDevice);
+        kelvor::platform::CloseMusicDevice(music.loopingDevice);
         music.loopingDevice = 0;
     }
     music.musicPlaying = false;
@@ -66,24 +66,24 @@ void PlayMidiMci()
 {
     if (music.musicPlaying) StopMci();
     if (music.mciDevice != 0) StopMci();
-    music.mciDevice = platform::OpenMidiSequencer(kMusicFile);
-    platform::PlayMusicDevice(music.mciDevice, false, &PostCompleted);
+    music.mciDevice = kelvor::platform::OpenMidiSequencer(kMusicFile);
+    kelvor::platform::PlayMusicDevice(music.mciDevice, false, &PostCompleted);
     music.musicPlaying = true;
 }
 
 void PlayMidiDirectMusic()
 {
     if (music.musicPlaying) StopDirectMusic();
-    music.loopingDevice = platform::OpenMidiSequencer(kMusicFile);
-    platform::PlayMusicDevice(music.loopingDevice, true, nullptr);
+    music.loopingDevice = kelvor::platform::OpenMidiSequencer(kMusicFile);
+    kelvor::platform::PlayMusicDevice(music.loopingDevice, true, nullptr);
     music.musicPlaying = true;
 }
 
 void PlayCdAudio()
 {
     if (music.musicPlaying) StopMci();
-    music.mciDevice = platform::OpenCdPlayer();
-    platform::PlayMusicDevice(music.mciDevice, false, nullptr);
+    music.mciDevice = kelvor::platform::OpenCdPlayer();
+    kelvor::platform::PlayMusicDevice(music.mciDevice, false, nullptr);
     music.musicPlaying = true;
 }
 
@@ -103,9 +103,9 @@ MusicStatus GetMusicStatus()
     return {music.musicMode, music.musicPlaying, music.mciDevice, music.loopingDevice};
 }
 
-}  // namespace kelvor::audio
+}  // namespace kelvor::engine::audio
 
-using namespace kelvor::audio;
+using namespace kelvor::engine::audio;
 
 extern "C" {
 

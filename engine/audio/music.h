@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-namespace kelvor::audio {
+namespace kelvor::engine::audio {
 
 // A media-control style notice: code 1 means that the piece of the given
 // device reached its end. Runs on the render thread.
@@ -20,4 +20,4 @@ MusicStatus GetMusicStatus();
 // The fixed file that the MIDI players play.
 constexpr const char *kMusicFile = "QX4GMUS.MID";
 
-}  // namespace kelvor::audio
+}  // namespace kelvor::engine::audio

@@ -7,7 +7,7 @@
 #include "frame/archive.h"
 #include "kelvor.h"
 
-namespace kelvor::audio {
+namespace kelvor::engine::audio {
 namespace {
 
 // Reads sound k's bytes from the bank file into a new buffer. Fails for a
@@ -39,15 +39,15 @@ uint8_t *ReadBankEntry(int32_t k, int32_t *size)
 }
 
 }  // namespace
-}  // namespace kelvor::audio
+}  // namespace kelvor::engine::audio
 
 extern "C" {
 
 KELVOR_API int32_t KELVOR_RTSMANAGER_Play(int32_t sound)
 {
-    if (!kelvor::audio::SoundInitialized()) return -1;
+    if (!kelvor::engine::audio::SoundInitialized()) return -1;
     int32_t size = 0;
-    uint8_t *image = kelvor::audio::ReadBankEntry(sound, &size);
+    uint8_t *image = kelvor::engine::audio::ReadBankEntry(sound, &size);
     if (!image) return -1;
     return KELVOR_SOUND_PlayEx(image, size, 0);
 }

@@ -11,7 +11,7 @@
 #include "kelvor.h"
 #include "platform/audio.h"
 
-namespace kelvor::audio {
+namespace kelvor::engine::audio {
 namespace {
 
 constexpr int32_t kVoiceCount = KELVOR_MAX_VOICES;
@@ -19,7 +19,7 @@ constexpr size_t kNameSize = 64;
 constexpr const char *kMemoryName = "NONE";
 
 struct Voice {
-    platform::SoundVoice sound;  // empty when the slot holds nothing
+    kelvor::platform::SoundVoice sound;  // empty when the slot holds nothing
     char name[kNameSize] = {};
     int32_t attenuation = 0;     // hundredths of a decibel, 0 = full volume
 
@@ -42,7 +42,7 @@ Voice *VoiceAt(int32_t voice)
 
 void EmptyVoice(Voice *slot)
 {
-    platform::DestroyVoice(&slot->sound);
+    kelvor::platform::DestroyVoice(&slot->sound);
     slot->name[0] = '\0';
     slot->attenuation = 0;
 }
@@ -52,8 +52,8 @@ int32_t FindVoiceByName(const char *name, int32_t loop)
     for (int32_t i = 0; i < kVoiceCount; ++i) {
         Voice &slot = sfx.voices[i];
         if (slot.empty() || std::strcmp(slot.name, name) != 0) continue;
-        if (loop == 0) platform::RewindVoice(slot.sound);
-        platform::PlayVoice(slot.sound, loop == 1);
+        if (loop == 0) kelvor::platform::RewindVoice(slot.sound);
+        kelvor::platform::PlayVoice(slot.sound, loop == 1);
         return i;
     }
     return -1;
@@ -64,7 +64,7 @@ int32_t FindFreeVoice()
     for (int32_t i = 0; i < kVoiceCount; ++i) {
         Voice &slot = sfx.voices[i];
         if (slot.empty()) return i;
-        if (!platform::IsVoicePlaying(slot.sound)) {
+        if (!kelvor::platform::IsVoicePlaying(slot.sound)) {
             EmptyVoice(&slot);
             return i;
         }
@@ -79,7 +79,7 @@ bool SoundInitialized() { return sfx.initialized; }
 int32_t VoicePosition(int32_t voice)
 {
     Voice *slot = VoiceAt(voice);
-    return slot ? platform::VoiceSampleOffset(slot->sound) : -1;
+    return slot ? kelvor::platform::VoiceSampleOffset(slot->sound) : -1;
 }
 
 int32_t PlayDecoded(const VocSound &sound, const char *name, int32_t loop)
@@ -87,9 +87,9 @@ int32_t PlayDecoded(const VocSound &sound, const char *name, int32_t loop)
     int32_t voice = FindFreeVoice();
     if (voice < 0) return -1;
     Voice &slot = sfx.voices[voice];
-    if (!platform::CreateVoice(sound.samples.data(), sound.length(), sound.sampleRate, &slot.sound))
+    if (!kelvor::platform::CreateVoice(sound.samples.data(), sound.length(), sound.sampleRate, &slot.sound))
         return -1;
-    if (!platform::PlayVoice(slot.sound, loop == 1)) {
+    if (!kelvor::platform::PlayVoice(slot.sound, loop == 1)) {
         EmptyVoice(&slot);
         return -1;
     }
@@ -99,16 +99,16 @@ int32_t PlayDecoded(const VocSound &sound, const char *name, int32_t loop)
     return voice;
 }
 
-}  // namespace kelvor::audio
+}  // namespace kelvor::engine::audio
 
-using namespace kelvor::audio;
+using namespace kelvor::engine::audio;
 
 extern "C" {
 
 KELVOR_API int32_t KELVOR_SOUND_Initialize(void *)
 {
     if (sfx.initialized) return 1;
-    if (!platform::OpenSoundDevice()) return 0;
+    if (!kelvor::platform::OpenSoundDevice()) return 0;
     for (Voice &slot : sfx.voices) slot = Voice{};
     sfx.initialized = true;
     return 1;
@@ -118,7 +118,7 @@ KELVOR_API void KELVOR_SOUND_Destroy(void)
 {
     if (!sfx.initialized) return;
     for (Voice &slot : sfx.voices) EmptyVoice(&slot);
-    platform::CloseSoundDevice();
+    kelvor::platform::CloseSoundDevice();
     sfx.initialized = false;
 }
 
@@ -165,18 +165,18 @@ KELVOR_API void KELVOR_SOUND_SetVolume(int32_t voice, int32_t volume)
     double attenuation = 3000.0 - std::trunc(scaled);
     if (attenuation < -10000.0 || attenuation > 0.0) return;  // refused: volume unchanged
     int32_t value = static_cast<int32_t>(attenuation);
-    if (platform::SetVoiceAttenuation(slot->sound, value)) slot->attenuation = value;
+    if (kelvor::platform::SetVoiceAttenuation(slot->sound, value)) slot->attenuation = value;
 }
 
 KELVOR_API void KELVOR_SOUND_Stop(int32_t voice)
 {
-    if (Voice *slot = VoiceAt(voice)) platform::PauseVoice(slot->sound);
+    if (Voice *slot = VoiceAt(voice)) kelvor::platform::PauseVoice(slot->sound);
 }
 
 KELVOR_API int32_t KELVOR_SOUND_IsPlaying(int32_t voice)
 {
     Voice *slot = VoiceAt(voice);
-    return slot && platform::IsVoicePlaying(slot->sound) ? 1 : 0;
+    return slot && kelvor::platform::IsVoicePlaying(slot->sound) ? 1 : 0;
 }
 
 KELVOR_API int32_t KELVOR_SOUND_GetVolume(int32_t voice)

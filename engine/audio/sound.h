@@ -4,7 +4,7 @@
 
 #include "audio/voc.h"
 
-namespace kelvor::audio {
+namespace kelvor::engine::audio {
 
 // Whether KELVOR_SOUND_Initialize opened a device (and Destroy has not run).
 bool SoundInitialized();
@@ -16,4 +16,4 @@ int32_t PlayDecoded(const VocSound &sound, const char *name, int32_t loop);
 // The sample a voice has reached, or -1 for an empty slot or no device.
 int32_t VoicePosition(int32_t voice);
 
-}  // namespace kelvor::audio
+}  // namespace kelvor::engine::audio

@@ -1,6 +1,6 @@
 #include "audio/voc.h"
 
-namespace kelvor::audio {
+namespace kelvor::engine::audio {
 namespace {
 
 constexpr uint32_t kFirstBlockField = 20;
@@ -40,4 +40,4 @@ bool ParseVoc(const uint8_t *image, uint32_t size, VocSound *sound)
     return true;
 }
 
-}  // namespace kelvor::audio
+}  // namespace kelvor::engine::audio

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kelvor::audio {
+namespace kelvor::engine::audio {
 
 struct VocSound {
     uint16_t sampleRate = 0;
@@ -20,4 +20,4 @@ struct VocSound {
 // image is read).
 bool ParseVoc(const uint8_t *image, uint32_t size, VocSound *sound);
 
-}  // namespace kelvor::audio
+}  // namespace kelvor::engine::audio

@@ -12,7 +12,7 @@
 #include "kelvor.h"
 #include "platform/file.h"
 
-namespace kelvor::archive {
+namespace kelvor::engine::archive {
 namespace {
 
 constexpr size_t kNameLength = 12;
@@ -33,7 +33,7 @@ struct ArchiveEntry {
 // matches over 12 characters, ignoring case.
 struct ArchiveIndex {
     std::string path;
-    platform::FileIdentity identity;
+    kelvor::platform::FileIdentity identity;
     bool valid = false;
     std::vector<ArchiveEntry> entries;
     std::unordered_map<std::string, uint32_t> byName;  // folded name -> first entry
@@ -70,7 +70,7 @@ std::string FoldName(const char *name, size_t limit)
 }
 
 // Reads the directory of an open archive into the index.
-void BuildIndex(FILE *archive, const platform::FileIdentity &identity, const char *path, ArchiveIndex *index)
+void BuildIndex(FILE *archive, const kelvor::platform::FileIdentity &identity, const char *path, ArchiveIndex *index)
 {
     index->path = path;
     index->identity = identity;
@@ -110,9 +110,9 @@ void BuildIndex(FILE *archive, const platform::FileIdentity &identity, const cha
 bool FindInIndex(const char *path, FILE *archive, const char *name, ArchiveEntry *found,
                  FileSource *source = nullptr)
 {
-    platform::FileIdentity identity;
-    bool known = archive ? platform::GetOpenFileIdentity(archive, &identity)
-                         : platform::GetFileIdentity(path, &identity);
+    kelvor::platform::FileIdentity identity;
+    bool known = archive ? kelvor::platform::GetOpenFileIdentity(archive, &identity)
+                         : kelvor::platform::GetFileIdentity(path, &identity);
     if (!known) return false;
     std::lock_guard<std::mutex> guard(manager.indexLock);
     ArchiveIndex &index = manager.index;
@@ -122,8 +122,8 @@ bool FindInIndex(const char *path, FILE *archive, const char *name, ArchiveEntry
         } else {
             FILE *file = std::fopen(path, "rb");
             if (!file) return false;
-            platform::FileIdentity opened;
-            bool ok = platform::GetOpenFileIdentity(file, &opened);
+            kelvor::platform::FileIdentity opened;
+            bool ok = kelvor::platform::GetOpenFileIdentity(file, &opened);
             if (ok) BuildIndex(file, opened, path, &index);
             std::fclose(file);
             if (!ok || opened != identity) return false;
@@ -149,8 +149,8 @@ bool FindArchiveEntry(FILE *archive, const char *name, ArchiveEntry *entry, File
 // file it is.
 FILE *OpenLoose(const char *path, uint32_t *size, FileSource *source = nullptr)
 {
-    platform::FileIdentity identity;
-    FILE *file = platform::OpenRegularFile(path, &identity);
+    kelvor::platform::FileIdentity identity;
+    FILE *file = kelvor::platform::OpenRegularFile(path, &identity);
     if (!file) return nullptr;
     if (identity.size > 0xFFFFFFFFu) {
         std::fclose(file);
@@ -176,7 +176,7 @@ bool JoinSecondDir(const char *name, size_t bufferSize, std::string *joined)
 bool ReadContents(FILE *file, uint64_t offset, uint32_t size, std::vector<uint8_t> *contents)
 {
     contents->resize(size);
-    return size == 0 || platform::ReadAt(file, offset, contents->data(), size);
+    return size == 0 || kelvor::platform::ReadAt(file, offset, contents->data(), size);
 }
 
 // The second search directory, then the archive. loosePath receives the path
@@ -228,7 +228,7 @@ bool OpenGameFile(const char *name, GameFile *found)
 bool ReadGameFile(const GameFile &file, uint64_t at, void *destination, size_t n)
 {
     if (at > file.size || n > file.size - at) return false;
-    return n == 0 || platform::ReadAt(file.file, file.offset + at, destination, n);
+    return n == 0 || kelvor::platform::ReadAt(file.file, file.offset + at, destination, n);
 }
 
 void CloseGameFile(GameFile *file)
@@ -240,15 +240,15 @@ void CloseGameFile(GameFile *file)
 bool GameFileSize(const char *name, uint32_t *size)
 {
     if (!name) return false;
-    platform::FileIdentity identity;
-    if (platform::GetFileIdentity(name, &identity)) {
+    kelvor::platform::FileIdentity identity;
+    if (kelvor::platform::GetFileIdentity(name, &identity)) {
         if (identity.size > 0xFFFFFFFFu) return false;
         *size = static_cast<uint32_t>(identity.size);
         return true;
     }
     std::string joined;
     if (!JoinSecondDir(name, kLookupPathBuffer, &joined)) return false;
-    if (manager.secondSearchDir[0] && platform::GetFileIdentity(joined.c_str(), &identity)) {
+    if (manager.secondSearchDir[0] && kelvor::platform::GetFileIdentity(joined.c_str(), &identity)) {
         if (identity.size > 0xFFFFFFFFu) return false;
         *size = static_cast<uint32_t>(identity.size);
         return true;
@@ -302,8 +302,8 @@ FILE *OpenForReading(const char *name)
     if (!name) return nullptr;
     if (FILE *file = OpenLoose(name, &size)) return file;
     // Files beyond 4 GiB are still opened (the bank reads only its directory).
-    platform::FileIdentity identity;
-    return platform::OpenRegularFile(name, &identity);
+    kelvor::platform::FileIdentity identity;
+    return kelvor::platform::OpenRegularFile(name, &identity);
 }
 
 }  // namespace
@@ -348,11 +348,11 @@ int32_t OpenSoundBank(const char *name)
     }
     int32_t entries = static_cast<int32_t>(LoadU32(header + 4));
     int32_t directory = static_cast<int32_t>(LoadU32(header + 8));
-    platform::FileIdentity identity;
+    kelvor::platform::FileIdentity identity;
     // A bank with fewer than two entries has no playable sounds; a directory
     // that runs past the end of the file keeps only the entries inside it.
     int64_t count = static_cast<int64_t>(entries) - 2;
-    if (count > 0 && directory >= 0 && platform::GetOpenFileIdentity(file, &identity)) {
+    if (count > 0 && directory >= 0 && kelvor::platform::GetOpenFileIdentity(file, &identity)) {
         uint64_t first = static_cast<uint64_t>(directory) + 16;
         uint64_t fits = first <= identity.size ? (identity.size - first) / 16 : 0;
         if (static_cast<uint64_t>(count) > fits) count = static_cast<int64_t>(fits);
@@ -382,9 +382,9 @@ bool GetSoundBankEntry(int32_t k, SoundBankEntry *entry)
     return true;
 }
 
-}  // namespace kelvor::archive
+}  // namespace kelvor::engine::archive
 
-using namespace kelvor::archive;
+using namespace kelvor::engine::archive;
 
 extern "C" {
 
@@ -416,13 +416,13 @@ KELVOR_API int32_t KELVOR_GRPMANAGER_ExtractFile(const char *name, const char *d
     if (FILE *loose = OpenLoose(joined.c_str(), &size)) {
         std::fclose(loose);
         // A loose file that already is the destination is left as it was.
-        if (platform::SameFile(joined.c_str(), destination)) return 1;
-        return platform::CopyFileOver(joined.c_str(), destination) ? 1 : 0;
+        if (kelvor::platform::SameFile(joined.c_str(), destination)) return 1;
+        return kelvor::platform::CopyFileOver(joined.c_str(), destination) ? 1 : 0;
     }
     std::vector<uint8_t> contents;
     std::string loosePath;
     if (!ReadExtractableImpl(name, &contents, &loosePath)) return 0;
-    if (platform::IsReadOnly(destination)) platform::ClearReadOnly(destination);
+    if (kelvor::platform::IsReadOnly(destination)) kelvor::platform::ClearReadOnly(destination);
     FILE *out = std::fopen(destination, "wb");
     if (!out) return 0;
     bool written = contents.empty() || std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();

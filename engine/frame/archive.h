@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace kelvor::archive {
+namespace kelvor::engine::archive {
 
 // Makes the named GRP file the main archive (the pointer is kept, not the text).
 int32_t OpenMainArchive(const char *name);
@@ -69,4 +69,4 @@ int32_t SoundBankCount();
 // Fills the entry of sound k; false when k is outside the bank or no bank is open.
 bool GetSoundBankEntry(int32_t k, SoundBankEntry *entry);
 
-}  // namespace kelvor::archive
+}  // namespace kelvor::engine::archive

@@ -10,7 +10,7 @@
 #include "frame/bytes.h"
 #include "kelvor.h"
 
-namespace kelvor::art {
+namespace kelvor::engine::art {
 namespace {
 
 constexpr uint32_t kMaxTiles = KELVOR_MAX_TILES;
@@ -52,11 +52,11 @@ enum class FileResult { Loaded, WrongVersion, Damaged };
 // Reads one open ART file of `size` bytes: its header and tables, then its
 // pixels straight into the store at `position`, which then advances past
 // them. A damaged file changes nothing in the table.
-FileResult LoadArtFile(const char *name, const kelvor::archive::GameFile &file, size_t *position)
+FileResult LoadArtFile(const char *name, const kelvor::engine::archive::GameFile &file, size_t *position)
 {
     uint32_t size = file.size;
     uint8_t header[kArtHeaderBytes];
-    if (size < kArtHeaderBytes || !kelvor::archive::ReadGameFile(file, 0, header, kArtHeaderBytes)) {
+    if (size < kArtHeaderBytes || !kelvor::engine::archive::ReadGameFile(file, 0, header, kArtHeaderBytes)) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its header runs past its end.\r\n", name);
         return FileResult::Damaged;
     }
@@ -70,7 +70,7 @@ FileResult LoadArtFile(const char *name, const kelvor::archive::GameFile &file, 
     }
     uint64_t tablesEnd = kArtHeaderBytes + 8 * static_cast<uint64_t>(count);
     std::vector<uint8_t> tables(static_cast<size_t>(tablesEnd <= size ? 8 * count : 0));
-    if (tablesEnd > size || !kelvor::archive::ReadGameFile(file, kArtHeaderBytes, tables.data(), tables.size())) {
+    if (tablesEnd > size || !kelvor::engine::archive::ReadGameFile(file, kArtHeaderBytes, tables.data(), tables.size())) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its header runs past its end.\r\n", name);
         return FileResult::Damaged;
     }
@@ -97,7 +97,7 @@ FileResult LoadArtFile(const char *name, const kelvor::archive::GameFile &file, 
         art.tilePixelStore = grown;
         art.storeSize = *position + pixels;
     }
-    if (!kelvor::archive::ReadGameFile(file, tablesEnd, art.tilePixelStore + *position, pixels)) {
+    if (!kelvor::engine::archive::ReadGameFile(file, tablesEnd, art.tilePixelStore + *position, pixels)) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its pixels run past its end.\r\n", name);
         return FileResult::Damaged;
     }
@@ -142,15 +142,15 @@ void LoadPalette()
 }
 
 }  // namespace
-}  // namespace kelvor::art
+}  // namespace kelvor::engine::art
 
-using kelvor::art::art;
+using kelvor::engine::art::art;
 
 extern "C" {
 
 KELVOR_API int32_t KELVOR_ART_Initialize(void)
 {
-    using namespace kelvor::art;
+    using namespace kelvor::engine::art;
     KELVOR_CONSOLE_PrintFormatted("Loading Art... (this may take a while)\r\n");
     ReleaseStores();
     std::memset(art.tileTable, 0, sizeof art.tileTable);
@@ -164,7 +164,7 @@ KELVOR_API int32_t KELVOR_ART_Initialize(void)
     for (;; ++files) {
         ArtFileName(files, name);
         uint32_t size = 0;
-        if (!kelvor::archive::GameFileSize(name, &size)) break;
+        if (!kelvor::engine::archive::GameFileSize(name, &size)) break;
         total += size;
     }
     art.storeSize = total;
@@ -179,10 +179,10 @@ KELVOR_API int32_t KELVOR_ART_Initialize(void)
     size_t position = 0;
     for (int i = 0; i < files; ++i) {
         ArtFileName(i, name);
-        kelvor::archive::GameFile file;
-        if (!kelvor::archive::OpenGameFile(name, &file)) break;
+        kelvor::engine::archive::GameFile file;
+        if (!kelvor::engine::archive::OpenGameFile(name, &file)) break;
         FileResult result = LoadArtFile(name, file, &position);
-        kelvor::archive::CloseGameFile(&file);
+        kelvor::engine::archive::CloseGameFile(&file);
         if (result != FileResult::Loaded) return 0;
     }
     LoadPalette();
@@ -191,7 +191,7 @@ KELVOR_API int32_t KELVOR_ART_Initialize(void)
 
 KELVOR_API uint8_t *KELVOR_ART_GetTileData(uint32_t tile, TileInfo *info)
 {
-    using namespace kelvor::art;
+    using namespace kelvor::engine::art;
     if (!info) return nullptr;
     TileEntry entry = tile < kMaxTiles ? art.tileTable[tile] : TileEntry{};
     size_t size = static_cast<size_t>(entry.width) * entry.height;
@@ -209,7 +209,7 @@ KELVOR_API uint8_t *KELVOR_ART_GetTileData(uint32_t tile, TileInfo *info)
 
 KELVOR_API void KELVOR_ART_GetTileDimensions(uint32_t tile, uint16_t *width, uint16_t *height)
 {
-    using namespace kelvor::art;
+    using namespace kelvor::engine::art;
     TileEntry entry = tile < kMaxTiles ? art.tileTable[tile] : TileEntry{};
     if (width) *width = entry.width;
     if (height) *height = entry.height;
@@ -217,12 +217,12 @@ KELVOR_API void KELVOR_ART_GetTileDimensions(uint32_t tile, uint16_t *width, uin
 
 KELVOR_API void KELVOR_ART_GetPalette(uint8_t *palette)
 {
-    using namespace kelvor::art;
+    using namespace kelvor::engine::art;
     if (!palette) return;
     if (art.paletteData) std::memcpy(palette, art.paletteData, kPaletteBytes);
     else std::memset(palette, 0, kPaletteBytes);
 }
 
-KELVOR_API void KELVOR_ART_Destroy(void) { kelvor::art::ReleaseStores(); }
+KELVOR_API void KELVOR_ART_Destroy(void) { kelvor::engine::art::ReleaseStores(); }
 
 }  // extern "C"

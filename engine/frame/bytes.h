@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace kelvor {
+namespace kelvor::engine {
 
 inline uint16_t LoadU16(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
@@ -11,4 +11,4 @@ inline uint32_t LoadU32(const uint8_t *bytes)
     return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
-}  // namespace kelvor
+}  // namespace kelvor::engine

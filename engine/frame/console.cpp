@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/terminal.h"
 
-namespace kelvor::console {
+namespace kelvor::engine::console {
 namespace {
 
 // The longest line the input can hold, as the text console's input line.
@@ -90,20 +90,20 @@ void ConsoleThread(TextConsole *console)
     auto flush = [&] {
         pending.clear();
         ReadSince(&position, &pending);
-        if (!pending.empty()) platform::WriteTerminal(pending.data(), pending.size());
+        if (!pending.empty()) kelvor::platform::WriteTerminal(pending.data(), pending.size());
     };
     // The console opens showing the whole log.
     flush();
-    platform::TerminalInput input;
+    kelvor::platform::TerminalInput input;
     std::string line;
     while (!console->closing.load()) {
         if (console->readOnly.load()) {
-            platform::SleepMilliseconds(kConsolePollMilliseconds);
+            kelvor::platform::SleepMilliseconds(kConsolePollMilliseconds);
         } else {
             auto result = input.ReadLine(&line, kConsolePollMilliseconds);
-            if (result == platform::TerminalInput::Result::EndOfInput) {
+            if (result == kelvor::platform::TerminalInput::Result::EndOfInput) {
                 console->closing = true;  // the close box
-            } else if (result == platform::TerminalInput::Result::Line && !console->closing.load()) {
+            } else if (result == kelvor::platform::TerminalInput::Result::Line && !console->closing.load()) {
                 if (line.size() > kInputLineLength) line.resize(kInputLineLength);
                 DispatchConsoleCommand(line.c_str());
             }
@@ -172,9 +172,9 @@ void DispatchConsoleCommand(const char *line)
     KELVOR_CONSOLE_PrintFormatted("Unknown command: %s\r\n", line);
 }
 
-}  // namespace kelvor::console
+}  // namespace kelvor::engine::console
 
-using kelvor::console::module;
+using kelvor::engine::console::module;
 
 extern "C" {
 
@@ -186,7 +186,7 @@ KELVOR_API void KELVOR_CONSOLE_PrintFormatted(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    kelvor::console::Append(buffer, std::strlen(buffer));
+    kelvor::engine::console::Append(buffer, std::strlen(buffer));
 }
 
 KELVOR_API void KELVOR_CONSOLE_Clear(void)
@@ -216,7 +216,7 @@ KELVOR_API void KELVOR_CONSOLE_ShowTextConsole(int32_t readOnly)
     console.closing = false;
     console.readOnly = readOnly != 0;
     console.running = true;
-    console.thread = std::thread(kelvor::console::ConsoleThread, &console);
+    console.thread = std::thread(kelvor::engine::console::ConsoleThread, &console);
     console.threadId = console.thread.get_id();
 }
 
@@ -234,7 +234,7 @@ KELVOR_API void KELVOR_CONSOLE_HideTextConsole(void)
 KELVOR_API const char *KELVOR_CONSOLE_GetLogText(void)
 {
     thread_local std::string snapshot;
-    snapshot = kelvor::console::Snapshot();
+    snapshot = kelvor::engine::console::Snapshot();
     return snapshot.c_str();
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kelvor::console {
+namespace kelvor::engine::console {
 
 constexpr int32_t kLogCapacity = 65536;  // bytes, the terminating zero included
 
@@ -39,4 +39,4 @@ bool IsTextConsoleRunning();
 // unhandled line is logged as an unknown command.
 void DispatchConsoleCommand(const char *line);
 
-}  // namespace kelvor::console
+}  // namespace kelvor::engine::console

@@ -7,7 +7,7 @@
 #include "frame/console.h"
 #include "kelvor.h"
 
-namespace kelvor::console {
+namespace kelvor::engine::console {
 namespace {
 
 struct GraphicConsole {
@@ -71,19 +71,19 @@ void LayOutText(DisplayList &list, const std::string &log, uint32_t fontBase)
 }
 
 }  // namespace
-}  // namespace kelvor::console
+}  // namespace kelvor::engine::console
 
 extern "C" {
 
 KELVOR_API void KELVOR_CONSOLE_SetGraphicConsoleParams(uint32_t fontBase, uint32_t backgroundTile)
 {
-    kelvor::console::graphicConsole.fontBase.store(fontBase);
-    kelvor::console::graphicConsole.backgroundTile.store(backgroundTile);
+    kelvor::engine::console::graphicConsole.fontBase.store(fontBase);
+    kelvor::engine::console::graphicConsole.backgroundTile.store(backgroundTile);
 }
 
 KELVOR_API int32_t KELVOR_CONSOLE_GetGraphicConsole(DisplayList *list)
 {
-    using namespace kelvor::console;
+    using namespace kelvor::engine::console;
     std::string log = Snapshot();
     if (!list) return static_cast<int32_t>(log.size());
     std::memset(list, 0, sizeof(DisplayList));

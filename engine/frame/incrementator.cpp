@@ -5,7 +5,7 @@
 #include "kelvor.h"
 #include "platform/clock.h"
 
-namespace kelvor::incrementator {
+namespace kelvor::engine::incrementator {
 namespace {
 
 constexpr int32_t kSlots = KELVOR_MAX_INCREMENTATORS;
@@ -52,15 +52,15 @@ void Step(int32_t elapsed)
 }
 
 }  // namespace
-}  // namespace kelvor::incrementator
+}  // namespace kelvor::engine::incrementator
 
-using kelvor::incrementator::table;
+using kelvor::engine::incrementator::table;
 
 extern "C" {
 
 KELVOR_API void KELVOR_INCREMENTATOR_Initialize(void)
 {
-    using namespace kelvor::incrementator;
+    using namespace kelvor::engine::incrementator;
     if (!table.slots) table.slots = static_cast<Incrementator *>(std::calloc(kSlots, sizeof(Incrementator)));
     else for (int32_t i = 0; i < kSlots; ++i) table.slots[i] = Incrementator{};
     // A fresh start: no slot in use and no update yet.
@@ -79,7 +79,7 @@ KELVOR_API void KELVOR_INCREMENTATOR_Destroy(void)
 KELVOR_API int32_t KELVOR_INCREMENTATOR_Add(int32_t *target, int32_t rate, int32_t limit, IncrementatorDone onDone,
                                             uintptr_t onDoneArg)
 {
-    using namespace kelvor::incrementator;
+    using namespace kelvor::engine::incrementator;
     // Without a table, or without a value to move, there is nothing to add.
     if (!table.slots || !target) return -1;
     for (int32_t i = 0; i < kSlots; ++i) {
@@ -94,28 +94,28 @@ KELVOR_API int32_t KELVOR_INCREMENTATOR_Add(int32_t *target, int32_t rate, int32
 
 KELVOR_API void KELVOR_INCREMENTATOR_Update(void)
 {
-    using namespace kelvor::incrementator;
+    using namespace kelvor::engine::incrementator;
     if (!table.slots) return;
-    if (table.lastUpdateTick == 0) table.lastUpdateTick = platform::TickMilliseconds();
+    if (table.lastUpdateTick == 0) table.lastUpdateTick = kelvor::platform::TickMilliseconds();
     // Wait for the next millisecond tick.
     int32_t elapsed;
-    while ((elapsed = static_cast<int32_t>(platform::TickMilliseconds() - table.lastUpdateTick)) < 1)
+    while ((elapsed = static_cast<int32_t>(kelvor::platform::TickMilliseconds() - table.lastUpdateTick)) < 1)
         std::this_thread::yield();
     Step(elapsed);
     // A fresh reading: time spent stepping and in callbacks is not counted
     // toward the next update.
-    table.lastUpdateTick = platform::TickMilliseconds();
+    table.lastUpdateTick = kelvor::platform::TickMilliseconds();
 }
 
 KELVOR_API void KELVOR_INCREMENTATOR_SetMaxValue(int32_t slot, int32_t limit)
 {
-    using namespace kelvor::incrementator;
+    using namespace kelvor::engine::incrementator;
     if (ValidSlot(slot)) table.slots[slot].limit = limit;
 }
 
 KELVOR_API int32_t KELVOR_INCREMENTATOR_IsIncrementDead(int32_t slot)
 {
-    using namespace kelvor::incrementator;
+    using namespace kelvor::engine::incrementator;
     if (!ValidSlot(slot)) return 1;
     return table.slots[slot].target == nullptr ? 1 : 0;
 }

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 
-namespace kelvor {
+namespace kelvor::engine {
 
 void FormattedMessageBox(const char *title, uint32_t type, const char *format, ...)
 {
@@ -17,7 +17,7 @@ void FormattedMessageBox(const char *title, uint32_t type, const char *format, .
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    platform::ShowMessageBox(title, text, type);
+    kelvor::platform::ShowMessageBox(title, text, type);
 }
 
 std::string FormatBuildDate(const char *compilerDate)
@@ -30,7 +30,7 @@ std::string FormatBuildDate(const char *compilerDate)
     return month + " " + day + " " + year;
 }
 
-}  // namespace kelvor
+}  // namespace kelvor::engine
 
 extern "C" {
 
@@ -39,19 +39,19 @@ KELVOR_API int32_t KELVOR_Initialize(const char *grpFileName, const char *rtsFil
     KELVOR_CONSOLE_Clear();
     KELVOR_CONSOLE_PrintFormatted("Initializing the KELVOR Engine...\r\n");
     KELVOR_CONSOLE_PrintFormatted("KELVOR Engine by the Vantrel team, 2025-2026.\r\n");
-    KELVOR_CONSOLE_PrintFormatted("Built on: %s.\r\n", kelvor::FormatBuildDate(__DATE__).c_str());
-    if (!kelvor::archive::OpenMainArchive(grpFileName)) return 0;
-    return kelvor::archive::OpenSoundBank(rtsFileName) ? 1 : 0;
+    KELVOR_CONSOLE_PrintFormatted("Built on: %s.\r\n", kelvor::engine::FormatBuildDate(__DATE__).c_str());
+    if (!kelvor::engine::archive::OpenMainArchive(grpFileName)) return 0;
+    return kelvor::engine::archive::OpenSoundBank(rtsFileName) ? 1 : 0;
 }
 
 KELVOR_API void KELVOR_SetClock(TickClock tickMilliseconds)
 {
-    platform::SetTickSource(tickMilliseconds);
+    kelvor::platform::SetTickSource(tickMilliseconds);
 }
 
 KELVOR_API void KELVOR_SetMessageBoxHandler(MessageBoxHandler handler)
 {
-    platform::SetMessageBoxHandler(handler);
+    kelvor::platform::SetMessageBoxHandler(handler);
 }
 
 }  // extern "C"

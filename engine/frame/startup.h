@@ -5,7 +5,7 @@
 
 #include "kelvor.h"
 
-namespace kelvor {
+namespace kelvor::engine {
 
 constexpr uint32_t kIconStop = 0x10;
 
@@ -18,4 +18,4 @@ void FormattedMessageBox(const char *title, uint32_t type, const char *format, .
 // abbreviation, day and year separated by single spaces: "Dec 3 2026".
 std::string FormatBuildDate(const char *compilerDate);
 
-}  // namespace kelvor
+}  // namespace kelvor::engine

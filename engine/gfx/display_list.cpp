@@ -7,9 +7,9 @@ extern "C" {
 
 KELVOR_API void KELVOR_GFX_SetDisplayList(int32_t number, const DisplayList *list)
 {
-    auto &fe = kelvor::gfx::State();
+    auto &fe = kelvor::engine::gfx::State();
     if (!list) return;
-    kelvor::gfx::SharedList *target = number == GFX_LIST_FRONT  ? &fe.listFront
+    kelvor::engine::gfx::SharedList *target = number == GFX_LIST_FRONT  ? &fe.listFront
                                       : number == GFX_LIST_BACK ? &fe.listBack
                                                                 : nullptr;
     if (!target) return;

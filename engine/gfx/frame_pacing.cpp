@@ -1,6 +1,6 @@
 #include "gfx/frame_pacing.h"
 
-namespace kelvor::gfx {
+namespace kelvor::engine::gfx {
 
 PacingStep PaceFrame(uint32_t t0, uint32_t t, uint32_t p)
 {
@@ -9,4 +9,4 @@ PacingStep PaceFrame(uint32_t t0, uint32_t t, uint32_t p)
     return {p - elapsed, p == kBaseFrameMillis ? p : p - 1};
 }
 
-}  // namespace kelvor::gfx
+}  // namespace kelvor::engine::gfx

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace kelvor::gfx {
+namespace kelvor::engine::gfx {
 
 // The period starts here and never drops below it (about 59 frames a second).
 constexpr uint32_t kBaseFrameMillis = 17;
@@ -18,4 +18,4 @@ struct PacingStep {
 // The elapsed time is taken modulo 2^32, so the tick count's wrap is harmless.
 PacingStep PaceFrame(uint32_t t0, uint32_t t, uint32_t p);
 
-}  // namespace kelvor::gfx
+}  // namespace kelvor::engine::gfx

@@ -3,6 +3,7 @@
 #include "gfx/frontend.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -10,7 +11,7 @@
 #include "gfx/renderer_contract.h"
 #include "platform/library.h"
 
-namespace kelvor::gfx {
+namespace kelvor::engine::gfx {
 namespace {
 
 // KELVOR_GFX_Initialize waits this often, this long each, for the window.
@@ -37,6 +38,25 @@ bool SendRequest(FrontEnd &fe, Request &request)
 }
 
 // Waits until the render thread has made its window or has ended.
+// A host may return from main (or call exit) while the render thread runs.
+// This exit handler stops and joins it first, so that the thread neither
+// outlives the renderer's and the engine's own data nor ends the process
+// through a joinable std::thread being destroyed. Registered when the first
+// render thread starts, it runs before the destructors of everything made
+// earlier (the front-end's state, the renderer's start-up state).
+void StopRenderThreadAtExit()
+{
+    FrontEnd &fe = State();
+    if (!fe.renderThread.joinable()) return;
+    fe.quitRequested.store(true);
+    // exit called on the render thread itself (from a system-command
+    // handler): it cannot wait for itself, and ends with the process.
+    if (OnRenderThread(fe))
+        fe.renderThread.detach();
+    else
+        fe.renderThread.join();
+}
+
 uint32_t WaitForOutputWindow(FrontEnd &fe)
 {
     std::unique_lock<std::mutex> guard(fe.startLock);
@@ -57,11 +77,11 @@ FrontEnd &State()
     return frontEnd;
 }
 
-}  // namespace kelvor::gfx
+}  // namespace kelvor::engine::gfx
 
-using kelvor::gfx::FrontEnd;
-using kelvor::gfx::Request;
-using kelvor::gfx::State;
+using kelvor::engine::gfx::FrontEnd;
+using kelvor::engine::gfx::Request;
+using kelvor::engine::gfx::State;
 
 extern "C" {
 
@@ -73,11 +93,19 @@ KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName)
     if (fe.renderThread.joinable() && fe.threadEnded.load()) fe.renderThread.join();
     if (fe.renderThread.joinable()) return 0;
 
-    platform::LibraryHandle library = platform::LoadLibrary(rendererFileName);
-    if (!library) return 0;
+    kelvor::platform::LibraryHandle library = kelvor::platform::LoadLibrary(rendererFileName);
+    if (!library) {
+        KELVOR_CONSOLE_PrintFormatted("Couldn't load the renderer '%s': %s\r\n",
+                                      rendererFileName ? rendererFileName : "", kelvor::platform::LastLibraryError());
+        return 0;
+    }
     auto getContext = reinterpret_cast<GetRendererContextFunction>(
-        platform::FindSymbol(library, KELVOR_RENDERER_ENTRY_NAME));
-    if (!getContext) return 0;
+        kelvor::platform::FindSymbol(library, KELVOR_RENDERER_ENTRY_NAME));
+    if (!getContext) {
+        KELVOR_CONSOLE_PrintFormatted("Couldn't load the renderer '%s': it has no %s export\r\n", rendererFileName,
+                                      KELVOR_RENDERER_ENTRY_NAME);
+        return 0;
+    }
 
     RendererContext context{};
     getContext(&context);
@@ -88,14 +116,16 @@ KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName)
     fe.drawingEnabled.store(false);
     fe.outputWindow.store(0);
     fe.threadEnded.store(false);
-    fe.frameMillis.store(kelvor::gfx::kBaseFrameMillis);
-    fe.renderThread = std::thread(kelvor::gfx::RenderThreadMain);
+    fe.frameMillis.store(kelvor::engine::gfx::kBaseFrameMillis);
+    fe.renderThread = std::thread(kelvor::engine::gfx::RenderThreadMain);
+    static const bool stopsAtExit = std::atexit(kelvor::engine::gfx::StopRenderThreadAtExit) == 0;
+    (void)stopsAtExit;
 
     uint32_t window = fe.outputWindow.load();
     if (window != 0) return static_cast<int32_t>(window);
-    window = kelvor::gfx::WaitForOutputWindow(fe);
+    window = kelvor::engine::gfx::WaitForOutputWindow(fe);
     if (window == 0) {
-        kelvor::FormattedMessageBox("KELVOR", kelvor::kIconStop, "%s",
+        kelvor::engine::FormattedMessageBox("KELVOR", kelvor::engine::kIconStop, "%s",
                                     "A problem occured when trying to initialize the renderer.");
         window = fe.outputWindow.load();
     }
@@ -119,7 +149,7 @@ KELVOR_API int32_t KELVOR_GFX_Destroy(void)
     fe.quitRequested.store(true);
     // Called from the render thread (a system-command handler): the loop ends
     // after this pass; the host's own Destroy later joins it.
-    if (kelvor::gfx::OnRenderThread(fe)) return 0;
+    if (kelvor::engine::gfx::OnRenderThread(fe)) return 0;
     if (fe.renderThread.joinable()) fe.renderThread.join();
     return fe.renderer.Shutdown ? fe.renderer.Shutdown() : 0;
 }
@@ -128,7 +158,7 @@ KELVOR_API int32_t KELVOR_GFX_SetMap(const MapData *map)
 {
     FrontEnd &fe = State();
     if (!map) return 0;
-    if (kelvor::gfx::OnRenderThread(fe)) {
+    if (kelvor::engine::gfx::OnRenderThread(fe)) {
         // Served here and now; the front-end's copy may be carrying a host's
         // map that waits for this thread, so the renderer gets its own.
         if (fe.outputWindow.load() == 0 || !fe.renderer.SetMap) return 0;
@@ -141,7 +171,7 @@ KELVOR_API int32_t KELVOR_GFX_SetMap(const MapData *map)
     std::memcpy(&fe.mapCopy, map, sizeof(MapData));
     Request request;
     request.message = WM_GFX_SETMAP;
-    kelvor::gfx::SendRequest(fe, request);
+    kelvor::engine::gfx::SendRequest(fe, request);
     return fe.mapTaken.load() ? 1 : 0;
 }
 
@@ -155,7 +185,7 @@ KELVOR_API int32_t KELVOR_GFX_SetMeshForTile(int32_t tile, const char *path, flo
     request.message = WM_GFX_SETMESH;
     request.first = tile;
     request.second = &mesh;
-    kelvor::gfx::SendRequest(fe, request);
+    kelvor::engine::gfx::SendRequest(fe, request);
     return 0;
 }
 
@@ -166,7 +196,7 @@ KELVOR_API int32_t KELVOR_GFX_TakeScreenShot(const char *file)
     Request request;
     request.message = WM_GFX_SCREENSHOT;
     request.second = file;
-    kelvor::gfx::SendRequest(fe, request);
+    kelvor::engine::gfx::SendRequest(fe, request);
     return 0;
 }
 
@@ -176,10 +206,10 @@ KELVOR_API int32_t KELVOR_INPUT_SetRelativeMouse(int32_t on)
     FrontEnd &fe = State();
     int32_t grabbed = 0;
     Request request;
-    request.message = kelvor::gfx::kRequestRelativeMouse;
+    request.message = kelvor::engine::gfx::kRequestRelativeMouse;
     request.first = on != 0 ? 1 : 0;
     request.result = &grabbed;
-    kelvor::gfx::SendRequest(fe, request);
+    kelvor::engine::gfx::SendRequest(fe, request);
     return grabbed;
 }
 

@@ -14,7 +14,7 @@
 #include "kelvor.h"
 #include "platform/window.h"
 
-namespace kelvor::gfx {
+namespace kelvor::engine::gfx {
 
 constexpr const char *kOutputWindowTitle = "KELVOR Output Window";
 // The output window templates' 186 by 95 dialog units at 8 points, in pixels;
@@ -43,7 +43,7 @@ struct FrontEnd {
 
     std::thread renderThread;
     std::atomic<std::thread::id> renderThreadId{};
-    platform::WindowHandle window = nullptr;  // render thread only
+    kelvor::platform::WindowHandle window = nullptr;  // render thread only
     std::atomic<uint32_t> outputWindow{0};
     std::atomic<bool> quitRequested{false};
     std::atomic<bool> drawingEnabled{false};
@@ -90,4 +90,4 @@ void RenderThreadMain();
 // the render thread itself).
 void ServeRequest(const Request &request);
 
-}  // namespace kelvor::gfx
+}  // namespace kelvor::engine::gfx

@@ -10,7 +10,7 @@
 
 #include "kelvor.h"
 
-namespace kelvor::gfx::input {
+namespace kelvor::engine::gfx::input {
 namespace {
 
 struct KeyEvent {
@@ -48,7 +48,7 @@ InputState &State()
     return state;
 }
 
-void QueueKey(InputState &state, const platform::WindowEvent &event, int32_t pressed)
+void QueueKey(InputState &state, const kelvor::platform::WindowEvent &event, int32_t pressed)
 {
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.count == kKeyQueueCapacity) return;
@@ -70,7 +70,7 @@ void RestartRelative(InputState &state)
     RestartFromHere(state);
 }
 
-void AddMotion(InputState &state, const platform::WindowEvent &event)
+void AddMotion(InputState &state, const kelvor::platform::WindowEvent &event)
 {
     state.mouseX = event.x;
     state.mouseY = event.y;
@@ -114,10 +114,10 @@ uint32_t ButtonBit(int32_t button)
 
 }  // namespace
 
-void HandleEvent(const platform::WindowEvent &event, platform::WindowHandle window)
+void HandleEvent(const kelvor::platform::WindowEvent &event, kelvor::platform::WindowHandle window)
 {
     InputState &state = State();
-    using Kind = platform::WindowEvent::Kind;
+    using Kind = kelvor::platform::WindowEvent::Kind;
     switch (event.kind) {
     case Kind::kKeyDown:
     case Kind::kKeyUp: {
@@ -140,7 +140,7 @@ void HandleEvent(const platform::WindowEvent &event, platform::WindowHandle wind
     case Kind::kFocusLost: {
         std::lock_guard<std::mutex> guard(state.lock);
         if (state.relativeWanted && state.grabbed) {
-            platform::SetRelativeMouse(window, false);
+            kelvor::platform::SetRelativeMouse(window, false);
             state.grabbed = false;
         }
         break;
@@ -149,7 +149,7 @@ void HandleEvent(const platform::WindowEvent &event, platform::WindowHandle wind
         if (!event.focusGained) break;
         std::lock_guard<std::mutex> guard(state.lock);
         if (state.relativeWanted && !state.grabbed) {
-            state.grabbed = platform::SetRelativeMouse(window, true);
+            state.grabbed = kelvor::platform::SetRelativeMouse(window, true);
             RestartFromHere(state);
         }
         break;
@@ -175,12 +175,12 @@ void HandleEvent(const platform::WindowEvent &event, platform::WindowHandle wind
     }
 }
 
-int32_t SetRelativeMouse(platform::WindowHandle window, bool on)
+int32_t SetRelativeMouse(kelvor::platform::WindowHandle window, bool on)
 {
     InputState &state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     state.relativeWanted = on;
-    state.grabbed = platform::SetRelativeMouse(window, on);
+    state.grabbed = kelvor::platform::SetRelativeMouse(window, on);
     RestartRelative(state);
     return state.grabbed ? 1 : 0;
 }
@@ -208,15 +208,15 @@ void Reset()
     state.relativeWanted = state.grabbed = false;
 }
 
-}  // namespace kelvor::gfx::input
+}  // namespace kelvor::engine::gfx::input
 
-using kelvor::gfx::input::State;
+using kelvor::engine::gfx::input::State;
 
 extern "C" {
 
 KELVOR_API int32_t KELVOR_INPUT_IsKeyDown(int32_t scancode)
 {
-    if (scancode < 0 || scancode >= kelvor::gfx::input::kKeyCount) return 0;
+    if (scancode < 0 || scancode >= kelvor::engine::gfx::input::kKeyCount) return 0;
     return State().keys[static_cast<size_t>(scancode)].load();
 }
 
@@ -229,7 +229,7 @@ KELVOR_API int32_t KELVOR_INPUT_GetKeyEvent(int32_t *scancode, int32_t *keycode,
     if (scancode) *scancode = event.scancode;
     if (keycode) *keycode = event.keycode;
     if (pressed) *pressed = event.pressed;
-    state.first = (state.first + 1) % kelvor::gfx::input::kKeyQueueCapacity;
+    state.first = (state.first + 1) % kelvor::engine::gfx::input::kKeyQueueCapacity;
     --state.count;
     return 1;
 }
@@ -268,6 +268,6 @@ KELVOR_API int32_t KELVOR_INPUT_GetText(char *buffer, int32_t capacity)
     return static_cast<int32_t>(length);
 }
 
-KELVOR_API void KELVOR_INPUT_Clear(void) { kelvor::gfx::input::Clear(); }
+KELVOR_API void KELVOR_INPUT_Clear(void) { kelvor::engine::gfx::input::Clear(); }
 
 }  // extern "C"

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-namespace kelvor::gfx {
+namespace kelvor::engine::gfx {
 namespace {
 
 struct Notice {
@@ -68,4 +68,4 @@ void DeliverMusicNotices()
     for (const Notice &notice : taken) handler(notice.code, notice.device);
 }
 
-}  // namespace kelvor::gfx
+}  // namespace kelvor::engine::gfx

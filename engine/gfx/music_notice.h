@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-namespace kelvor::gfx {
+namespace kelvor::engine::gfx {
 
 using MusicNoticeHandler = void (*)(int32_t code, int32_t device);
 
@@ -22,4 +22,4 @@ void OpenMusicNotices();
 void CloseMusicNotices();
 void DeliverMusicNotices();
 
-}  // namespace kelvor::gfx
+}  // namespace kelvor::engine::gfx

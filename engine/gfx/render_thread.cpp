@@ -9,7 +9,7 @@
 #include "gfx/renderer_contract.h"
 #include "platform/clock.h"
 
-namespace kelvor::gfx {
+namespace kelvor::engine::gfx {
 namespace {
 
 constexpr int32_t kLargestWindow = 16384;
@@ -27,9 +27,9 @@ void EndThread(FrontEnd &fe)
     SignalStart(fe);
 }
 
-void HandleEvent(FrontEnd &fe, const platform::WindowEvent &event)
+void HandleEvent(FrontEnd &fe, const kelvor::platform::WindowEvent &event)
 {
-    using Kind = platform::WindowEvent::Kind;
+    using Kind = kelvor::platform::WindowEvent::Kind;
     uint32_t ours = fe.outputWindow.load();
     switch (event.kind) {
     case Kind::kActivated:
@@ -87,18 +87,18 @@ void DrawFrame(FrontEnd &fe)
 void RunFrameLoop(FrontEnd &fe)
 {
     do {
-        uint32_t t0 = platform::TickMilliseconds();
+        uint32_t t0 = kelvor::platform::TickMilliseconds();
 
-        platform::WindowEvent event;
-        while (platform::PollWindowEvent(&event)) HandleEvent(fe, event);
+        kelvor::platform::WindowEvent event;
+        while (kelvor::platform::PollWindowEvent(&event)) HandleEvent(fe, event);
         DeliverMusicNotices();
         fe.requests.ServeOne(ServeRequest);
 
         if (fe.drawingEnabled.load()) DrawFrame(fe);
 
-        uint32_t t = platform::TickMilliseconds();
+        uint32_t t = kelvor::platform::TickMilliseconds();
         PacingStep step = PaceFrame(t0, t, fe.frameMillis.load());
-        if (step.sleepMillis > 0) platform::SleepMilliseconds(step.sleepMillis);
+        if (step.sleepMillis > 0) kelvor::platform::SleepMilliseconds(step.sleepMillis);
         fe.frameMillis.store(step.nextPeriod);
     } while (!fe.quitRequested.load());
 }
@@ -138,7 +138,7 @@ void RenderThreadMain()
 {
     FrontEnd &fe = State();
     fe.renderThreadId.store(std::this_thread::get_id());
-    if (!platform::VideoStart()) {
+    if (!kelvor::platform::VideoStart()) {
         EndThread(fe);
         return;
     }
@@ -157,9 +157,9 @@ void RenderThreadMain()
             height = h;
         }
     }
-    fe.window = platform::CreateOutputWindow(fullScreen, kOutputWindowTitle, width, height);
+    fe.window = kelvor::platform::CreateOutputWindow(fullScreen, kOutputWindowTitle, width, height);
     if (!fe.window) {
-        platform::VideoStop();
+        kelvor::platform::VideoStop();
         EndThread(fe);
         return;
     }
@@ -168,8 +168,8 @@ void RenderThreadMain()
     input::Reset();
     fe.requests.Open();
     OpenMusicNotices();
-    fe.outputWindow.store(platform::WindowId(fe.window));
-    platform::ShowCursor(false);
+    fe.outputWindow.store(kelvor::platform::WindowId(fe.window));
+    kelvor::platform::ShowCursor(false);
     SignalStart(fe);
 
     if (!fe.quitRequested.load()) RunFrameLoop(fe);
@@ -180,11 +180,11 @@ void RenderThreadMain()
     CloseMusicNotices();
     fe.outputWindow.store(0);
     if (fe.renderer.Shutdown) fe.renderer.Shutdown();
-    platform::ShowCursor(true);
-    platform::DestroyWindow(fe.window);
+    kelvor::platform::ShowCursor(true);
+    kelvor::platform::DestroyWindow(fe.window);
     fe.window = nullptr;
-    platform::VideoStop();
+    kelvor::platform::VideoStop();
     EndThread(fe);
 }
 
-}  // namespace kelvor::gfx
+}  // namespace kelvor::engine::gfx

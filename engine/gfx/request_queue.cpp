@@ -1,6 +1,6 @@
 #include "gfx/request_queue.h"
 
-namespace kelvor::gfx {
+namespace kelvor::engine::gfx {
 
 void RequestQueue::Open()
 {
@@ -47,4 +47,4 @@ bool RequestQueue::ServeOne(const std::function<void(const Request &)> &handler)
     return true;
 }
 
-}  // namespace kelvor::gfx
+}  // namespace kelvor::engine::gfx

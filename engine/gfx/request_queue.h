@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-namespace kelvor::gfx {
+namespace kelvor::engine::gfx {
 
 struct Request {
     uint32_t message = 0;  // WM_GFX_SETMAP, WM_GFX_SETMESH, WM_GFX_SCREENSHOT or an engine request
@@ -41,4 +41,4 @@ private:
     bool open_ = false;
 };
 
-}  // namespace kelvor::gfx
+}  // namespace kelvor::engine::gfx

@@ -7,7 +7,7 @@
 #include "script/opcodes.h"
 #include "script/values.h"
 
-namespace kelvor::script {
+namespace kelvor::engine::script {
 namespace {
 
 constexpr int32_t kMaxStates = 190;
@@ -307,22 +307,22 @@ bool AssembleActor(int32_t actor, uint8_t *program, int32_t capacity, AssembleRe
     return true;
 }
 
-}  // namespace kelvor::script
+}  // namespace kelvor::engine::script
 
-using kelvor::script::AssembleActor;
-using kelvor::script::AssembleResult;
+using kelvor::engine::script::AssembleActor;
+using kelvor::engine::script::AssembleResult;
 
 extern "C" {
 
 KELVOR_API void KELVOR_CONACTORCOMPILER_SetConscriptContext(ConscriptContext *context)
 {
-    kelvor::script::assembler.context = context;
+    kelvor::engine::script::assembler.context = context;
 }
 
 KELVOR_API int32_t KELVOR_CONACTORCOMPILER_Assemble(int32_t actor, uint8_t *program)
 {
     AssembleResult result;
-    if (!AssembleActor(actor, program, kelvor::script::kMaxProgramLength, &result)) return -1;
+    if (!AssembleActor(actor, program, kelvor::engine::script::kMaxProgramLength, &result)) return -1;
     return result.pendingBlocks;
 }
 

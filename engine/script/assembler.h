@@ -4,7 +4,7 @@
 
 #include "kelvor.h"
 
-namespace kelvor::script {
+namespace kelvor::engine::script {
 
 // No program is longer: jump operands are 16-bit offsets.
 constexpr int32_t kMaxProgramLength = 65536;
@@ -20,4 +20,4 @@ struct AssembleResult {
 // program is then the single end instruction (when capacity allows a byte).
 bool AssembleActor(int32_t actor, uint8_t *program, int32_t capacity, AssembleResult *result);
 
-}  // namespace kelvor::script
+}  // namespace kelvor::engine::script

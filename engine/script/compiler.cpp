@@ -15,7 +15,7 @@
 #include "platform/message_box.h"
 #include "script/values.h"
 
-namespace kelvor::script {
+namespace kelvor::engine::script {
 namespace {
 
 constexpr int32_t kMaxQuotes = 128;
@@ -500,7 +500,7 @@ private:
         int32_t &count = context_->actorCount;
         if (!HasRoom(count, kMaxActors)) {
             if (session_.observer) session_.observer->TableFull(name_, line, "actors");
-            platform::ShowMessageBox("BLAH!", "TOO MANY ACTORS!", platform::kMessageBoxIconStop);
+            kelvor::platform::ShowMessageBox("BLAH!", "TOO MANY ACTORS!", kelvor::platform::kMessageBoxIconStop);
             return 0;
         }
         if (length > static_cast<size_t>(kMaxBodyLength) && session_.observer)
@@ -600,18 +600,18 @@ int32_t Compile(const char *name, ConscriptContext *context, CompileObserver *ob
     return FileCompiler::CompileFile(session, name);
 }
 
-}  // namespace kelvor::script
+}  // namespace kelvor::engine::script
 
 extern "C" {
 
 KELVOR_API int32_t KELVOR_CONSCRIPT_Compile(const char *fileName, ConscriptContext *context)
 {
-    return kelvor::script::Compile(fileName, context, nullptr);
+    return kelvor::engine::script::Compile(fileName, context, nullptr);
 }
 
 KELVOR_API void KELVOR_CONSCRIPT_SetCompilerMode(int32_t mode)
 {
-    kelvor::script::compiler.compilerMode = mode;
+    kelvor::engine::script::compiler.compilerMode = mode;
 }
 
 }  // extern "C"

@@ -6,7 +6,7 @@
 
 #include "kelvor.h"
 
-namespace kelvor::script {
+namespace kelvor::engine::script {
 
 // Includes nested deeper than this below the first file are not compiled.
 constexpr int32_t kMaxIncludeDepth = 32;
@@ -49,4 +49,4 @@ public:
 // Compiles a script into the record; the result of KELVOR_CONSCRIPT_Compile.
 int32_t Compile(const char *name, ConscriptContext *context, CompileObserver *observer);
 
-}  // namespace kelvor::script
+}  // namespace kelvor::engine::script

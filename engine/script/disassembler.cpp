@@ -4,7 +4,7 @@
 
 #include "kelvor.h"
 
-namespace kelvor::script {
+namespace kelvor::engine::script {
 namespace {
 
 struct ListingEntry {
@@ -46,7 +46,7 @@ ListingEntry ListingFor(uint8_t opcode)
 }
 
 }  // namespace
-}  // namespace kelvor::script
+}  // namespace kelvor::engine::script
 
 extern "C" {
 
@@ -63,7 +63,7 @@ KELVOR_API void KELVOR_CONVM_Disassemble(char *text, const uint8_t *program, int
     size_t length = 0;
     while (offset < last) {
         const uint8_t opcode = program[offset];
-        kelvor::script::ListingEntry entry = kelvor::script::ListingFor(opcode);
+        kelvor::engine::script::ListingEntry entry = kelvor::engine::script::ListingFor(opcode);
         unsigned operands[3] = {};
         for (int i = 0; i < entry.shown; ++i)
             operands[i] = (program[offset + 1 + 2 * i] << 8) | program[offset + 2 + 2 * i];

@@ -1,6 +1,6 @@
 #include "script/opcodes.h"
 
-namespace kelvor::script {
+namespace kelvor::engine::script {
 
 const OpcodeInfo kOpcodes[kOpcodeCount] = {
     {"nullop", 0},        // 0
@@ -48,4 +48,4 @@ const OpcodeInfo kOpcodes[kOpcodeCount] = {
     {nullptr, 0},           // 63
 };
 
-}  // namespace kelvor::script
+}  // namespace kelvor::engine::script

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace kelvor::script {
+namespace kelvor::engine::script {
 
 enum Opcode : uint8_t {
     kOpNullOp = 0,
@@ -58,4 +58,4 @@ inline uint8_t OperandCount(uint8_t opcode)
     return opcode < kOpcodeCount ? kOpcodes[opcode].operands : 0;
 }
 
-}  // namespace kelvor::script
+}  // namespace kelvor::engine::script

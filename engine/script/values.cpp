@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace kelvor::script {
+namespace kelvor::engine::script {
 namespace {
 
 int DigitValue(unsigned char c)
@@ -176,4 +176,4 @@ int32_t EvaluateWord(const DefineIndex &index, const ConscriptContext *context, 
     return ConvertNumber(word, length);
 }
 
-}  // namespace kelvor::script
+}  // namespace kelvor::engine::script

@@ -7,7 +7,7 @@
 
 #include "kelvor.h"
 
-namespace kelvor::script {
+namespace kelvor::engine::script {
 
 constexpr int32_t kMaxDefines = 1536;
 constexpr size_t kDefineNameSize = sizeof(DefineEntry::name);
@@ -74,4 +74,4 @@ uint64_t DefineNamesChecksum(const ConscriptContext *context);
 int32_t EvaluateWord(const DefineIndex &index, const ConscriptContext *context, const char *word,
                      size_t length);
 
-}  // namespace kelvor::script
+}  // namespace kelvor::engine::script

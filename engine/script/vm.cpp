@@ -5,7 +5,7 @@
 #include "script/opcodes.h"
 #include "script/vm.h"
 
-namespace kelvor::script {
+namespace kelvor::engine::script {
 
 // The library's random generator: one state per thread, starting at 1 and
 // never reseeded, so a thread's first numbers are 41, 18467, 6334, 26500...
@@ -137,9 +137,9 @@ RunEnd Run(ActorState *actor, int32_t length, int32_t maxSteps)
 
 }  // namespace
 
-}  // namespace kelvor::script
+}  // namespace kelvor::engine::script
 
-using namespace kelvor::script;
+using namespace kelvor::engine::script;
 
 extern "C" {
 

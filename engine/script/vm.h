@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
-namespace kelvor::script {
+namespace kelvor::engine::script {
 
 // The next number of the calling thread's random generator (0 to 32767).
 int32_t NextRandom();
 
-}  // namespace kelvor::script
+}  // namespace kelvor::engine::script

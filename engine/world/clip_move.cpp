@@ -9,7 +9,7 @@
 
 #include "world/world.h"
 
-namespace kelvor::world {
+namespace kelvor::engine::world {
 
 namespace {
 
@@ -310,9 +310,9 @@ void FindFinalSector(const MapData &m, int32_t x, int32_t y, int32_t z, int16_t 
 
 }  // namespace
 
-}  // namespace kelvor::world
+}  // namespace kelvor::engine::world
 
-using namespace kelvor::world;
+using namespace kelvor::engine::world;
 
 extern "C" {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace kelvor::world {
+namespace kelvor::engine::world {
 
 inline int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 inline int32_t Sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
@@ -61,9 +61,9 @@ inline int32_t ScaleDiv(int32_t a, int32_t b, int32_t c)
     return Low32((static_cast<int64_t>(a) * b) / c);
 }
 
-}  // namespace kelvor::world
+}  // namespace kelvor::engine::world
 
-namespace kelvor::world {
+namespace kelvor::engine::world {
 
 // (a * b - c * d) >> n in 64 bits, low 32 bits (the difference wraps).
 inline int32_t CrossShift(int32_t a, int32_t b, int32_t c, int32_t d, int n)
@@ -79,4 +79,4 @@ inline int32_t MulShiftWide(int32_t a, int64_t t, int n)
     return Low32(static_cast<int64_t>((static_cast<__int128>(a) * t) >> n));
 }
 
-}  // namespace kelvor::world
+}  // namespace kelvor::engine::world

@@ -8,7 +8,7 @@
 
 #include "world/world.h"
 
-namespace kelvor::world {
+namespace kelvor::engine::world {
 
 namespace {
 
@@ -215,9 +215,9 @@ int32_t BoxTouchesSegment(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t 
     return a >= b ? 2 : 0;
 }
 
-}  // namespace kelvor::world
+}  // namespace kelvor::engine::world
 
-using namespace kelvor::world;
+using namespace kelvor::engine::world;
 
 extern "C" {
 

@@ -4,7 +4,7 @@
 
 #include "world/world.h"
 
-namespace kelvor::world {
+namespace kelvor::engine::world {
 
 namespace {
 
@@ -127,9 +127,9 @@ void TestWalls(const MapData &m, int32_t sector, const Ray &ray, uint32_t wallMa
 
 }  // namespace
 
-}  // namespace kelvor::world
+}  // namespace kelvor::engine::world
 
-using namespace kelvor::world;
+using namespace kelvor::engine::world;
 
 extern "C" {
 

@@ -8,7 +8,7 @@
 
 #include "world/world.h"
 
-namespace kelvor::world {
+namespace kelvor::engine::world {
 
 namespace {
 
@@ -145,9 +145,9 @@ void ReadSprite(Reader &r, SpriteRecord &s)
 
 }  // namespace
 
-}  // namespace kelvor::world
+}  // namespace kelvor::engine::world
 
-using namespace kelvor::world;
+using namespace kelvor::engine::world;
 
 extern "C" {
 

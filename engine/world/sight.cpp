@@ -2,7 +2,7 @@
 // through openings from a start sector.
 #include "world/world.h"
 
-namespace kelvor::world {
+namespace kelvor::engine::world {
 
 namespace {
 
@@ -111,9 +111,9 @@ void SearchSprites(const MapData &m, TagSearch &q)
 
 }  // namespace
 
-}  // namespace kelvor::world
+}  // namespace kelvor::engine::world
 
-using namespace kelvor::world;
+using namespace kelvor::engine::world;
 
 extern "C" {
 

@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "world/world.h"
 
-namespace kelvor::world {
+namespace kelvor::engine::world {
 
 namespace {
 
@@ -23,9 +23,9 @@ constexpr uint16_t kWallBlocksPosition = 65;
 
 }  // namespace
 
-}  // namespace kelvor::world
+}  // namespace kelvor::engine::world
 
-using namespace kelvor::world;
+using namespace kelvor::engine::world;
 
 extern "C" {
 
@@ -98,7 +98,7 @@ KELVOR_API int32_t KELVOR_ANIMATE_GetTileIncrement(const TileInfo *tile)
     uint32_t a = tile->animation;
     uint32_t n = a & 63;
     if (n == 0) return 0;
-    uint32_t t = (platform::TickMilliseconds() / 18) >> ((a >> 24) & 15);
+    uint32_t t = (kelvor::platform::TickMilliseconds() / 18) >> ((a >> 24) & 15);
     switch (a & 192) {
     case 64: {
         uint32_t r = t % (2 * n);

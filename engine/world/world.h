@@ -14,7 +14,7 @@
 #include "kelvor.h"
 #include "world/fixed_point.h"
 
-namespace kelvor::world {
+namespace kelvor::engine::world {
 
 constexpr int32_t kMaxSectors = KELVOR_MAX_SECTORS;
 constexpr int32_t kMaxWalls = KELVOR_MAX_WALLS;
@@ -140,4 +140,4 @@ inline int32_t Manhattan(int32_t x, int32_t y, int32_t x0, int32_t y0)
                                 static_cast<uint32_t>(Abs(static_cast<int32_t>(static_cast<uint32_t>(y) - static_cast<uint32_t>(y0)))));
 }
 
-}  // namespace kelvor::world
+}  // namespace kelvor::engine::world

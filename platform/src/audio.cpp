@@ -7,7 +7,9 @@
 
 #include <cmath>
 
-namespace platform {
+#include "quiet_audio.h"
+
+namespace kelvor::platform {
 namespace {
 
 struct SoundDevice {
@@ -31,6 +33,7 @@ bool Usable(const SoundVoice &voice) { return output.context && voice.source != 
 bool OpenSoundDevice()
 {
     if (output.context) return true;
+    kelvor::platform::SilenceSoundLibraries();
     output.device = alcOpenDevice(nullptr);
     if (!output.device) return false;
     // The mix runs at 44,100 frames per second where the device allows it.
@@ -150,4 +153,4 @@ bool SetVoiceAttenuation(const SoundVoice &voice, int32_t attenuation)
     return true;
 }
 
-}  // namespace platform
+}  // namespace kelvor::platform

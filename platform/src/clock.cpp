@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-namespace platform {
+namespace kelvor::platform {
 namespace {
 
 std::atomic<TickSource> tickSource{nullptr};
@@ -31,4 +31,4 @@ void SleepMilliseconds(uint32_t milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace platform {
+namespace kelvor::platform {
 namespace {
 
 void FromStat(const struct stat &status, FileIdentity *identity)
@@ -116,4 +116,4 @@ bool SameFile(const char *a, const char *b)
     return !error && same;
 }
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform {
+namespace kelvor::platform {
 namespace {
 
 std::atomic<MessageBoxHandler> messageBoxHandler{nullptr};
@@ -48,4 +48,4 @@ void SetMessageBoxHandler(MessageBoxHandler handler)
     messageBoxHandler.store(handler, std::memory_order_release);
 }
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
-namespace platform {
+namespace kelvor::platform {
 namespace {
 
 struct TerminalDescriptors {
@@ -83,4 +83,4 @@ TerminalInput::Result TerminalInput::ReadLine(std::string *line, uint32_t timeou
     }
 }
 
-}  // namespace platform
+}  // namespace kelvor::platform

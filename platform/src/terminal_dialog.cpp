@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-namespace platform {
+namespace kelvor::platform {
 
 bool TerminalIsInteractive() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
-}  // namespace platform
+}  // namespace kelvor::platform

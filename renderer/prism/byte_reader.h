@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-namespace prism {
+namespace kelvor::prism {
 
 inline int32_t ReadI32(const uint8_t *p)
 {
@@ -57,4 +57,4 @@ inline bool RangeFits(int64_t offset, int64_t count, int64_t itemSize, int64_t s
     return true;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -9,7 +9,7 @@
 
 #include "platform/atomic_file.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 const Resolution kResolutions[kResolutionCount] = {
     {"320x240", 320, 240},   {"512x384", 512, 384},   {"640x480", 640, 480},
@@ -170,4 +170,4 @@ int32_t ViewDistanceLimit()
     return index >= 0 && index < kViewDistanceCount ? kViewDistances[index].limit : 0;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -7,7 +7,7 @@
 
 #include "prism.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 struct Resolution {
     const char *text;
@@ -56,4 +56,4 @@ bool RunConfigDialog(RendererConfig &config, std::FILE *in, std::FILE *out);
 // stores the record only when the dialog ends with OK. Returns 1 when stored.
 int32_t ConfigureWith(std::FILE *in, std::FILE *out);
 
-}  // namespace prism
+}  // namespace kelvor::prism

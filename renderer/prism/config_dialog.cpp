@@ -6,7 +6,7 @@
 
 #include "config.h"
 
-namespace prism {
+namespace kelvor::prism {
 namespace {
 
 constexpr const char *kDialogTitle = "Vantrel OpenGL Renderer Configuration";
@@ -140,4 +140,4 @@ int32_t ConfigureWith(std::FILE *in, std::FILE *out)
     return 0;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

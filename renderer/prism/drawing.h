@@ -10,7 +10,7 @@
 #include "drawing_source.h"
 #include "kelvor.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 // The source set by SetDrawingSource; drawing without one is a programming
 // error caught on first use.
@@ -141,4 +141,4 @@ uint32_t TileModel(int32_t tile);
 void ResetModels();
 void ReleaseModels();
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -39,7 +39,7 @@
 #include "common/sector_heights.h"
 #include "kelvor.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace common = kelvor::common;
 
@@ -136,4 +136,4 @@ void DrawDisplayList(DisplayList *list);
 // wherever the tile is drawn as a sprite or in a display list.
 void SetMeshForTile(int32_t tile, const char *path, float scale);
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -6,7 +6,7 @@
 
 #include "prism.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -32,10 +32,10 @@ public:
     int32_t TileIncrement(const TileInfo &tile) override { return KELVOR_ANIMATE_GetTileIncrement(&tile); }
 
     double AngleToDegrees(int32_t angle) override { return KELVOR_ANIMATE_TorvanToDegree(angle); }
-    int32_t ViewDistanceLimit() override { return prism::ViewDistanceLimit(); }
+    int32_t ViewDistanceLimit() override { return kelvor::prism::ViewDistanceLimit(); }
     bool MipMapping() override { return Config().mipMapping != 0; }
-    int32_t ScreenWidth() override { return prism::ScreenWidth(); }
-    int32_t ScreenHeight() override { return prism::ScreenHeight(); }
+    int32_t ScreenWidth() override { return kelvor::prism::ScreenWidth(); }
+    int32_t ScreenHeight() override { return kelvor::prism::ScreenHeight(); }
     void Log(const char *line) override { KELVOR_CONSOLE_PrintFormatted("%s\r\n", line); }
 };
 
@@ -58,4 +58,4 @@ void PrepareMap()
     PrepareMap(*copy);
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -10,7 +10,7 @@
 
 #include "drawing.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 int64_t MapDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
@@ -117,4 +117,4 @@ SurfaceBox SectorSurfaceBox(const MapData &map, int32_t sector)
     return box;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -4,7 +4,7 @@
 
 #include "setup.h"
 
-namespace prism {
+namespace kelvor::prism {
 namespace {
 
 struct MapStore {
@@ -35,4 +35,4 @@ void SetMap(MapData *map)
 
 MapData *GetMapAddress() { return &WorkingMap(); }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -5,7 +5,7 @@
 #include "byte_reader.h"
 #include "model_formats.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -86,4 +86,4 @@ bool ParseMd2(const uint8_t *data, size_t size, Md2Model &model, std::string &er
     return true;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

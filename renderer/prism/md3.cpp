@@ -6,7 +6,7 @@
 #include "byte_reader.h"
 #include "model_formats.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -96,4 +96,4 @@ bool ParseMd3(const uint8_t *data, size_t size, Md3Model &model, std::string &er
     return true;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace prism {
+namespace kelvor::prism {
 
 // Capacities of the loaders' working stores.
 inline constexpr int64_t kMd3MaxFrames = 256;
@@ -84,4 +84,4 @@ std::string UpperExtension(const std::string &path);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes);
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -14,7 +14,7 @@
 #include "drawing.h"
 #include "model_formats.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -232,4 +232,4 @@ void ReleaseModels()
     models.md2SkinTexture = 0;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -11,7 +11,7 @@
 
 #include "drawing.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -142,4 +142,4 @@ void DrawDisplayList(DisplayList *list)
     glEnable(GL_DEPTH_TEST);
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -8,7 +8,7 @@
 #include "platform/terminal_dialog.h"
 #include "setup.h"
 
-namespace prism {
+namespace kelvor::prism {
 namespace {
 
 void DrawViewSlot(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
@@ -45,7 +45,7 @@ RendererContext Prepared()
 
 int32_t Configure()
 {
-    if (platform::TerminalIsInteractive()) return ConfigureWith(stdin, stdout);
+    if (kelvor::platform::TerminalIsInteractive()) return ConfigureWith(stdin, stdout);
     // Without a terminal to ask, the dialog closes as Cancel at once.
     LoadConfig();
     return 0;
@@ -53,18 +53,18 @@ int32_t Configure()
 
 int32_t ShowAbout()
 {
-    platform::ShowMessageBox("About",
+    kelvor::platform::ShowMessageBox("About",
                              "OpenGL Renderer v0.02\n"
                              "by the Vantrel team\n"
                              "A renderer for the KELVOR engine.",
-                             platform::kMessageBoxIconInformation);
+                             kelvor::platform::kMessageBoxIconInformation);
     return 1;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism
 
 extern "C" KELVOR_API void GetRendererContext(RendererContext *context)
 {
-    static const RendererContext prepared = prism::Prepared();
+    static const RendererContext prepared = kelvor::prism::Prepared();
     if (context) std::memcpy(context, &prepared, sizeof(RendererContext));
 }

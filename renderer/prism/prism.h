@@ -8,7 +8,7 @@
 #include "drawing_source.h"
 #include "kelvor.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 // ---- Set-up and configuration (plugin / config modules) -------------------
 
@@ -46,4 +46,4 @@ void ReleaseTileTables();
 // wall texture coordinates from the working map.
 void PrepareMap();
 
-}  // namespace prism
+}  // namespace kelvor::prism

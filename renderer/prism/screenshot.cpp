@@ -7,7 +7,7 @@
 
 #include "setup.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 void TakeScreenShot(const char *file)
 {
@@ -24,4 +24,4 @@ void TakeScreenShot(const char *file)
     KELVOR_GFX_SaveImageAsTGA(file, width, height, 32, pixels.data());
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

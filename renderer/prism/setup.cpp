@@ -9,12 +9,12 @@
 #include "platform/window.h"
 #include "setup.h"
 
-namespace prism {
+namespace kelvor::prism {
 namespace {
 
 struct Display {
-    platform::WindowHandle window = nullptr;
-    platform::GLContextHandle context = nullptr;
+    kelvor::platform::WindowHandle window = nullptr;
+    kelvor::platform::GLContextHandle context = nullptr;
     bool switched = false;  // the display mode was changed for full screen
     std::atomic<int32_t> width{0};  // 0 until Initialize: the table's entry then
     std::atomic<int32_t> height{0};
@@ -42,7 +42,7 @@ int32_t ScreenHeight()
 
 bool HasContext() { return Screen().context != nullptr; }
 
-void ClientSize(int *width, int *height) { platform::GetClientSize(Screen().window, width, height); }
+void ClientSize(int *width, int *height) { kelvor::platform::GetClientSize(Screen().window, width, height); }
 
 int32_t Initialize(void *window)
 {
@@ -53,27 +53,27 @@ int32_t Initialize(void *window)
     screen.height.store(resolution.height);
     screen.window = window;
 
-    platform::PlaceWindowOuter(window, 0, 0, resolution.width, resolution.height);
-    platform::RaiseWindow(window);
+    kelvor::platform::PlaceWindowOuter(window, 0, 0, resolution.width, resolution.height);
+    kelvor::platform::RaiseWindow(window);
 
-    screen.context = platform::CreateGLContext(window);
-    if (!screen.context || !platform::MakeGLCurrent(window, screen.context)) {
+    screen.context = kelvor::platform::CreateGLContext(window);
+    if (!screen.context || !kelvor::platform::MakeGLCurrent(window, screen.context)) {
         KELVOR_CONSOLE_PrintFormatted("OpenGL Renderer: no OpenGL context (%s)\r\n",
-                                      platform::LastVideoError());
-        platform::DeleteGLContext(screen.context);
+                                      kelvor::platform::LastVideoError());
+        kelvor::platform::DeleteGLContext(screen.context);
         screen.context = nullptr;
     }
 
     if (Config().fullScreen) {
-        screen.switched = platform::EnterFullScreen(window, resolution.width, resolution.height, 16);
+        screen.switched = kelvor::platform::EnterFullScreen(window, resolution.width, resolution.height, 16);
         if (!screen.switched)
             KELVOR_CONSOLE_PrintFormatted("OpenGL Renderer: couldn't switch to %s full screen (%s)\r\n",
-                                          resolution.text, platform::LastVideoError());
+                                          resolution.text, kelvor::platform::LastVideoError());
     } else {
         int displayWidth = 0, displayHeight = 0, windowWidth = 0, windowHeight = 0;
-        if (platform::GetDisplaySize(window, &displayWidth, &displayHeight)) {
-            platform::GetWindowOuterSize(window, &windowWidth, &windowHeight);
-            platform::MoveWindowOuter(window, (displayWidth - windowWidth) / 2,
+        if (kelvor::platform::GetDisplaySize(window, &displayWidth, &displayHeight)) {
+            kelvor::platform::GetWindowOuterSize(window, &windowWidth, &windowHeight);
+            kelvor::platform::MoveWindowOuter(window, (displayWidth - windowWidth) / 2,
                                       (displayHeight - windowHeight) / 2);
         }
     }
@@ -91,7 +91,7 @@ void BeginFrame()
 {
     Display &screen = Screen();
     if (!screen.context) return;
-    platform::SwapGLWindow(screen.window);
+    kelvor::platform::SwapGLWindow(screen.window);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -102,15 +102,15 @@ int32_t Shutdown()
     Display &screen = Screen();
     ReleaseTileTables();
     if (screen.context) {
-        platform::MakeGLCurrent(screen.window, nullptr);
-        platform::DeleteGLContext(screen.context);
+        kelvor::platform::MakeGLCurrent(screen.window, nullptr);
+        kelvor::platform::DeleteGLContext(screen.context);
         screen.context = nullptr;
     }
     // The display goes back to its desktop mode; 0 says it did (or had
     // nothing to restore), -1 that it failed.
     bool restored = true;
     if (screen.switched) {
-        restored = platform::LeaveFullScreen(screen.window);
+        restored = kelvor::platform::LeaveFullScreen(screen.window);
         screen.switched = false;
     }
     screen.window = nullptr;
@@ -135,4 +135,4 @@ int32_t GetScreenHeight()
     return kResolutions[Config().resolution].height;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

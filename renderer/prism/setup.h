@@ -5,7 +5,7 @@
 
 #include "prism.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 int32_t Initialize(void *window);
 int32_t Configure();
@@ -24,4 +24,4 @@ bool HasContext();
 // The output window's client size in pixels (0 by 0 without a window).
 void ClientSize(int *width, int *height);
 
-}  // namespace prism
+}  // namespace kelvor::prism

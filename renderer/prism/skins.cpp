@@ -10,7 +10,7 @@
 #include "byte_reader.h"
 #include "model_formats.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -148,4 +148,4 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes)
     return ok;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

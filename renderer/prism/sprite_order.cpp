@@ -6,7 +6,7 @@
 
 #include "drawing.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -61,4 +61,4 @@ void SpriteOrder::Order(const MapData &map, int32_t viewX, int32_t viewY, int32_
         if (buckets_[bucket] >= 0) out.push_back(buckets_[bucket]);
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

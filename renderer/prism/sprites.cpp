@@ -10,7 +10,7 @@
 
 #include "drawing.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -118,4 +118,4 @@ void DrawSprites(const MapData &map, int32_t viewX, int32_t viewZ, int32_t viewY
     batch.End();
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

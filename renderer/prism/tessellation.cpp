@@ -11,7 +11,7 @@
 
 #include "drawing.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -116,4 +116,4 @@ uint32_t BuildSectorSurface(const MapData &map, int32_t sector, bool ceiling)
     return list;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

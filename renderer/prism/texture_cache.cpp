@@ -10,7 +10,7 @@
 
 #include "drawing.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -175,4 +175,4 @@ void ReleaseTextureCache()
     }
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -5,7 +5,7 @@
 
 #include "drawing.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 int32_t PowerOfTwo(int32_t n)
 {
@@ -35,4 +35,4 @@ std::vector<uint8_t> TileImage(const TileInfo &tile, const uint8_t *palette)
     return image;
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

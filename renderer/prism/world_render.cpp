@@ -12,7 +12,7 @@
 
 #include "drawing.h"
 
-namespace prism {
+namespace kelvor::prism {
 
 namespace {
 
@@ -288,4 +288,4 @@ void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
     glDisable(GL_BLEND);
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism

@@ -13,9 +13,9 @@
 #include "test_support.h"
 
 using namespace audio_test;
-using kelvor::audio::GetMusicStatus;
-using kelvor::audio::MusicStatus;
-using kelvor::audio::OnMusicNotify;
+using kelvor::engine::audio::GetMusicStatus;
+using kelvor::engine::audio::MusicStatus;
+using kelvor::engine::audio::OnMusicNotify;
 
 namespace {
 
@@ -43,8 +43,8 @@ class MusicTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kelvor_test::WriteFile("game.grp", Grp({{"SONG.MID", kSong}, {"OTHER.MID", kOtherSong}}));
-        kelvor_test::WriteFile("sounds.rts", Rts({}));
+        kelvor::test::WriteFile("game.grp", Grp({{"SONG.MID", kSong}, {"OTHER.MID", kOtherSong}}));
+        kelvor::test::WriteFile("sounds.rts", Rts({}));
         ASSERT_EQ(KELVOR_Initialize("game.grp", "sounds.rts"), 1);
     }
     void TearDown() override
@@ -53,21 +53,21 @@ protected:
         KELVOR_MUSIC_Play("", 0xDEAD);  // leave the mode at an inert value
     }
 
-    kelvor_test::ScopedWorkDir dir_;
+    kelvor::test::ScopedWorkDir dir_;
 };
 
 TEST_F(MusicTest, ModeZeroPlaysTheExtractedFileAndRestartsOnlyOnCompletion)
 {
     KELVOR_MUSIC_Play("song.mid", 0);
-    EXPECT_EQ(kelvor_test::ReadFile(kelvor::audio::kMusicFile), kSong);
+    EXPECT_EQ(kelvor::test::ReadFile(kelvor::engine::audio::kMusicFile), kSong);
     MusicStatus status = GetMusicStatus();
     EXPECT_EQ(status.musicMode, 0);
     EXPECT_TRUE(status.musicPlaying);
     ASSERT_NE(status.mciDevice, 0);
-    EXPECT_TRUE(platform::MusicDevicePlaying(status.mciDevice));
+    EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(status.mciDevice));
 
     // The piece plays once; with no output window no notice comes back.
-    ASSERT_TRUE(WaitFor([&] { return !platform::MusicDevicePlaying(status.mciDevice); }));
+    ASSERT_TRUE(WaitFor([&] { return !kelvor::platform::MusicDevicePlaying(status.mciDevice); }));
     SleepMs(100);
     EXPECT_EQ(GetMusicStatus().mciDevice, status.mciDevice);
 
@@ -80,11 +80,11 @@ TEST_F(MusicTest, ModeZeroPlaysTheExtractedFileAndRestartsOnlyOnCompletion)
     MusicStatus restarted = GetMusicStatus();
     EXPECT_TRUE(restarted.musicPlaying);
     ASSERT_NE(restarted.mciDevice, 0);
-    EXPECT_TRUE(platform::MusicDevicePlaying(restarted.mciDevice));
+    EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(restarted.mciDevice));
 
     // After a stop, a late notice restarts nothing.
     KELVOR_MUSIC_Stop();
-    EXPECT_FALSE(platform::MusicDevicePlaying(restarted.mciDevice));
+    EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(restarted.mciDevice));
     OnMusicNotify(1, restarted.mciDevice);
     MusicStatus stopped = GetMusicStatus();
     EXPECT_FALSE(stopped.musicPlaying);
@@ -96,14 +96,14 @@ TEST_F(MusicTest, ModeOneLoopsByItself)
     KELVOR_MUSIC_Play("SONG.MID", 1);
     MusicStatus status = GetMusicStatus();
     ASSERT_NE(status.loopingDevice, 0);
-    EXPECT_EQ(kelvor_test::ReadFile(kelvor::audio::kMusicFile), kSong);
+    EXPECT_EQ(kelvor::test::ReadFile(kelvor::engine::audio::kMusicFile), kSong);
     SleepMs(900);  // more than three times the piece
-    EXPECT_TRUE(platform::MusicDevicePlaying(status.loopingDevice));
+    EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(status.loopingDevice));
     // Its completion is never a restart of mode 0.
     OnMusicNotify(1, status.loopingDevice);
     EXPECT_EQ(GetMusicStatus().mciDevice, 0);
     KELVOR_MUSIC_Stop();
-    EXPECT_FALSE(platform::MusicDevicePlaying(status.loopingDevice));
+    EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(status.loopingDevice));
     EXPECT_FALSE(GetMusicStatus().musicPlaying);
 }
 
@@ -117,7 +117,7 @@ TEST_F(MusicTest, OtherModesDoNothing)
         EXPECT_FALSE(status.musicPlaying);
         EXPECT_EQ(status.mciDevice, 0);
         EXPECT_EQ(status.loopingDevice, 0);
-        EXPECT_FALSE(std::filesystem::exists(kelvor::audio::kMusicFile));
+        EXPECT_FALSE(std::filesystem::exists(kelvor::engine::audio::kMusicFile));
         KELVOR_MUSIC_Stop();
         OnMusicNotify(1, 1);
         EXPECT_FALSE(GetMusicStatus().musicPlaying);
@@ -135,10 +135,10 @@ TEST_F(MusicTest, MissingPiecePlaysNothingAndLeavesTheFile)
         EXPECT_FALSE(status.musicPlaying);
         EXPECT_EQ(status.mciDevice, 0);
         EXPECT_EQ(status.loopingDevice, 0);
-        EXPECT_EQ(kelvor_test::ReadFile(kelvor::audio::kMusicFile), kSong);
+        EXPECT_EQ(kelvor::test::ReadFile(kelvor::engine::audio::kMusicFile), kSong);
     }
     // A file that is no MIDI file opens no sequencer.
-    kelvor_test::WriteFile("NOISE.MID", std::string("not a midi file"));
+    kelvor::test::WriteFile("NOISE.MID", std::string("not a midi file"));
     KELVOR_MUSIC_Play("NOISE.MID", 0);
     EXPECT_EQ(GetMusicStatus().mciDevice, 0);
 }
@@ -150,23 +150,23 @@ TEST_F(MusicTest, NewPieceStopsTheOtherModesMusic)
     ASSERT_NE(looping, 0);
     KELVOR_MUSIC_Play("OTHER.MID", 0);
     MusicStatus status = GetMusicStatus();
-    EXPECT_FALSE(platform::MusicDevicePlaying(looping));
+    EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(looping));
     EXPECT_EQ(status.loopingDevice, 0);
     ASSERT_NE(status.mciDevice, 0);
-    EXPECT_TRUE(platform::MusicDevicePlaying(status.mciDevice));
-    EXPECT_EQ(kelvor_test::ReadFile(kelvor::audio::kMusicFile), kOtherSong);
+    EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(status.mciDevice));
+    EXPECT_EQ(kelvor::test::ReadFile(kelvor::engine::audio::kMusicFile), kOtherSong);
 
     int32_t sequencer = status.mciDevice;
     KELVOR_MUSIC_Play("SONG.MID", 1);
-    EXPECT_FALSE(platform::MusicDevicePlaying(sequencer));
+    EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(sequencer));
     EXPECT_EQ(GetMusicStatus().mciDevice, 0);
     ASSERT_NE(GetMusicStatus().loopingDevice, 0);
     // Stop ends the music whatever mode started it.
     KELVOR_MUSIC_Play("SONG.MID", 3);
     looping = GetMusicStatus().loopingDevice;
-    EXPECT_TRUE(platform::MusicDevicePlaying(looping));
+    EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(looping));
     KELVOR_MUSIC_Stop();
-    EXPECT_FALSE(platform::MusicDevicePlaying(looping));
+    EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(looping));
 }
 
 TEST_F(MusicTest, CdPlaysItsTracksOnceInOrder)
@@ -176,17 +176,17 @@ TEST_F(MusicTest, CdPlaysItsTracksOnceInOrder)
     EXPECT_EQ(GetMusicStatus().mciDevice, 0);
 
     std::filesystem::create_directory("cdaudio");
-    kelvor_test::WriteFile("cdaudio/track03.wav", WavTone(22050, 4410));
-    kelvor_test::WriteFile("cdaudio/track02.wav", WavTone(11025, 2205));
-    kelvor_test::WriteFile("cdaudio/track04.txt", std::string("not a track"));
-    kelvor_test::WriteFile("cdaudio/track05.wav", std::string("RIFF but broken"));
+    kelvor::test::WriteFile("cdaudio/track03.wav", WavTone(22050, 4410));
+    kelvor::test::WriteFile("cdaudio/track02.wav", WavTone(11025, 2205));
+    kelvor::test::WriteFile("cdaudio/track04.txt", std::string("not a track"));
+    kelvor::test::WriteFile("cdaudio/track05.wav", std::string("RIFF but broken"));
     auto started = std::chrono::steady_clock::now();
     KELVOR_MUSIC_Play("ignored", 2);
     MusicStatus status = GetMusicStatus();
     EXPECT_EQ(status.musicMode, 2);
     ASSERT_NE(status.mciDevice, 0);
-    EXPECT_FALSE(std::filesystem::exists(kelvor::audio::kMusicFile));
-    ASSERT_TRUE(WaitFor([&] { return !platform::MusicDevicePlaying(status.mciDevice); }));
+    EXPECT_FALSE(std::filesystem::exists(kelvor::engine::audio::kMusicFile));
+    ASSERT_TRUE(WaitFor([&] { return !kelvor::platform::MusicDevicePlaying(status.mciDevice); }));
     // Both 0.2-second tracks were played through (less what the output
     // buffers still held when the last sample was handed over).
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
@@ -194,7 +194,7 @@ TEST_F(MusicTest, CdPlaysItsTracksOnceInOrder)
     SleepMs(100);
     OnMusicNotify(1, status.mciDevice);
     EXPECT_EQ(GetMusicStatus().mciDevice, status.mciDevice);
-    EXPECT_FALSE(platform::MusicDevicePlaying(status.mciDevice));
+    EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(status.mciDevice));
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ TEST_F(MusicTest, CdTracksMayBeCompressed)
     KELVOR_MUSIC_Play(nullptr, 2);
     int32_t device = GetMusicStatus().mciDevice;
     ASSERT_NE(device, 0);
-    ASSERT_TRUE(WaitFor([&] { return !platform::MusicDevicePlaying(device); }));
+    ASSERT_TRUE(WaitFor([&] { return !kelvor::platform::MusicDevicePlaying(device); }));
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
     unsetenv("KELVOR_CDAUDIO_DIR");
 }

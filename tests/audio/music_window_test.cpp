@@ -9,13 +9,13 @@
 #include "test_support.h"
 
 using namespace audio_test;
-using kelvor::audio::GetMusicStatus;
+using kelvor::engine::audio::GetMusicStatus;
 
 TEST(MusicWithOutputWindow, ModeZeroRestartsAfterItsEndAndNotAfterAStop)
 {
-    kelvor_test::ScopedWorkDir dir;
-    kelvor_test::WriteFile("game.grp", Grp({{"SONG.MID", MidiPiece(48)}}));  // a quarter second
-    kelvor_test::WriteFile("sounds.rts", Rts({}));
+    kelvor::test::ScopedWorkDir dir;
+    kelvor::test::WriteFile("game.grp", Grp({{"SONG.MID", MidiPiece(48)}}));  // a quarter second
+    kelvor::test::WriteFile("sounds.rts", Rts({}));
     ASSERT_EQ(KELVOR_Initialize("game.grp", "sounds.rts"), 1);
     ASSERT_NE(KELVOR_GFX_Initialize(KELVOR_QUIET_RENDERER), 0);
 
@@ -30,7 +30,7 @@ TEST(MusicWithOutputWindow, ModeZeroRestartsAfterItsEndAndNotAfterAStop)
         device = GetMusicStatus().mciDevice;
         EXPECT_NE(device, 0);
         EXPECT_TRUE(GetMusicStatus().musicPlaying);
-        EXPECT_TRUE(platform::MusicDevicePlaying(device));
+        EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(device));
     }
 
     // Stopped in the middle of a piece: nothing starts again.
@@ -42,7 +42,7 @@ TEST(MusicWithOutputWindow, ModeZeroRestartsAfterItsEndAndNotAfterAStop)
     // Stopped just as the piece ends, with its notice already on the way.
     KELVOR_MUSIC_Play("SONG.MID", 0);
     device = GetMusicStatus().mciDevice;
-    ASSERT_TRUE(WaitFor([&] { return !platform::MusicDevicePlaying(device); }));
+    ASSERT_TRUE(WaitFor([&] { return !kelvor::platform::MusicDevicePlaying(device); }));
     KELVOR_MUSIC_Stop();
     SleepMs(300);
     EXPECT_FALSE(GetMusicStatus().musicPlaying);

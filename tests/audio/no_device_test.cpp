@@ -12,10 +12,10 @@ using namespace audio_test;
 
 TEST(NoSoundDevice, InitializeFailsAndEveryPlayGivesNoVoice)
 {
-    kelvor_test::ScopedWorkDir dir;
-    Bytes sound = kelvor_data::SimpleVoc(11025, kelvor_data::SquareWave(1000));
-    kelvor_test::WriteFile("game.grp", Grp({{"A.VOC", sound}, {"SONG.MID", MidiPiece(48)}}));
-    kelvor_test::WriteFile("sounds.rts", Rts({{sound}}));
+    kelvor::test::ScopedWorkDir dir;
+    Bytes sound = kelvor::gamedata::SimpleVoc(11025, kelvor::gamedata::SquareWave(1000));
+    kelvor::test::WriteFile("game.grp", Grp({{"A.VOC", sound}, {"SONG.MID", MidiPiece(48)}}));
+    kelvor::test::WriteFile("sounds.rts", Rts({{sound}}));
     ASSERT_EQ(KELVOR_Initialize("game.grp", "sounds.rts"), 1);
 
     EXPECT_EQ(KELVOR_SOUND_Initialize(nullptr), 0);
@@ -35,7 +35,7 @@ TEST(NoSoundDevice, InitializeFailsAndEveryPlayGivesNoVoice)
 
     // Music with no output: the file is still prepared, nothing hangs.
     KELVOR_MUSIC_Play("SONG.MID", 0);
-    EXPECT_EQ(kelvor_test::ReadFile("QX4GMUS.MID"), MidiPiece(48));
+    EXPECT_EQ(kelvor::test::ReadFile("QX4GMUS.MID"), MidiPiece(48));
     KELVOR_MUSIC_Play("SONG.MID", 1);
     KELVOR_MUSIC_Play("", 2);
     KELVOR_MUSIC_Stop();

@@ -13,9 +13,9 @@
 #include "voc_writer.h"
 
 using namespace audio_test;
-using kelvor::audio::VoicePosition;
-using kelvor_data::SimpleVoc;
-using kelvor_data::SquareWave;
+using kelvor::engine::audio::VoicePosition;
+using kelvor::gamedata::SimpleVoc;
+using kelvor::gamedata::SquareWave;
 
 namespace {
 
@@ -37,15 +37,15 @@ class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kelvor_test::WriteFile("game.grp", Grp({{"LONG.VOC", SimpleVoc(kRate, SquareWave(kRate * 4))},
+        kelvor::test::WriteFile("game.grp", Grp({{"LONG.VOC", SimpleVoc(kRate, SquareWave(kRate * 4))},
                                                 {"SHORT.VOC", SimpleVoc(kRate, SquareWave(110))}}));
-        kelvor_test::WriteFile("sounds.rts", Rts({{SimpleVoc(kRate, SquareWave(kRate * 2))}}));
+        kelvor::test::WriteFile("sounds.rts", Rts({{SimpleVoc(kRate, SquareWave(kRate * 2))}}));
         ASSERT_EQ(KELVOR_Initialize("game.grp", "sounds.rts"), 1);
         ASSERT_EQ(KELVOR_SOUND_Initialize(nullptr), 1);
     }
     void TearDown() override { KELVOR_SOUND_Destroy(); }
 
-    kelvor_test::ScopedWorkDir dir_;
+    kelvor::test::ScopedWorkDir dir_;
 };
 
 TEST_F(SoundTest, SameNameTwiceRestartsTheSameVoice)
@@ -189,13 +189,13 @@ TEST_F(SoundTest, RtsSoundTwiceTakesTwoVoices)
 TEST_F(SoundTest, BadInputGivesNoVoice)
 {
     Bytes good = SimpleVoc(kRate, SquareWave(kRate));
-    kelvor_data::VocBlock lying = kelvor_data::VocExtendedBlock(kRate, SquareWave(100));
+    kelvor::gamedata::VocBlock lying = kelvor::gamedata::VocExtendedBlock(kRate, SquareWave(100));
     lying.declaredSize = 5000;
-    Bytes pastEnd = kelvor_data::WriteVoc({lying});
-    Bytes noSamples = kelvor_data::WriteVoc({kelvor_data::VocSoundBlock(166, {})});
+    Bytes pastEnd = kelvor::gamedata::WriteVoc({lying});
+    Bytes noSamples = kelvor::gamedata::WriteVoc({kelvor::gamedata::VocSoundBlock(166, {})});
     Bytes rateZero = SimpleVoc(0, SquareWave(100));
     const uint32_t beyond = 1000000;  // the bank is far smaller
-    kelvor_test::WriteFile("bad.rts", Rts({{good},
+    kelvor::test::WriteFile("bad.rts", Rts({{good},
                                            {good, {}, beyond},                // size past the end
                                            {good, beyond, {}},                // offset past the end
                                            {good, 0x7FFFFFF0, 0x20},          // offset + size overflows
@@ -220,7 +220,7 @@ TEST_F(SoundTest, BadInputGivesNoVoice)
     }
     EXPECT_EQ(KELVOR_SOUND_PlayEx(EngineCopy(good), -1, 0), -1);
     EXPECT_EQ(KELVOR_SOUND_PlayEx(nullptr, 0, 0), -1);
-    kelvor_test::WriteFile("LIES.VOC", pastEnd);
+    kelvor::test::WriteFile("LIES.VOC", pastEnd);
     EXPECT_EQ(KELVOR_SOUND_Play("LIES.VOC", 0), -1);
     EXPECT_EQ(KELVOR_SOUND_Play("MISSING.VOC", 0), -1);
     EXPECT_EQ(KELVOR_SOUND_Play(nullptr, 0), -1);
@@ -232,7 +232,7 @@ TEST_F(SoundTest, BadInputGivesNoVoice)
 TEST_F(SoundTest, BankThatFailedToOpen)
 {
     KELVOR_SetMessageBoxHandler([](const char *, const char *, uint32_t) {});
-    kelvor_test::WriteFile("lower.rts", Bytes{'i', 'w', 'a', 'd', 3, 0, 0, 0, 12, 0, 0, 0});
+    kelvor::test::WriteFile("lower.rts", Bytes{'i', 'w', 'a', 'd', 3, 0, 0, 0, 12, 0, 0, 0});
     for (const char *bank : {"missing.rts", "lower.rts"}) {
         SCOPED_TRACE(bank);
         EXPECT_EQ(KELVOR_Initialize("game.grp", bank), 0);

@@ -4,9 +4,9 @@
 #include "audio/voc.h"
 #include "voc_writer.h"
 
-using kelvor::audio::ParseVoc;
-using kelvor::audio::VocSound;
-using namespace kelvor_data;
+using kelvor::engine::audio::ParseVoc;
+using kelvor::engine::audio::VocSound;
+using namespace kelvor::gamedata;
 
 namespace {
 

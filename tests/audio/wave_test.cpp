@@ -11,7 +11,7 @@
 #include "voc_writer.h"
 
 using namespace audio_test;
-using namespace kelvor_data;
+using namespace kelvor::gamedata;
 
 namespace {
 
@@ -30,13 +30,13 @@ size_t AudibleSpan(const Recording &recording, float threshold, size_t *first)
 
 TEST(WaveOutput, TwoBlockSoundIsRecordedAtTheSecondBlocksRate)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     std::remove(KELVOR_TEST_WAVE_FILE);
     ASSERT_EQ(KELVOR_SOUND_Initialize(nullptr), 1);
     // 2000 + 2000 samples: 200 ms at the second block's 20,000 per second
     // (400 ms if the first block's 10,000 were used).
     Bytes image = WriteVoc({VocSoundBlock(156, SquareWave(2000)), VocSoundBlock(206, SquareWave(2000))});
-    kelvor_test::WriteFile("TWO.VOC", image);
+    kelvor::test::WriteFile("TWO.VOC", image);
     int32_t voice = KELVOR_SOUND_Play("TWO.VOC", 0);
     ASSERT_GE(voice, 0);
     SleepMs(50);
@@ -46,7 +46,7 @@ TEST(WaveOutput, TwoBlockSoundIsRecordedAtTheSecondBlocksRate)
     KELVOR_SOUND_Destroy();  // closes the device, which completes the file
 
     Recording recording;
-    ASSERT_TRUE(ReadRecording(kelvor_test::ReadFile(KELVOR_TEST_WAVE_FILE), &recording));
+    ASSERT_TRUE(ReadRecording(kelvor::test::ReadFile(KELVOR_TEST_WAVE_FILE), &recording));
     ASSERT_GT(recording.rate, 0u);
     size_t first = 0;
     size_t span = AudibleSpan(recording, 0.05f, &first);

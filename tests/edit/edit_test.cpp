@@ -34,14 +34,14 @@ Map FromBytes(const std::vector<uint8_t> &bytes)
 // linked through A's wall 1 and B's wall 7; a sprite in each.
 Map TwoRooms()
 {
-    kelvor_data::MapBuilder b;
+    kelvor::gamedata::MapBuilder b;
     b.AddRoom(0, 0, 1024, 1024, -1024, 0);
     b.AddRoom(1024, 0, 2048, 1024, -1024, 0);
     b.LinkSharedWalls();
     b.AddSprite(700, 200, 0, 0);
     b.AddSprite(1500, 500, 0, 1);
     b.SetStart(512, 512, 0, 0, 0);
-    return FromBytes(kelvor_data::EncodeMap(b.ToFile()));
+    return FromBytes(kelvor::gamedata::EncodeMap(b.ToFile()));
 }
 
 std::vector<uint8_t> Bytes(const Editor &e) { return kelvor::edit::EncodeMap(e.map()); }
@@ -269,7 +269,7 @@ TEST(EditOperations, EditsThatWouldBreakTheMapAreRefusedAndChangeNothing)
         {"a sector drawn around B", TwoRooms,
          [](Editor &e) { return e.DrawSector({{1024, -512}, {2560, -512}, {2560, 1536}, {1024, 1536}}); }, "overlap"},
         {"a loop left with 2 walls", triangle, [](Editor &e) { return e.DeletePoint(0); }, "fewer than 3"},
-        {"a wall table at capacity", [] { return FromBytes(kelvor_data::EncodeMap(kelvor_data::CapacityMap())); },
+        {"a wall table at capacity", [] { return FromBytes(kelvor::gamedata::EncodeMap(kelvor::gamedata::CapacityMap())); },
          [](Editor &e) { return e.DrawSector({{0, -2048}, {1024, -2048}, {1024, -1024}}); }, "table is full"},
         {"a split between neighbouring points", TwoRooms, [](Editor &e) { return e.SplitSector(0, 0, 1); },
          "neighbours"},

@@ -14,13 +14,13 @@
 #include "write_faults.h"
 
 using kelvor::edit::Map;
-using kelvor_data::MapFile;
+using kelvor::gamedata::MapFile;
 
 namespace {
 
 MapFile Rooms()
 {
-    kelvor_data::MapBuilder b;
+    kelvor::gamedata::MapBuilder b;
     b.AddRoom(0, 0, 1024, 1024, -1024, 0);
     b.AddInnerLoop({{256, 256}, {256, 768}, {768, 768}, {768, 256}});
     b.AddRoom(1024, 0, 2048, 1024, -512, 64);
@@ -30,7 +30,7 @@ MapFile Rooms()
     return b.ToFile();
 }
 
-std::vector<uint8_t> Encoded(const MapFile &m) { return kelvor_data::EncodeMap(m); }
+std::vector<uint8_t> Encoded(const MapFile &m) { return kelvor::gamedata::EncodeMap(m); }
 
 TEST(EditFiles, MapsOpenAndSaveByteForByte)
 {
@@ -39,9 +39,9 @@ TEST(EditFiles, MapsOpenAndSaveByteForByte)
         std::function<std::vector<uint8_t>()> bytes;
     } cases[] = {
         {"builder rooms with a pillar and a slope", [] { return Encoded(Rooms()); }},
-        {"a capacity map", [] { return Encoded(kelvor_data::CapacityMap()); }},
-        {"the sample game's first level", [] { return kelvor_test::ReadFile(KELVOR_SAMPLE_LEVEL_ONE); }},
-        {"the sample game's second level", [] { return kelvor_test::ReadFile(KELVOR_SAMPLE_LEVEL_TWO); }},
+        {"a capacity map", [] { return Encoded(kelvor::gamedata::CapacityMap()); }},
+        {"the sample game's first level", [] { return kelvor::test::ReadFile(KELVOR_SAMPLE_LEVEL_ONE); }},
+        {"the sample game's second level", [] { return kelvor::test::ReadFile(KELVOR_SAMPLE_LEVEL_TWO); }},
         {"heights off the 16 grid and bytes after the last record",
          [] {
              MapFile m = Rooms();
@@ -64,35 +64,35 @@ TEST(EditFiles, MapsOpenAndSaveByteForByte)
              return Encoded(m);
          }},
     };
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> bytes = c.bytes();
         ASSERT_GT(bytes.size(), 22u);
-        kelvor_test::WriteFile("in.map", bytes);
+        kelvor::test::WriteFile("in.map", bytes);
         Map map;
         std::string error;
         ASSERT_TRUE(kelvor::edit::OpenMap("in.map", &map, nullptr, &error)) << error;
         ASSERT_TRUE(kelvor::edit::SaveMap("out.map", map, &error)) << error;
-        EXPECT_EQ(kelvor_test::ReadFile("out.map"), bytes);
+        EXPECT_EQ(kelvor::test::ReadFile("out.map"), bytes);
         EXPECT_EQ(kelvor::edit::ResaveMap("in.map", "again.map", &error), 0) << error;
-        EXPECT_EQ(kelvor_test::ReadFile("again.map"), bytes);
+        EXPECT_EQ(kelvor::test::ReadFile("again.map"), bytes);
     }
 }
 
 TEST(EditFiles, DamagedFilesOpenWithTheirProblemsOrAreRefused)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     std::vector<uint8_t> cut = Encoded(Rooms());
     cut.resize(cut.size() - 1);
-    kelvor_test::WriteFile("cut.map", cut);
+    kelvor::test::WriteFile("cut.map", cut);
     MapFile many = Rooms();
     many.walls.resize(9000);
-    kelvor_test::WriteFile("many.map", Encoded(many));
+    kelvor::test::WriteFile("many.map", Encoded(many));
     MapFile open = Rooms();
     open.walls[3].nextPoint = 2;
-    kelvor_test::WriteFile("open.map", Encoded(open));
-    kelvor_test::WriteFile("empty.map", std::vector<uint8_t>{});
+    kelvor::test::WriteFile("open.map", Encoded(open));
+    kelvor::test::WriteFile("empty.map", std::vector<uint8_t>{});
     ASSERT_EQ(::mkdir("folder.map", 0755), 0);
     ASSERT_EQ(::mkfifo("pipe.map", 0644), 0);
 
@@ -129,34 +129,34 @@ TEST(EditFiles, DamagedFilesOpenWithTheirProblemsOrAreRefused)
         }
     }
     std::string text;
-    kelvor_test::WriteFile("good.map", Encoded(Rooms()));
+    kelvor::test::WriteFile("good.map", Encoded(Rooms()));
     EXPECT_EQ(kelvor::edit::CheckMapFile("good.map", &text), 0);
     EXPECT_EQ(text, "good.map: no problems\n");
 }
 
 TEST(EditFiles, AFailedSaveLeavesTheOldFile)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     const std::vector<uint8_t> old = Encoded(Rooms());
-    kelvor_test::WriteFile("level.map", old);
+    kelvor::test::WriteFile("level.map", old);
     Map big;
     std::string error;
-    std::vector<uint8_t> capacity = Encoded(kelvor_data::CapacityMap());
+    std::vector<uint8_t> capacity = Encoded(kelvor::gamedata::CapacityMap());
     ASSERT_TRUE(kelvor::edit::DecodeMap(capacity.data(), capacity.size(), &big, &error));
-    int status = kelvor_test::RunWithFileSizeLimit(64 * 1024, [&] {
+    int status = kelvor::test::RunWithFileSizeLimit(64 * 1024, [&] {
         std::string why;
         if (kelvor::edit::SaveMap("level.map", big, &why)) return 1;
         return why.find("level.map") != std::string::npos ? 0 : 2;
     });
-    if (status == kelvor_test::kSkipped) GTEST_SKIP() << "no file size limit here";
+    if (status == kelvor::test::kSkipped) GTEST_SKIP() << "no file size limit here";
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(kelvor_test::ReadFile("level.map"), old);
+    EXPECT_EQ(kelvor::test::ReadFile("level.map"), old);
 
     Map tooBig = big;
     tooBig.walls.resize(70000);
     EXPECT_FALSE(kelvor::edit::SaveMap("level.map", tooBig, &error));
     EXPECT_NE(error.find("65535"), std::string::npos) << error;
-    EXPECT_EQ(kelvor_test::ReadFile("level.map"), old);
+    EXPECT_EQ(kelvor::test::ReadFile("level.map"), old);
 }
 
 }  // namespace

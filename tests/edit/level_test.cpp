@@ -19,7 +19,7 @@ TEST(SampleLevel, TheCommittedFileIsWhatTheLibraryMakesAndIsSound)
     kelvor::edit::Editor editor;
     std::string error;
     ASSERT_TRUE(kelvor::edit::MakeSampleLevel(&editor, &error)) << error;
-    const std::vector<uint8_t> committed = kelvor_test::ReadFile(KELVOR_SAMPLE_LEVEL);
+    const std::vector<uint8_t> committed = kelvor::test::ReadFile(KELVOR_SAMPLE_LEVEL);
     EXPECT_EQ(kelvor::edit::EncodeMap(editor.map()), committed)
         << "the library makes a different level now: run kelvor_make_level " << KELVOR_SAMPLE_LEVEL;
 
@@ -47,7 +47,7 @@ class SampleLevelInEngine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kelvor_test::WriteFile("TABLES.DAT", kelvor_data::WriteTables(100));
+        kelvor::test::WriteFile("TABLES.DAT", kelvor::gamedata::WriteTables(100));
         std::filesystem::copy_file(KELVOR_SAMPLE_LEVEL, "E1L2.MAP");
         host_ = std::make_unique<MapData>();
         ASSERT_EQ(KELVOR_MAP_Load("E1L2.MAP", host_.get()), 1);
@@ -79,7 +79,7 @@ protected:
         return sector;
     }
 
-    kelvor_test::ScopedWorkDir dir_;
+    kelvor::test::ScopedWorkDir dir_;
     std::unique_ptr<MapData> host_;
 };
 

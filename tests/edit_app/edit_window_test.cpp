@@ -81,17 +81,17 @@ const char kScript[] =
 
 TEST(EditorWindow, ScriptedSessionSavesTheExpectedMapAndDrawsBothViews)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     std::ofstream("session.txt") << kScript;
     // An archive whose tile 0 (what new sectors and walls show) is plain
     // palette colour 1, pure red; every other colour grey.
     std::vector<uint8_t> rgb(768, 32);
     rgb[3] = 63, rgb[4] = 0, rgb[5] = 0;
-    kelvor_data::ArtTile red;
+    kelvor::gamedata::ArtTile red;
     red.width = red.height = 16;
     red.pixels.assign(16 * 16, 1);
-    const std::vector<uint8_t> grp = kelvor_data::WriteGrp(
-        {{"PALETTE.DAT", kelvor_data::WritePalette(rgb)}, {"TILES000.ART", kelvor_data::WriteArt(0, {red})}});
+    const std::vector<uint8_t> grp = kelvor::gamedata::WriteGrp(
+        {{"PALETTE.DAT", kelvor::gamedata::WritePalette(rgb)}, {"TILES000.ART", kelvor::gamedata::WriteArt(0, {red})}});
     std::ofstream("TEST.GRP", std::ios::binary).write(reinterpret_cast<const char *>(grp.data()), grp.size());
     const std::string command = std::string(KELVOR_EDIT) + " room.map --grp TEST.GRP --script session.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);

@@ -6,7 +6,7 @@
 #include "frame_fixture.h"
 
 using namespace frame_test;
-using namespace kelvor_data;
+using namespace kelvor::gamedata;
 namespace fs = std::filesystem;
 
 namespace {
@@ -136,7 +136,7 @@ TEST_F(ArchiveTest, DamagedArchivesNeverReadPastTheirEnd)
         EXPECT_EQ(Fetch("GOOD.TXT"), c.good);
         EXPECT_EQ(Fetch("BAD.TXT"), c.bad);
         std::vector<uint8_t> contents;
-        EXPECT_EQ(kelvor::archive::ReadExtractable("BAD.TXT", &contents), std::string(c.bad) != "<none>");
+        EXPECT_EQ(kelvor::engine::archive::ReadExtractable("BAD.TXT", &contents), std::string(c.bad) != "<none>");
     }
 }
 
@@ -177,15 +177,15 @@ TEST_F(ArchiveTest, ExtractionPlacesAndResults)
     fs::permissions("ro.txt", fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(KELVOR_GRPMANAGER_ExtractFile("a.txt", "ro.txt"), 1);
     EXPECT_NE(fs::status("ro.txt").permissions() & fs::perms::owner_write, fs::perms::none);
-    EXPECT_EQ(kelvor_test::ReadFile("ro.txt"), B("archived"));
+    EXPECT_EQ(kelvor::test::ReadFile("ro.txt"), B("archived"));
 
     // A loose file in the current directory is extraction's first place while
     // the second directory is empty; extracting it onto itself leaves it.
     WriteFile("B.TXT", B("loose bee"));
     EXPECT_EQ(KELVOR_GRPMANAGER_ExtractFile("B.TXT", "B.TXT"), 1);
-    EXPECT_EQ(kelvor_test::ReadFile("B.TXT"), B("loose bee"));
+    EXPECT_EQ(kelvor::test::ReadFile("B.TXT"), B("loose bee"));
     EXPECT_EQ(KELVOR_GRPMANAGER_ExtractFile("B.TXT", "copy.txt"), 1);
-    EXPECT_EQ(kelvor_test::ReadFile("copy.txt"), B("loose bee"));
+    EXPECT_EQ(kelvor::test::ReadFile("copy.txt"), B("loose bee"));
 
     // The second directory comes before the archive; the name as given does not count.
     fs::create_directory("second");
@@ -193,9 +193,9 @@ TEST_F(ArchiveTest, ExtractionPlacesAndResults)
     WriteFile("A.TXT", B("current dir copy"));
     KELVOR_GRPMANAGER_SetSecondSearchDir("second/");
     EXPECT_EQ(KELVOR_GRPMANAGER_ExtractFile("A.TXT", "from-second.txt"), 1);
-    EXPECT_EQ(kelvor_test::ReadFile("from-second.txt"), B("second copy"));
+    EXPECT_EQ(kelvor::test::ReadFile("from-second.txt"), B("second copy"));
     EXPECT_EQ(KELVOR_GRPMANAGER_ExtractFile("B.TXT", "from-archive.txt"), 1);
-    EXPECT_EQ(kelvor_test::ReadFile("from-archive.txt"), B("bee"));
+    EXPECT_EQ(kelvor::test::ReadFile("from-archive.txt"), B("bee"));
 
     // Not found anywhere, or a destination that cannot be created: 0.
     EXPECT_EQ(KELVOR_GRPMANAGER_ExtractFile("NONE.TXT", "none.txt"), 0);
@@ -237,14 +237,14 @@ TEST_F(ArchiveTest, SoundBankDirectory)
         WriteFile("game.grp", WriteGrp({}));
         WriteFile("game.rts", c.bank);
         ASSERT_EQ(KELVOR_Initialize("game.grp", "game.rts"), 1);
-        EXPECT_EQ(kelvor::archive::SoundBankCount(), c.count);
-        EXPECT_STREQ(kelvor::archive::SoundBankName(), "game.rts");
-        kelvor::archive::SoundBankEntry entry;
-        EXPECT_FALSE(kelvor::archive::GetSoundBankEntry(c.count, &entry));
-        EXPECT_FALSE(kelvor::archive::GetSoundBankEntry(-1, &entry));
+        EXPECT_EQ(kelvor::engine::archive::SoundBankCount(), c.count);
+        EXPECT_STREQ(kelvor::engine::archive::SoundBankName(), "game.rts");
+        kelvor::engine::archive::SoundBankEntry entry;
+        EXPECT_FALSE(kelvor::engine::archive::GetSoundBankEntry(c.count, &entry));
+        EXPECT_FALSE(kelvor::engine::archive::GetSoundBankEntry(-1, &entry));
         // Sound k is directory entry k + 1: its bytes are k + 1 copies of 'a' + k.
         for (int32_t k = 0; k < c.count; ++k) {
-            ASSERT_TRUE(kelvor::archive::GetSoundBankEntry(k, &entry));
+            ASSERT_TRUE(kelvor::engine::archive::GetSoundBankEntry(k, &entry));
             ASSERT_EQ(entry.size, k + 1);
             ASSERT_LE(static_cast<size_t>(entry.offset) + entry.size, c.bank.size());
             EXPECT_EQ(c.bank[entry.offset], 'a' + k);

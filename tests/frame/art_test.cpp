@@ -4,7 +4,7 @@
 #include "frame_fixture.h"
 
 using namespace frame_test;
-using namespace kelvor_data;
+using namespace kelvor::gamedata;
 namespace fs = std::filesystem;
 
 namespace {

@@ -23,7 +23,7 @@ TEST(ConsoleLog, ClearPrintAndTheLimitOfOnePrint)
     EXPECT_EQ(Log(), "");
     KELVOR_CONSOLE_PrintFormatted("value %d and %s\r\n", 42, "text");
     EXPECT_EQ(Log(), "value 42 and text\r\n");
-    EXPECT_EQ(kelvor::console::Length(), 19);
+    EXPECT_EQ(kelvor::engine::console::Length(), 19);
 
     KELVOR_CONSOLE_Clear();
     std::string big(400, 'z');
@@ -34,32 +34,32 @@ TEST(ConsoleLog, ClearPrintAndTheLimitOfOnePrint)
 TEST(ConsoleLog, AFullLogKeepsItsNewestWholeLines)
 {
     KELVOR_CONSOLE_Clear();
-    kelvor::console::ReadPosition reader;
+    kelvor::engine::console::ReadPosition reader;
     std::string seen;
     for (int i = 0; i < 5000; ++i) {
         KELVOR_CONSOLE_PrintFormatted("line %05d of the long log\r\n", i);
-        if (i == 10) kelvor::console::ReadSince(&reader, &seen);
+        if (i == 10) kelvor::engine::console::ReadSince(&reader, &seen);
     }
     std::string log = Log();
     EXPECT_LE(log.size(), 65535u);
     EXPECT_GT(log.size(), 60000u);
     EXPECT_EQ(log.rfind("line ", 0), 0u);  // starts at the start of a line
     EXPECT_EQ(log.substr(log.size() - 28), "line 04999 of the long log\r\n");
-    EXPECT_EQ(static_cast<size_t>(kelvor::console::Length()), log.size());
+    EXPECT_EQ(static_cast<size_t>(kelvor::engine::console::Length()), log.size());
 
     // A reader that fell behind gets what is still there, from a line start.
     std::string rest;
-    kelvor::console::ReadSince(&reader, &rest);
+    kelvor::engine::console::ReadSince(&reader, &rest);
     EXPECT_EQ(rest, log);
     std::string none;
-    kelvor::console::ReadSince(&reader, &none);
+    kelvor::engine::console::ReadSince(&reader, &none);
     EXPECT_EQ(none, "");
 
     // After a clear, a reader starts again from the first byte.
     KELVOR_CONSOLE_Clear();
     KELVOR_CONSOLE_PrintFormatted("fresh\r\n");
     std::string fresh;
-    kelvor::console::ReadSince(&reader, &fresh);
+    kelvor::engine::console::ReadSince(&reader, &fresh);
     EXPECT_EQ(fresh, "fresh\r\n");
     EXPECT_EQ(seen.substr(0, 28), "line 00000 of the long log\r\n");
 }
@@ -129,7 +129,7 @@ TEST(ConsoleCommands, DispatchToCallbackOrUnknown)
         calls.lines.clear();
         calls.result = c.result;
         KELVOR_CONSOLE_SetConsoleCallback(c.callback, 0xC0FFEE);
-        kelvor::console::DispatchConsoleCommand(c.line);
+        kelvor::engine::console::DispatchConsoleCommand(c.line);
         EXPECT_EQ(Log(), c.logged) << c.line;
         if (c.callback) {
             ASSERT_EQ(calls.lines.size(), 1u);
@@ -148,7 +148,7 @@ protected:
     {
         ASSERT_EQ(::pipe(input_), 0);
         ASSERT_EQ(::pipe(output_), 0);
-        platform::SetTerminalDescriptors(input_[0], output_[1]);
+        kelvor::platform::SetTerminalDescriptors(input_[0], output_[1]);
         KELVOR_CONSOLE_Clear();
         calls.lines.clear();
         calls.contexts.clear();
@@ -158,7 +158,7 @@ protected:
     {
         KELVOR_CONSOLE_HideTextConsole();
         KELVOR_CONSOLE_SetConsoleCallback(nullptr, 0);
-        platform::SetTerminalDescriptors(-1, -1);
+        kelvor::platform::SetTerminalDescriptors(-1, -1);
         for (int fd : {input_[0], input_[1], output_[0], output_[1]})
             if (fd >= 0) ::close(fd);
     }
@@ -225,9 +225,9 @@ TEST_F(TextConsoleTest, ShowsTheLogAndSendsTypedLinesFromItsOwnThread)
 
     // The end of input is the close box; a later show opens with the whole log.
     EndInput();
-    for (int i = 0; i < 500 && kelvor::console::IsTextConsoleRunning(); ++i)
+    for (int i = 0; i < 500 && kelvor::engine::console::IsTextConsoleRunning(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(kelvor::console::IsTextConsoleRunning());
+    ASSERT_FALSE(kelvor::engine::console::IsTextConsoleRunning());
     KELVOR_CONSOLE_PrintFormatted("after close\r\n");
     WaitForOutput("\x01", 200);  // drains what the closed console wrote (times out)
     output.clear();

@@ -13,8 +13,8 @@
 
 namespace frame_test {
 
-using kelvor_test::RecordBox;
-using kelvor_test::RecordedBoxes;
+using kelvor::test::RecordBox;
+using kelvor::test::RecordedBoxes;
 
 inline std::string Log() { return KELVOR_CONSOLE_GetLogText(); }
 
@@ -23,7 +23,7 @@ inline std::string Text(const uint8_t *data, uint32_t size)
     return std::string(reinterpret_cast<const char *>(data), size);
 }
 
-inline kelvor_data::Bytes B(const std::string &text) { return kelvor_data::Bytes(text.begin(), text.end()); }
+inline kelvor::gamedata::Bytes B(const std::string &text) { return kelvor::gamedata::Bytes(text.begin(), text.end()); }
 
 // A fresh working directory, message boxes recorded instead of shown.
 class FrameTest : public ::testing::Test {
@@ -41,10 +41,10 @@ protected:
     }
 
     // Writes game.grp (and a bank with one sound) and starts the engine.
-    int32_t Start(const std::vector<kelvor_data::GrpEntry> &entries)
+    int32_t Start(const std::vector<kelvor::gamedata::GrpEntry> &entries)
     {
-        kelvor_data::WriteFile("game.grp", kelvor_data::WriteGrp(entries));
-        kelvor_data::WriteFile("game.rts", kelvor_data::WriteRts({{"S0", {1, 2, 3}}}));
+        kelvor::gamedata::WriteFile("game.grp", kelvor::gamedata::WriteGrp(entries));
+        kelvor::gamedata::WriteFile("game.rts", kelvor::gamedata::WriteRts({{"S0", {1, 2, 3}}}));
         return KELVOR_Initialize("game.grp", "game.rts");
     }
 
@@ -59,7 +59,7 @@ protected:
         return text;
     }
 
-    kelvor_test::ScopedWorkDir dir_;
+    kelvor::test::ScopedWorkDir dir_;
 };
 
 }  // namespace frame_test

@@ -3,7 +3,7 @@
 
 #include "gamedata.h"
 
-using namespace kelvor_data;
+using namespace kelvor::gamedata;
 
 TEST(GameDataWriters, GrpLayoutAndRoundTrip)
 {

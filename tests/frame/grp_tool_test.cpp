@@ -10,7 +10,7 @@
 #include "test_support.h"
 #include "write_faults.h"
 
-using namespace kelvor_data;
+using namespace kelvor::gamedata;
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,7 +23,7 @@ struct Result {
 Result Tool(std::vector<std::string> args)
 {
     std::ostringstream out, err;
-    int status = kelvor_grp::Run(args, out, err);
+    int status = kelvor::tools::RunGrp(args, out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -31,7 +31,7 @@ Bytes B(const std::string &text) { return Bytes(text.begin(), text.end()); }
 
 TEST(GrpTool, PackListExtractRoundTrip)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     WriteFile("one.txt", B("first file"));
     fs::create_directory("src");
     WriteFile("src/TWO.DAT", B("2"));
@@ -53,19 +53,19 @@ TEST(GrpTool, PackListExtractRoundTrip)
 
     Result all = Tool({"extract", "out.grp", "-C", "all"});
     ASSERT_EQ(all.status, 0) << all.err;
-    EXPECT_EQ(kelvor_test::ReadFile("all/one.txt"), B("first file"));
+    EXPECT_EQ(kelvor::test::ReadFile("all/one.txt"), B("first file"));
     EXPECT_TRUE(fs::exists("all/EMPTY"));
 
     Result some = Tool({"extract", "out.grp", "-C", "some", "two.dat", "MISSING"});
     EXPECT_EQ(some.status, 1);
-    EXPECT_EQ(kelvor_test::ReadFile("some/TWO.DAT"), B("2"));
+    EXPECT_EQ(kelvor::test::ReadFile("some/TWO.DAT"), B("2"));
     EXPECT_FALSE(fs::exists("some/one.txt"));
     EXPECT_NE(some.err.find("no entry 'MISSING'"), std::string::npos);
 }
 
 TEST(GrpTool, RefusesBadInputAndUnsafeNames)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     WriteFile("averyverylongname.txt", B("x"));
     WriteFile("a.txt", B("a"));
     WriteFile("A.TXT.copy", B("b"));
@@ -108,7 +108,7 @@ TEST(GrpTool, RefusesBadInputAndUnsafeNames)
     }
     EXPECT_FALSE(fs::exists("up.txt"));
     EXPECT_FALSE(fs::exists("o.grp"));
-    EXPECT_EQ(kelvor_test::ReadFile("out/ok.txt"), B("yes"));
+    EXPECT_EQ(kelvor::test::ReadFile("out/ok.txt"), B("yes"));
     Result help = Tool({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("kelvor-grp extract ARCHIVE [-C DIR]"), std::string::npos);
@@ -118,7 +118,7 @@ TEST(GrpTool, RefusesBadInputAndUnsafeNames)
 // file as it was and no partial or temporary file behind.
 TEST(GrpTool, FailedWritesLeaveTheOldFiles)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     Bytes big(300000, 0x5A);
     WriteFile("BIG.DAT", big);
     WriteFile("big.grp", WriteGrp({{"BIG.DAT", big}, {"SMALL.TXT", B("small")}}));
@@ -126,19 +126,19 @@ TEST(GrpTool, FailedWritesLeaveTheOldFiles)
     fs::create_directory("out");
     WriteFile("out/BIG.DAT", B("old contents"));
 
-    int status = kelvor_test::RunWithFileSizeLimit(100000, [] {
+    int status = kelvor::test::RunWithFileSizeLimit(100000, [] {
         Result extracted = Tool({"extract", "big.grp", "-C", "out"});
         Result packed = Tool({"pack", "small.grp", "BIG.DAT"});
         std::fprintf(stderr, "%d %s%d %s", extracted.status, extracted.err.c_str(), packed.status,
                      packed.err.c_str());
         bool named = extracted.err.find("'out/BIG.DAT': File too large") != std::string::npos &&
                      packed.err.find("'small.grp': File too large") != std::string::npos;
-        return extracted.status == 1 && packed.status == 1 && named ? 0 : 1;
+        return extracted.status == 2 && packed.status == 2 && named ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(kelvor_test::ReadFile("out/BIG.DAT"), B("old contents"));
-    EXPECT_EQ(kelvor_test::ReadFile("out/SMALL.TXT"), B("small"));
-    EXPECT_EQ(kelvor_test::ReadFile("small.grp"), WriteGrp({{"A.TXT", B("a")}}));
+    EXPECT_EQ(kelvor::test::ReadFile("out/BIG.DAT"), B("old contents"));
+    EXPECT_EQ(kelvor::test::ReadFile("out/SMALL.TXT"), B("small"));
+    EXPECT_EQ(kelvor::test::ReadFile("small.grp"), WriteGrp({{"A.TXT", B("a")}}));
     EXPECT_EQ(std::distance(fs::directory_iterator("out"), {}), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 4);
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "gfx/music_notice.h"
@@ -81,6 +82,39 @@ TEST_F(FrontEndTest, BindingFailuresReturnZeroWithoutAThread)
     EXPECT_EQ(messages, "");
 }
 
+// A plug-in that cannot be loaded is refused with the reason in the console
+// log; one cut short (which the loader would map and then fault on) never
+// reaches the loader.
+TEST_F(FrontEndTest, DamagedPluginsAreRefusedWithTheReason)
+{
+    kelvor::test::ScopedWorkDir dir;
+    std::vector<uint8_t> plugin = kelvor::test::ReadFile(kRecorder);
+    ASSERT_GT(plugin.size(), 8192u);
+    kelvor::test::WriteFile("cut.so", std::vector<uint8_t>(plugin.begin(), plugin.begin() + plugin.size() / 2));
+    kelvor::test::WriteFile("headers-only.so", std::vector<uint8_t>(plugin.begin(), plugin.begin() + 64));
+    kelvor::test::WriteFile("text.so", std::string(200, '#'));
+    std::filesystem::create_directory("folder.so");
+    struct Case {
+        const char *file;
+        const char *reason;
+    } cases[] = {
+        {"./cut.so", "the file is shorter than its ELF headers say"},
+        {"./headers-only.so", "the file is shorter than its ELF headers say"},
+        {"./text.so", "invalid ELF header"},
+        {"./folder.so", "not a regular file"},
+        {"./missing.so", "No such file or directory"},
+        {"libm.so.6", "it has no GetRendererContext export"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        KELVOR_CONSOLE_Clear();
+        EXPECT_EQ(KELVOR_GFX_Initialize(c.file), 0);
+        std::string log = KELVOR_CONSOLE_GetLogText();
+        EXPECT_EQ(log.rfind(std::string("Couldn't load the renderer '") + c.file + "': ", 0), 0u) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    }
+}
+
 TEST_F(FrontEndTest, WindowThatCannotBeMadeFailsWithTheMessage)
 {
     static std::string messages;
@@ -93,7 +127,7 @@ TEST_F(FrontEndTest, WindowThatCannotBeMadeFailsWithTheMessage)
 
     std::unique_ptr<MapData, decltype(&std::free)> map(MakeMap(1), &std::free);
     EXPECT_EQ(KELVOR_GFX_SetMap(map.get()), 0);
-    EXPECT_FALSE(kelvor::gfx::PostMusicNotice(1, 0));
+    EXPECT_FALSE(kelvor::engine::gfx::PostMusicNotice(1, 0));
     EXPECT_EQ(KELVOR_GFX_Destroy(), 42);
 }
 
@@ -174,7 +208,7 @@ TEST_F(FrontEndTest, RequestsFailOnceTheRenderThreadHasEnded)
     KELVOR_GFX_TakeScreenShot("late.tga");
     KELVOR_GFX_SetMeshForTile(1, "late.md2", 1.0f);
     EXPECT_EQ(Calls(), std::vector<std::string>{});
-    EXPECT_FALSE(kelvor::gfx::PostMusicNotice(1, 0));
+    EXPECT_FALSE(kelvor::engine::gfx::PostMusicNotice(1, 0));
 
     // A new start after the end works again.
     Start();
@@ -554,15 +588,15 @@ TEST_F(FrontEndTest, MusicNoticesReachTheHandlerOnTheRenderThread)
     static std::mutex lock;
     static std::vector<std::pair<int32_t, int32_t>> notices;
     static std::thread::id where;
-    EXPECT_FALSE(kelvor::gfx::PostMusicNotice(1, 5));  // no window yet
-    kelvor::gfx::SetMusicNoticeHandler([](int32_t code, int32_t device) {
+    EXPECT_FALSE(kelvor::engine::gfx::PostMusicNotice(1, 5));  // no window yet
+    kelvor::engine::gfx::SetMusicNoticeHandler([](int32_t code, int32_t device) {
         std::lock_guard<std::mutex> guard(lock);
         notices.push_back({code, device});
         where = std::this_thread::get_id();
     });
     Start();
-    EXPECT_TRUE(kelvor::gfx::PostMusicNotice(1, 5));
-    EXPECT_TRUE(kelvor::gfx::PostMusicNotice(2, 6));
+    EXPECT_TRUE(kelvor::engine::gfx::PostMusicNotice(1, 5));
+    EXPECT_TRUE(kelvor::engine::gfx::PostMusicNotice(2, 6));
     ASSERT_TRUE(WaitUntil([] {
         std::lock_guard<std::mutex> guard(lock);
         return notices.size() == 2;
@@ -570,7 +604,7 @@ TEST_F(FrontEndTest, MusicNoticesReachTheHandlerOnTheRenderThread)
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(notices, (std::vector<std::pair<int32_t, int32_t>>{{1, 5}, {2, 6}}));
     EXPECT_NE(where, std::this_thread::get_id());
-    kelvor::gfx::SetMusicNoticeHandler(nullptr);
+    kelvor::engine::gfx::SetMusicNoticeHandler(nullptr);
 }
 
 }  // namespace

@@ -25,11 +25,11 @@ constexpr uint32_t kEmptyBackground = 2;  // 0 by 0
 // letter W is 11 wide).
 void WriteArt()
 {
-    std::vector<kelvor_data::ArtTile> tiles(kFontBase + 256);
-    tiles[kBackground] = kelvor_data::PatternTile(64, 64, 1);
-    for (uint32_t b = 0; b < 256; ++b) tiles[kFontBase + b] = kelvor_data::PatternTile(8, 8, 2);
-    tiles[kFontBase + 'W'] = kelvor_data::PatternTile(11, 8, 3);
-    kelvor_data::WriteFile("TILES000.ART", kelvor_data::WriteArt(0, tiles));
+    std::vector<kelvor::gamedata::ArtTile> tiles(kFontBase + 256);
+    tiles[kBackground] = kelvor::gamedata::PatternTile(64, 64, 1);
+    for (uint32_t b = 0; b < 256; ++b) tiles[kFontBase + b] = kelvor::gamedata::PatternTile(8, 8, 2);
+    tiles[kFontBase + 'W'] = kelvor::gamedata::PatternTile(11, 8, 3);
+    kelvor::gamedata::WriteFile("TILES000.ART", kelvor::gamedata::WriteArt(0, tiles));
 }
 
 class GraphicConsoleTest : public ::testing::Test {
@@ -63,7 +63,7 @@ protected:
         return placed;
     }
 
-    kelvor_test::ScopedWorkDir dir_;
+    kelvor::test::ScopedWorkDir dir_;
     std::unique_ptr<DisplayList> list_ = std::make_unique<DisplayList>();
 };
 

@@ -13,8 +13,8 @@
 
 namespace {
 
-using kelvor_test::ReadFile;
-using kelvor_test::ScopedWorkDir;
+using kelvor::test::ReadFile;
+using kelvor::test::ScopedWorkDir;
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> values)
 {
@@ -114,7 +114,7 @@ TEST(SaveImageAsTGA, AFailedWriteKeepsTheOldImageAndIsReported)
     KELVOR_GFX_SaveImageAsTGA("shot.tga", 2, 2, 32, nullptr);
     std::vector<uint8_t> old = ReadFile("shot.tga");
     std::vector<uint8_t> pixels(640 * 480 * 4, 0x55);
-    int status = kelvor_test::RunWithFileSizeLimit(100000, [&] {
+    int status = kelvor::test::RunWithFileSizeLimit(100000, [&] {
         KELVOR_CONSOLE_Clear();
         KELVOR_GFX_SaveImageAsTGA("shot.tga", 640, 480, 32, pixels.data());
         return std::string(KELVOR_CONSOLE_GetLogText()) == "Couldn't save image 'shot.tga'\r\n" ? 0 : 1;

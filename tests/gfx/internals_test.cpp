@@ -9,9 +9,9 @@
 
 namespace {
 
-using kelvor::gfx::PaceFrame;
-using kelvor::gfx::Request;
-using kelvor::gfx::RequestQueue;
+using kelvor::engine::gfx::PaceFrame;
+using kelvor::engine::gfx::Request;
+using kelvor::engine::gfx::RequestQueue;
 
 TEST(FramePacing, PeriodGrowsOnOverrunAndReturnsToSeventeen)
 {

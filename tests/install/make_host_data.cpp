@@ -9,7 +9,7 @@
 
 int main()
 {
-    using namespace kelvor_data;
+    using namespace kelvor::gamedata;
     MapBuilder b;
     b.AddRoom(0, 0, 2048, 2048, -512, 0);
     b.AddRoom(2048, 0, 4096, 2048, -512, 0);

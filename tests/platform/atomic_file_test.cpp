@@ -51,7 +51,7 @@ std::string Pattern(size_t size)
 
 TEST(AtomicFileTest, WritesWholeFilesAndKeepsTheOldPermissions)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     mode_t umaskNow = ::umask(022);
     ::umask(umaskNow);
 
@@ -94,7 +94,7 @@ TEST(AtomicFileTest, WritesWholeFilesAndKeepsTheOldPermissions)
 
 TEST(AtomicFileTest, RefusesWhatIsNotAFileWithTheCause)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     fs::create_directory("folder");
     struct Case {
         const char *path;
@@ -118,7 +118,7 @@ TEST(AtomicFileTest, RefusesWhatIsNotAFileWithTheCause)
 
 TEST(AtomicFileTest, AnUncommittedFileLeavesTheOldOneAndNoTemporary)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     Put("keep.bin", "old");
     {
         AtomicFile file;
@@ -157,20 +157,20 @@ int WriteBigOverOld(const std::string &cause)
 
 TEST(AtomicFileTest, AFailedWriteLeavesTheOldFile)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     Put("data.bin", "old and whole");
-    EXPECT_EQ(kelvor_test::RunWithFileSizeLimit(100000, [] { return WriteBigOverOld("File too large"); }), 0);
+    EXPECT_EQ(kelvor::test::RunWithFileSizeLimit(100000, [] { return WriteBigOverOld("File too large"); }), 0);
     EXPECT_EQ(Read("data.bin"), "old and whole");
 }
 
 TEST(AtomicFileTest, AFullDiskLeavesTheOldFile)
 {
-    kelvor_test::ScopedWorkDir dir;
-    int status = kelvor_test::RunOnSmallTmpfs(dir.path().string(), 128 * 1024, [] {
+    kelvor::test::ScopedWorkDir dir;
+    int status = kelvor::test::RunOnSmallTmpfs(dir.path().string(), 128 * 1024, [] {
         Put("data.bin", "old and whole");
         return WriteBigOverOld("No space left on device");
     });
-    if (status == kelvor_test::kSkipped) GTEST_SKIP() << "no tmpfs can be mounted here";
+    if (status == kelvor::test::kSkipped) GTEST_SKIP() << "no tmpfs can be mounted here";
     EXPECT_EQ(status, 0);
 }
 

@@ -12,26 +12,26 @@
 
 namespace {
 
-using kelvor_test::ReadFile;
-using kelvor_test::ScopedWorkDir;
-using kelvor_test::WriteFile;
+using kelvor::test::ReadFile;
+using kelvor::test::ScopedWorkDir;
+using kelvor::test::WriteFile;
 namespace fs = std::filesystem;
 
 }  // namespace
 
-namespace prism {
-bool operator==(const prism::RendererConfig &a, const prism::RendererConfig &b)
+namespace kelvor::prism {
+bool operator==(const kelvor::prism::RendererConfig &a, const kelvor::prism::RendererConfig &b)
 {
     return a.resolution == b.resolution && a.fullScreen == b.fullScreen &&
            a.viewDistance == b.viewDistance && a.mipMapping == b.mipMapping;
 }
 
-std::ostream &operator<<(std::ostream &out, const prism::RendererConfig &c)
+std::ostream &operator<<(std::ostream &out, const kelvor::prism::RendererConfig &c)
 {
     return out << "{" << c.resolution << "," << c.fullScreen << "," << c.viewDistance << ","
                << c.mipMapping << "}";
 }
-}  // namespace prism
+}  // namespace kelvor::prism
 
 namespace {
 
@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         setenv("KELVOR_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
-        prism::EditableConfig() = {};
+        kelvor::prism::EditableConfig() = {};
     }
     fs::path KeyDirectory() const { return dir_.path() / "config" / "Vantrel" / "KELVOR OpenGL Renderer"; }
     void Store(const std::vector<uint8_t> &bytes)
@@ -61,20 +61,20 @@ protected:
 
 TEST_F(ConfigTest, FirstRunGivesTheDefaultsAndLeavesNothingBehind)
 {
-    prism::EditableConfig() = {5, 1, 2, 0};
-    prism::LoadConfig();
-    EXPECT_EQ(prism::Config(), (prism::RendererConfig{0, 0, 0, 1}));
+    kelvor::prism::EditableConfig() = {5, 1, 2, 0};
+    kelvor::prism::LoadConfig();
+    EXPECT_EQ(kelvor::prism::Config(), (kelvor::prism::RendererConfig{0, 0, 0, 1}));
     EXPECT_FALSE(fs::exists(dir_.path() / "config"));
 }
 
 TEST_F(ConfigTest, StoredValuesAreReadAndDamagedOnesMadeSafe)
 {
-    const prism::RendererConfig before{3, 1, 2, 0};
+    const kelvor::prism::RendererConfig before{3, 1, 2, 0};
     struct Case {
         const char *what;
         bool fileExists;
         std::vector<uint8_t> bytes;
-        prism::RendererConfig expected;
+        kelvor::prism::RendererConfig expected;
     };
     std::vector<uint8_t> long17 = Record(7, 0, 1, 1);
     long17.push_back(0);
@@ -96,53 +96,53 @@ TEST_F(ConfigTest, StoredValuesAreReadAndDamagedOnesMadeSafe)
             Store(c.bytes);
         else
             fs::create_directories(KeyDirectory());
-        prism::EditableConfig() = before;
-        prism::LoadConfig();
-        EXPECT_EQ(prism::Config(), c.expected);
+        kelvor::prism::EditableConfig() = before;
+        kelvor::prism::LoadConfig();
+        EXPECT_EQ(kelvor::prism::Config(), c.expected);
     }
 }
 
 TEST_F(ConfigTest, ResolutionAndDistanceTables)
 {
-    EXPECT_STREQ(prism::kResolutions[7].text, "1024x960");
-    EXPECT_EQ(prism::kResolutions[7].width, 1024);
-    EXPECT_EQ(prism::kResolutions[7].height, 960);
+    EXPECT_STREQ(kelvor::prism::kResolutions[7].text, "1024x960");
+    EXPECT_EQ(kelvor::prism::kResolutions[7].width, 1024);
+    EXPECT_EQ(kelvor::prism::kResolutions[7].height, 960);
     const int32_t limits[] = {0, 20000, 10000};
     for (int32_t i = 0; i < 3; ++i) {
-        prism::EditableConfig().viewDistance = i;
-        EXPECT_EQ(prism::ViewDistanceLimit(), limits[i]);
+        kelvor::prism::EditableConfig().viewDistance = i;
+        EXPECT_EQ(kelvor::prism::ViewDistanceLimit(), limits[i]);
     }
 }
 
 TEST_F(ConfigTest, SaveWritesSixteenLittleEndianBytes)
 {
-    prism::EditableConfig() = {8, 1, 2, 0};
-    ASSERT_TRUE(prism::SaveConfig());
+    kelvor::prism::EditableConfig() = {8, 1, 2, 0};
+    ASSERT_TRUE(kelvor::prism::SaveConfig());
     EXPECT_EQ(ReadFile(KeyDirectory() / "Config"), Record(8, 1, 2, 0));
-    prism::EditableConfig() = {};
-    prism::LoadConfig();
-    EXPECT_EQ(prism::Config(), (prism::RendererConfig{8, 1, 2, 0}));
+    kelvor::prism::EditableConfig() = {};
+    kelvor::prism::LoadConfig();
+    EXPECT_EQ(kelvor::prism::Config(), (kelvor::prism::RendererConfig{8, 1, 2, 0}));
 }
 
 TEST_F(ConfigTest, AFailedSaveLeavesTheStoredRecordAsItWas)
 {
     // Writes of 8 bytes or more fail: the 16-byte record cannot be stored.
     auto saveUnderLimit = [] {
-        return kelvor_test::RunWithFileSizeLimit(8, [] {
+        return kelvor::test::RunWithFileSizeLimit(8, [] {
             std::string error;
-            bool saved = prism::SaveConfig(&error);
+            bool saved = kelvor::prism::SaveConfig(&error);
             std::fprintf(stderr, "%s\n", error.c_str());
             return !saved && error.find("File too large") != std::string::npos ? 0 : 1;
         });
     };
-    prism::EditableConfig() = {8, 1, 2, 0};
+    kelvor::prism::EditableConfig() = {8, 1, 2, 0};
     EXPECT_EQ(saveUnderLimit(), 0);
     EXPECT_FALSE(fs::exists(dir_.path() / "config")) << "no record, no folder: the next start takes the defaults";
-    prism::LoadConfig();
-    EXPECT_EQ(prism::Config(), (prism::RendererConfig{0, 0, 0, 1}));
+    kelvor::prism::LoadConfig();
+    EXPECT_EQ(kelvor::prism::Config(), (kelvor::prism::RendererConfig{0, 0, 0, 1}));
 
     Store(Record(3, 1, 2, 0));
-    prism::EditableConfig() = {8, 1, 2, 0};
+    kelvor::prism::EditableConfig() = {8, 1, 2, 0};
     EXPECT_EQ(saveUnderLimit(), 0);
     EXPECT_EQ(ReadFile(KeyDirectory() / "Config"), Record(3, 1, 2, 0));
     EXPECT_EQ(std::distance(fs::directory_iterator(KeyDirectory()), {}), 1) << "no temporary file is left";
@@ -151,7 +151,7 @@ TEST_F(ConfigTest, AFailedSaveLeavesTheStoredRecordAsItWas)
     WriteFile(dir_.path() / "plain", std::vector<uint8_t>{1});
     setenv("KELVOR_CONFIG_HOME", (dir_.path() / "plain").c_str(), 1);
     std::string error;
-    EXPECT_FALSE(prism::SaveConfig(&error));
+    EXPECT_FALSE(kelvor::prism::SaveConfig(&error));
     EXPECT_NE(error.find("Vantrel"), std::string::npos) << error;
 }
 
@@ -178,18 +178,18 @@ TEST_F(ConfigTest, StorePlaceFollowsTheEnvironment)
         set("KELVOR_CONFIG_HOME", c.kelvorHome);
         set("XDG_CONFIG_HOME", c.xdgHome);
         set("HOME", c.home);
-        EXPECT_EQ(prism::ConfigFile().string(), c.expected);
+        EXPECT_EQ(kelvor::prism::ConfigFile().string(), c.expected);
     }
 }
 
 // Runs the dialog on text input and returns what it showed.
-std::string RunDialog(const std::string &input, prism::RendererConfig &config, bool &accepted)
+std::string RunDialog(const std::string &input, kelvor::prism::RendererConfig &config, bool &accepted)
 {
     std::FILE *in = std::tmpfile();
     std::FILE *out = std::tmpfile();
     std::fputs(input.c_str(), in);
     std::rewind(in);
-    accepted = prism::RunConfigDialog(config, in, out);
+    accepted = kelvor::prism::RunConfigDialog(config, in, out);
     std::string shown;
     std::rewind(out);
     for (int c; (c = std::fgetc(out)) != EOF;) shown.push_back(static_cast<char>(c));
@@ -203,7 +203,7 @@ TEST(ConfigDialog, ChoicesEndWithOkOrCancel)
     struct Case {
         const char *input;
         bool accepted;
-        prism::RendererConfig after;
+        kelvor::prism::RendererConfig after;
     };
     const Case cases[] = {
         {"\n", true, {2, 0, 1, 1}},                   // Enter is the default button, OK
@@ -216,7 +216,7 @@ TEST(ConfigDialog, ChoicesEndWithOkOrCancel)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.input);
-        prism::RendererConfig config{2, 0, 1, 1};
+        kelvor::prism::RendererConfig config{2, 0, 1, 1};
         bool accepted = !c.accepted;
         RunDialog(c.input, config, accepted);
         EXPECT_EQ(accepted, c.accepted);
@@ -226,7 +226,7 @@ TEST(ConfigDialog, ChoicesEndWithOkOrCancel)
 
 TEST(ConfigDialog, ShowsTheSettingsAndTheirLists)
 {
-    prism::RendererConfig config{7, 1, 2, 0};
+    kelvor::prism::RendererConfig config{7, 1, 2, 0};
     bool accepted = false;
     std::string shown = RunDialog("1\n\n2\n\nC\n", config, accepted);
     for (const char *text : {"Vantrel OpenGL Renderer Configuration", "Options", "Resolution:",
@@ -234,7 +234,7 @@ TEST(ConfigDialog, ShowsTheSettingsAndTheirLists)
                              "320x240", "512x384", "640x480", "800x600", "1024x768", "1152x864",
                              "1280x768", "1280x1024", "Full", "Far", "Close", "OK", "Cancel"})
         EXPECT_NE(shown.find(text), std::string::npos) << text;
-    EXPECT_EQ(config, (prism::RendererConfig{7, 1, 2, 0}));
+    EXPECT_EQ(config, (kelvor::prism::RendererConfig{7, 1, 2, 0}));
 }
 
 TEST_F(ConfigTest, ConfigureStoresOnlyOnOk)
@@ -258,7 +258,7 @@ TEST_F(ConfigTest, ConfigureStoresOnlyOnOk)
         std::FILE *out = std::tmpfile();
         std::fputs(c.input, in);
         std::rewind(in);
-        prism::ConfigureWith(in, out);
+        kelvor::prism::ConfigureWith(in, out);
         std::fclose(in);
         std::fclose(out);
         if (c.fileAfter.empty()) {
@@ -267,8 +267,8 @@ TEST_F(ConfigTest, ConfigureStoresOnlyOnOk)
             EXPECT_EQ(ReadFile(KeyDirectory() / "Config"), c.fileAfter);
         }
         // Whatever the dialog left in memory, the next load reads the store.
-        prism::LoadConfig();
-        EXPECT_EQ(prism::Config().resolution, c.fileAfter.empty() ? 0 : c.fileAfter[0]);
+        kelvor::prism::LoadConfig();
+        EXPECT_EQ(kelvor::prism::Config().resolution, c.fileAfter.empty() ? 0 : c.fileAfter[0]);
     }
 }
 

@@ -18,9 +18,9 @@
 
 namespace {
 
-using kelvor_test::ReadFile;
-using kelvor_test::ScopedWorkDir;
-using kelvor_test::WriteFile;
+using kelvor::test::ReadFile;
+using kelvor::test::ScopedWorkDir;
+using kelvor::test::WriteFile;
 namespace fs = std::filesystem;
 
 std::vector<uint8_t> Record(int32_t a, int32_t b, int32_t c, int32_t d)

@@ -17,7 +17,7 @@ namespace {
 // One square room 2048 on a side around the origin, floor 0, ceiling -512,
 // its four walls showing `wallTile`. Tile t is a 64 x 64 tile of palette
 // index t; colour t is (t * 20, 0, 63 - t * 20) in 6 bits.
-class RoomSource : public prism::DrawingSource {
+class RoomSource : public kelvor::prism::DrawingSource {
 public:
     std::unique_ptr<MapData> map = std::make_unique<MapData>();
     int copies = 0;
@@ -92,14 +92,14 @@ protected:
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
-        prism::SetStartState(kSize, kSize);
-        prism::SetDrawingSource(&source);
-        prism::StartDrawing();
+        kelvor::prism::SetStartState(kSize, kSize);
+        kelvor::prism::SetDrawingSource(&source);
+        kelvor::prism::StartDrawing();
     }
     void TearDown() override
     {
         if (context) {
-            prism::StopDrawing();
+            kelvor::prism::StopDrawing();
             SDL_GL_DeleteContext(context);
         }
         if (window) SDL_DestroyWindow(window);
@@ -110,7 +110,7 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        prism::DrawView(0, -256, 0, 0, 1536);  // middle height, looking toward -y
+        kelvor::prism::DrawView(0, -256, 0, 0, 1536);  // middle height, looking toward -y
         std::array<uint8_t, 4> rgba{};
         glFinish();
         glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -122,7 +122,7 @@ protected:
 
 TEST_F(DrawingSourceTest, DrawsTheSourcesMapAsItIsAtEachPass)
 {
-    prism::PrepareMap(*source.map);
+    kelvor::prism::PrepareMap(*source.map);
     const std::array<uint8_t, 4> first = CentreOfFrame();
     EXPECT_EQ(source.copies, 1);
     EXPECT_EQ(first[0], 80);  // colour 1: 6-bit 20, 0, 43

@@ -25,8 +25,8 @@
 
 namespace {
 
-using kelvor_test::ReadFile;
-using kelvor_test::WriteFile;
+using kelvor::test::ReadFile;
+using kelvor::test::WriteFile;
 namespace fs = std::filesystem;
 
 // Palette indices, tile numbers and colours (6-bit components).
@@ -67,9 +67,9 @@ struct Shot {
     return ::testing::AssertionSuccess();
 }
 
-kelvor_data::ArtTile Solid(uint16_t w, uint16_t h, uint8_t index)
+kelvor::gamedata::ArtTile Solid(uint16_t w, uint16_t h, uint8_t index)
 {
-    kelvor_data::ArtTile tile;
+    kelvor::gamedata::ArtTile tile;
     tile.width = w;
     tile.height = h;
     tile.pixels.assign(static_cast<size_t>(w) * h, index);
@@ -83,15 +83,15 @@ protected:
         setenv("KELVOR_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);  // defaults: 320 by 240, "Full"
         std::vector<uint8_t> palette(768, 0);
         for (size_t i = 0; i < std::size(kColours); ++i) std::memcpy(&palette[i * 3], kColours[i], 3);
-        WriteFile("PALETTE.DAT", kelvor_data::WritePalette(palette));
-        WriteFile("TABLES.DAT", kelvor_data::WriteTables());
-        std::vector<kelvor_data::ArtTile> tiles = {Solid(8, 8, 0),       Solid(64, 64, kWall),  Solid(64, 64, kFloor),
+        WriteFile("PALETTE.DAT", kelvor::gamedata::WritePalette(palette));
+        WriteFile("TABLES.DAT", kelvor::gamedata::WriteTables());
+        std::vector<kelvor::gamedata::ArtTile> tiles = {Solid(8, 8, 0),       Solid(64, 64, kWall),  Solid(64, 64, kFloor),
                                                    Solid(64, 64, kCeiling), Solid(64, 64, kSky), Solid(64, 64, kSpriteA),
                                                    Solid(64, 64, kSpriteB), Solid(16, 16, kPanel), Solid(64, 64, kSpriteA),
                                                    Solid(16, 16, kPanel)};
         // Left half of tile 8's columns transparent.
         std::fill_n(tiles[tHalfClear].pixels.begin(), 32 * 64, 255);
-        WriteFile("TILES000.ART", kelvor_data::WriteArt(0, tiles));
+        WriteFile("TILES000.ART", kelvor::gamedata::WriteArt(0, tiles));
         ASSERT_EQ(KELVOR_ART_Initialize(), 1) << KELVOR_CONSOLE_GetLogText();
         ASSERT_NE(KELVOR_GFX_Initialize(KELVOR_PRISM), 0);
         KELVOR_ANIMATE_Initialize();
@@ -103,7 +103,7 @@ protected:
     // heights that draws nothing (parallax floor and ceiling).
     void SetMap()
     {
-        kelvor_data::MapBuilder b;
+        kelvor::gamedata::MapBuilder b;
         const int32_t room = b.AddRoom(-2000, -2000, 2000, 2000, -1000, 1000);
         b.AddInnerLoop({{-200, -200}, {-200, 200}, {200, 200}, {200, -200}});
         const int32_t pillar = b.AddRoom(-200, -200, 200, 200, -1000, 1000);
@@ -154,7 +154,7 @@ protected:
         return shot;
     }
 
-    kelvor_test::ScopedWorkDir dir_;
+    kelvor::test::ScopedWorkDir dir_;
     MapData *live_ = nullptr;
 };
 
@@ -199,7 +199,10 @@ TEST_F(EngineFrames, WorldSurfacesWallsSkyAndSprites)
          0, 0, {{{130, 120}, Colour(kSpriteB)}, {{190, 120}, Colour(kSpriteA)}, {{20, 120}, wall}}},
     };
     for (const Case &c : cases) {
+        // The host's writes to the live map, under the map lock.
+        KELVOR_GFX_LockMap();
         c.change(*live_);
+        KELVOR_GFX_UnlockMap();
         KELVOR_GFX_Update(c.viewX, 0, 0, c.pitch, kAhead);
         const Shot shot = Take();
         ASSERT_EQ(shot.width, 320) << c.name;
@@ -296,7 +299,9 @@ TEST_F(EngineFrames, OverlayListsAndModels)
         std::memset(list.get(), 0, sizeof(DisplayList));
         list->width = 320;
         list->height = 200;
+        KELVOR_GFX_LockMap();  // one case moves the live map's sprites
         c.build(*list);
+        KELVOR_GFX_UnlockMap();
         KELVOR_GFX_SetDisplayList(2, list.get());
         KELVOR_GFX_Update(0, 0, 0, 0, kAhead);
         KELVOR_GFX_SetStatus(c.status);

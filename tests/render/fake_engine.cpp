@@ -70,14 +70,14 @@ bool OpenContext(int32_t width, int32_t height)
     glDepthFunc(GL_LEQUAL);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    prism::ResetTileTables();
+    kelvor::prism::ResetTileTables();
     return true;
 }
 
 void CloseContext()
 {
     if (context) {
-        prism::ReleaseTileTables();
+        kelvor::prism::ReleaseTileTables();
         SDL_GL_DeleteContext(context);
     }
     if (window) SDL_DestroyWindow(window);
@@ -105,7 +105,7 @@ std::array<uint8_t, 4> PixelAt(int32_t x, int32_t y)
 
 // ---- prism's set-up, as the tests configure it ------------------------------
 
-namespace prism {
+namespace kelvor::prism {
 
 const RendererConfig &Config()
 {
@@ -136,7 +136,7 @@ MapData &WorkingMap()
     return fake_engine::Map();
 }
 
-}  // namespace prism
+}  // namespace kelvor::prism
 
 // ---- Engine exports prism calls back -----------------------------------------
 

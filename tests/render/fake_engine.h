@@ -29,7 +29,7 @@ struct State {
     int32_t tileIncrement = 0;
     int32_t tileDataCalls = 0;
     std::string log;
-    prism::RendererConfig config{0, 0, 0, 0};
+    kelvor::prism::RendererConfig config{0, 0, 0, 0};
     int32_t screenWidth = 320;
     int32_t screenHeight = 240;
 };

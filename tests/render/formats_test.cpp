@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace prism;
+using namespace kelvor::prism;
 using namespace kelvor::gamedata;
 
 void PutI32(std::vector<uint8_t> &bytes, size_t at, int32_t value)

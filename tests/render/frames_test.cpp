@@ -120,14 +120,14 @@ protected:
     void Frame(int32_t pitch = 0, int32_t x = 0, int32_t y = 0)
     {
         fake_engine::BeginFrame();
-        prism::DrawView(x, 0, y, pitch, kAhead);
+        kelvor::prism::DrawView(x, 0, y, pitch, kAhead);
     }
 };
 
 TEST_F(Frames, WallAheadShowsItsTileTimesItsShade)
 {
     AddSector({Square(2000)}, -1000, 1000);
-    prism::PrepareMap();
+    kelvor::prism::PrepareMap();
     struct Case {
         int8_t shade;
         uint8_t palette;
@@ -170,7 +170,7 @@ TEST_F(Frames, CloseViewingDistanceLeavesOutFarSectors)
         std::memset(&Map(), 0, sizeof(MapData));
         AddSector({{{-100, -c.nearY - 400}, {100, -c.nearY - 400}, {100, -c.nearY}, {-100, -c.nearY}}}, -6000, 6000);
         Engine().config.viewDistance = c.viewDistance;
-        prism::PrepareMap();
+        kelvor::prism::PrepareMap();
         Frame();
         EXPECT_TRUE(Near(PixelAt(160, 120), c.drawn ? Colour(kWall) : Rgb{0, 0, 0}))
             << "distance index " << c.viewDistance << " at " << c.nearY;
@@ -194,7 +194,7 @@ TEST_F(Frames, DamagedMapsDrawWithoutHarm)
         Map().sectors[0].wallCount = 3;
         for (int w = 10; w < 13; ++w) Map().walls[w].nextPoint = static_cast<int16_t>(500 + w);
         Map().walls[512].nextPoint = -7;
-        prism::PrepareMap();
+        kelvor::prism::PrepareMap();
         Map().spriteCount = 64;  // random sprites are screen-sized: keep the frame short
         Frame();
         Frame(45, 123456, -98765);
@@ -209,7 +209,7 @@ TEST_F(Frames, FloorTileRepeatsEvery16TimesItsSize)
     fake_engine::SetSolidTile(tFloor, 64, 64, kFloor);
     std::fill(Engine().tiles[tFloor].pixels.begin() + 32 * 64, Engine().tiles[tFloor].pixels.end(), kSpriteB);
     AddSector({Square(2000)}, -1000, 1000);
-    prism::PrepareMap();
+    kelvor::prism::PrepareMap();
     // Near the halves' border, so that counting from 0 instead of the least
     // x (48 units off a repetition) would give the other colour.
     const std::pair<int32_t, uint8_t> cases[] = {
@@ -241,7 +241,7 @@ TEST_F(Frames, PillarLoopCutsAHoleInTheFloor)
         } else {
             AddSector({Square(2000)}, -1000, 1000);
         }
-        prism::PrepareMap();
+        kelvor::prism::PrepareMap();
         Frame(90);
         const Rgb floor = Colour(kFloor);
         EXPECT_TRUE(Near(PixelAt(160, 120), pillar ? Rgb{0, 0, 0} : floor)) << (pillar ? "pillar" : "plain");
@@ -252,7 +252,7 @@ TEST_F(Frames, PillarLoopCutsAHoleInTheFloor)
 TEST_F(Frames, SkyShowsUnderAParallaxCeiling)
 {
     const int32_t room = AddSector({Square(2000)}, -1000, 1000);
-    prism::PrepareMap();
+    kelvor::prism::PrepareMap();
 
     // A plain ceiling overhead first.
     Frame(-80);
@@ -277,7 +277,7 @@ TEST_F(Frames, FacingSpritesDrawBackToFront)
     for (bool nearFirst : {true, false}) {
         std::memset(&Map(), 0, sizeof(MapData));
         AddSector({Square(4000)}, -2000, 2000);
-        prism::PrepareMap();
+        kelvor::prism::PrepareMap();
         // Added after the map was taken, as a host does through the map's
         // address: their textures are built while drawing.
         if (nearFirst) AddSprite(0, -1000, 300, tHalfClear);
@@ -296,7 +296,7 @@ TEST_F(Frames, SpriteTransparentIndexShowsTheWallBehind)
     SpriteRecord &hidden = AddSprite(0, -800, 300, tSpriteB);
     hidden.flags = 0x8000;  // never drawn
     AddSprite(0, -700, 300, -1);
-    prism::PrepareMap();
+    kelvor::prism::PrepareMap();
     Frame();
     EXPECT_TRUE(Near(PixelAt(130, 120), Colour(kWall)));
     EXPECT_TRUE(Near(PixelAt(190, 120), Colour(kSpriteA)));
@@ -322,7 +322,7 @@ TEST_F(Frames, SpritesTurnByTheirFlags)
         SpriteRecord &s = AddSprite(0, -1000, 256, tSpriteB);
         s.flags = c.flags;
         s.angle = c.angle;
-        prism::PrepareMap();
+        kelvor::prism::PrepareMap();
         Frame();
         EXPECT_TRUE(Near(PixelAt(160, 110), c.faceShows ? Colour(kSpriteB) : Colour(kWall)))
             << "flags " << c.flags << " angle " << c.angle;
@@ -334,7 +334,7 @@ TEST_F(Frames, SpritesTurnByTheirFlags)
     SpriteRecord &flat = AddSprite(0, -1000, 300, tSpriteB);
     flat.flags = 0x20;
     flat.angle = 1536;  // its far edge on its position, its length toward the viewer
-    prism::PrepareMap();
+    kelvor::prism::PrepareMap();
     Frame(20);
     EXPECT_TRUE(Near(PixelAt(160, 120), Colour(kSpriteB)));
 }
@@ -403,7 +403,7 @@ TEST_F(Frames, OverlayTilesAndFills)
         DisplayList *list = NewList(c.width, c.height);
         c.build(list);
         fake_engine::BeginFrame();
-        prism::DrawDisplayList(list);
+        kelvor::prism::DrawDisplayList(list);
         for (const auto &[at, colour] : c.checks)
             EXPECT_TRUE(Near(PixelAt(at.first, at.second), colour)) << c.name << " at " << at.first << "," << at.second;
         std::free(list);
@@ -434,7 +434,7 @@ TEST_F(Frames, OverlayImageAndStateLeftAsFound)
     glGetDoublev(GL_MODELVIEW_MATRIX, before);
     GLint depthBefore = 0;
     glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depthBefore);
-    prism::DrawDisplayList(list);
+    kelvor::prism::DrawDisplayList(list);
     glGetDoublev(GL_MODELVIEW_MATRIX, after);
     GLint depthAfter = 0, mode = 0;
     glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depthAfter);
@@ -511,13 +511,13 @@ protected:
         Frames::SetUp();
         std::filesystem::create_directories("MODELS");
         std::filesystem::create_directories("skins");
-        kelvor_test::WriteFile("MODELS/green.tga", kelvor::gamedata::WriteTga(2, 2, {0, 200, 0, 0, 200, 0, 0, 200, 0, 0, 200, 0}));
-        kelvor_test::WriteFile("skins/blue.pcx", kelvor::gamedata::WritePcx(2, 2, {1, 1, 1, 1}, SkinPalette(0, 0, 200)));
-        kelvor_test::WriteFile("cube.md3", CubeMd3("models/cube/green.tga"));
-        kelvor_test::WriteFile("cube.md2", CubeMd2("skins/blue.pcx"));
+        kelvor::test::WriteFile("MODELS/green.tga", kelvor::gamedata::WriteTga(2, 2, {0, 200, 0, 0, 200, 0, 0, 200, 0, 0, 200, 0}));
+        kelvor::test::WriteFile("skins/blue.pcx", kelvor::gamedata::WritePcx(2, 2, {1, 1, 1, 1}, SkinPalette(0, 0, 200)));
+        kelvor::test::WriteFile("cube.md3", CubeMd3("models/cube/green.tga"));
+        kelvor::test::WriteFile("cube.md2", CubeMd2("skins/blue.pcx"));
         AddSector({Square(4000)}, -2000, 2000);
         AddSprite(0, -1000, 0, tModel);
-        prism::PrepareMap();
+        kelvor::prism::PrepareMap();
     }
 
     // Centre of the sprite in the view, and the overlay model's place.
@@ -531,12 +531,12 @@ protected:
         DisplayList *list = NewList(320, 200);
         AddTile(list, 0, 0, tModel);
         fake_engine::BeginFrame();
-        prism::DrawDisplayList(list);
+        kelvor::prism::DrawDisplayList(list);
         std::free(list);
         return PixelAt(315, 188);
     }
 
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
 };
 
 TEST_F(Models, ATileWithAModelDrawsTheModel)
@@ -551,8 +551,8 @@ TEST_F(Models, ATileWithAModelDrawsTheModel)
         {"cube.md2", 1.0f, {0, 0, 200}},
     };
     for (const Case &c : cases) {
-        prism::SetMeshForTile(tModel, c.path, c.scale);
-        ASSERT_NE(prism::TileModel(tModel), 0u) << c.path << Engine().log;
+        kelvor::prism::SetMeshForTile(tModel, c.path, c.scale);
+        ASSERT_NE(kelvor::prism::TileModel(tModel), 0u) << c.path << Engine().log;
         EXPECT_TRUE(Near(SpritePixel(), c.colour)) << c.path;
         EXPECT_TRUE(Near(OverlayPixel(), c.colour)) << c.path;
     }
@@ -568,33 +568,33 @@ TEST_F(Models, ExtensionAndReplacement)
     };
     const Case cases[] = {{"cube.md3", true}, {"CUBE2.MD3", true}, {"cube.obj", false}, {"cube", false}};
     for (const Case &c : cases) {
-        const uint32_t before = prism::TileModel(tModel);
-        prism::SetMeshForTile(tModel, c.path, 1.0f / 6);
-        EXPECT_EQ(prism::TileModel(tModel) != before, c.replaces) << c.path;
+        const uint32_t before = kelvor::prism::TileModel(tModel);
+        kelvor::prism::SetMeshForTile(tModel, c.path, 1.0f / 6);
+        EXPECT_EQ(kelvor::prism::TileModel(tModel) != before, c.replaces) << c.path;
     }
-    prism::SetMeshForTile(-1, "cube.md3", 1);
-    prism::SetMeshForTile(KELVOR_MAX_TILES, "cube.md3", 1);
+    kelvor::prism::SetMeshForTile(-1, "cube.md3", 1);
+    kelvor::prism::SetMeshForTile(KELVOR_MAX_TILES, "cube.md3", 1);
 }
 
 TEST_F(Models, BadModelKeepsTheEarlierOneAndNamesTheFile)
 {
-    prism::SetMeshForTile(tModel, "cube.md3", 1.0f / 6);
-    const uint32_t good = prism::TileModel(tModel);
+    kelvor::prism::SetMeshForTile(tModel, "cube.md3", 1.0f / 6);
+    const uint32_t good = kelvor::prism::TileModel(tModel);
     ASSERT_NE(good, 0u);
 
     std::vector<uint8_t> lying = CubeMd3("models/cube/green.tga");
     const int32_t huge = 0x15555556;
     // The first surface follows the header and one 56-byte frame.
     std::memcpy(&lying[108 + 56 + 84], &huge, 4);
-    kelvor_test::WriteFile("lying.md3", lying);
+    kelvor::test::WriteFile("lying.md3", lying);
     std::vector<uint8_t> cut = CubeMd2("skins/blue.pcx");
     cut.resize(cut.size() / 2);
-    kelvor_test::WriteFile("cut.md2", cut);
+    kelvor::test::WriteFile("cut.md2", cut);
 
     for (const char *path : {"missing.md3", "lying.md3", "cut.md2", "missing.md2"}) {
         Engine().log.clear();
-        prism::SetMeshForTile(tModel, path, 1.0f / 6);
-        EXPECT_EQ(prism::TileModel(tModel), good) << path;
+        kelvor::prism::SetMeshForTile(tModel, path, 1.0f / 6);
+        EXPECT_EQ(kelvor::prism::TileModel(tModel), good) << path;
         EXPECT_NE(Engine().log.find(path), std::string::npos) << path << ": " << Engine().log;
     }
     EXPECT_TRUE(Near(SpritePixel(), {0, 200, 0}));
@@ -602,14 +602,14 @@ TEST_F(Models, BadModelKeepsTheEarlierOneAndNamesTheFile)
 
 TEST_F(Models, BadSkinLeavesTheSurfaceUntextured)
 {
-    kelvor_test::WriteFile("MODELS/rle.tga", [] {
+    kelvor::test::WriteFile("MODELS/rle.tga", [] {
         auto tga = kelvor::gamedata::WriteTga(2, 2, std::vector<uint8_t>(12, 99));
         tga[2] = 10;
         return tga;
     }());
-    kelvor_test::WriteFile("noskin.md3", CubeMd3("models/none/absent.tga"));
-    kelvor_test::WriteFile("rleskin.md3", CubeMd3("x/rle.tga"));
-    kelvor_test::WriteFile("escape.md2", CubeMd2("../skins/blue.pcx"));
+    kelvor::test::WriteFile("noskin.md3", CubeMd3("models/none/absent.tga"));
+    kelvor::test::WriteFile("rleskin.md3", CubeMd3("x/rle.tga"));
+    kelvor::test::WriteFile("escape.md2", CubeMd2("../skins/blue.pcx"));
     struct Case {
         const char *path;
         const char *named;
@@ -622,8 +622,8 @@ TEST_F(Models, BadSkinLeavesTheSurfaceUntextured)
                           {"escape.md2", "../skins/blue.pcx", 1.0f}};
     for (const Case &c : cases) {
         Engine().log.clear();
-        prism::SetMeshForTile(tModel, c.path, c.scale);
-        ASSERT_NE(prism::TileModel(tModel), 0u) << c.path;
+        kelvor::prism::SetMeshForTile(tModel, c.path, c.scale);
+        ASSERT_NE(kelvor::prism::TileModel(tModel), 0u) << c.path;
         EXPECT_NE(Engine().log.find(c.named), std::string::npos) << c.path << ": " << Engine().log;
         EXPECT_TRUE(Near(SpritePixel(), {252, 252, 252}, 8)) << c.path;
     }
@@ -640,9 +640,9 @@ TEST_F(Frames, TextureCacheSizesAndAnimation)
                           {33, 0, 5, 2, 2},     {34, 600, 8, 0, 0}};
     for (const Case &c : cases) {
         fake_engine::SetSolidTile(c.tile, c.w, c.h, kWall);
-        prism::EnsureTile(c.tile);
-        ASSERT_NE(prism::TileTexture(c.tile), 0u);
-        glBindTexture(GL_TEXTURE_2D, prism::TileTexture(c.tile));
+        kelvor::prism::EnsureTile(c.tile);
+        ASSERT_NE(kelvor::prism::TileTexture(c.tile), 0u);
+        glBindTexture(GL_TEXTURE_2D, kelvor::prism::TileTexture(c.tile));
         GLint w = -1, h = -1;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
@@ -652,18 +652,18 @@ TEST_F(Frames, TextureCacheSizesAndAnimation)
 
     // A second use fetches nothing; an animated tile shows tile + increment.
     const int32_t calls = Engine().tileDataCalls;
-    prism::EnsureTile(30);
+    kelvor::prism::EnsureTile(30);
     EXPECT_EQ(Engine().tileDataCalls, calls);
     Engine().tiles[40].animation = 0x40;
     fake_engine::SetSolidTile(42, 8, 8, kWall);
     Engine().tiles[40].width = 8;
     Engine().tileIncrement = 2;
-    EXPECT_EQ(prism::ResolveTile(40), 42);
-    EXPECT_NE(prism::TileTexture(42), 0u);
+    EXPECT_EQ(kelvor::prism::ResolveTile(40), 42);
+    EXPECT_NE(kelvor::prism::TileTexture(42), 0u);
     Engine().tileIncrement = -100;  // before tile 0: the tile itself
-    EXPECT_EQ(prism::ResolveTile(40), 40);
-    EXPECT_EQ(prism::ResolveTile(-5), -5);
-    EXPECT_EQ(prism::TileTexture(-5), 0u);
+    EXPECT_EQ(kelvor::prism::ResolveTile(40), 40);
+    EXPECT_EQ(kelvor::prism::ResolveTile(-5), -5);
+    EXPECT_EQ(kelvor::prism::TileTexture(-5), 0u);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace prism;
+using namespace kelvor::prism;
 
 TEST(TextureSize, PowerOfTwo)
 {

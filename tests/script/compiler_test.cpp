@@ -74,7 +74,7 @@ TEST(ScriptCompiler, TokenizerSplitsWordsLikeTheFileFormat)
         {"/* never closed define X 1\n", 0, 0, 0},
     };
     for (const Case &c : cases) {
-        kelvor_test::ScopedWorkDir dir;
+        kelvor::test::ScopedWorkDir dir;
         auto context = NewContext();
         EXPECT_EQ(CompileText(context.get(), c.script), c.errors) << c.script;
         EXPECT_EQ(context->defineCount, c.defines) << c.script;
@@ -105,7 +105,7 @@ TEST(ScriptCompiler, RestOfLineEndsLikeTheFileFormat)
         {"definequote 1\r\n  indented\r\n", "indented", 0},
     };
     for (const Case &c : cases) {
-        kelvor_test::ScopedWorkDir dir;
+        kelvor::test::ScopedWorkDir dir;
         auto context = NewContext();
         EXPECT_EQ(CompileText(context.get(), c.script), c.errors) << c.script;
         ASSERT_EQ(context->quoteCount, 1) << c.script;
@@ -115,7 +115,7 @@ TEST(ScriptCompiler, RestOfLineEndsLikeTheFileFormat)
 
 TEST(ScriptCompiler, ZeroBytesSeparateWords)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     auto context = NewContext();
     EXPECT_EQ(CompileText(context.get(), std::string("define\0B\0\0007", 12)), 0);
     ASSERT_EQ(context->defineCount, 1);
@@ -136,12 +136,12 @@ TEST(ScriptValues, NumberConversionFollowsPercentI)
         {"2147483648", INT32_MIN},         {"99999999999999999999999", -159383553},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(kelvor::script::ConvertNumber(c.word, std::strlen(c.word)), c.value) << c.word;
+        EXPECT_EQ(kelvor::engine::script::ConvertNumber(c.word, std::strlen(c.word)), c.value) << c.word;
 }
 
 TEST(ScriptCompiler, DefinesAreFoundByPrefixFirstEntryWins)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     auto context = NewContext();
     const char *script =
         "define A 5\n"
@@ -166,7 +166,7 @@ TEST(ScriptCompiler, DefinesAreFoundByPrefixFirstEntryWins)
 
 TEST(ScriptCompiler, EveryCommandFillsItsTable)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     auto context = NewContext();
     std::string quote64(64, 'q');
     std::string script =
@@ -232,7 +232,7 @@ TEST(ScriptCompiler, EveryCommandFillsItsTable)
 
 TEST(ScriptCompiler, TerminatorsAreFoundInsideWords)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     auto context = NewContext();
     EXPECT_EQ(CompileText(context.get(), "state s1 quote friends\nactor 1 2 on the agenda\n"), 0);
     ASSERT_EQ(context->stateCount, 1);
@@ -256,7 +256,7 @@ TEST(ScriptCompiler, GameStartupPlacementDependsOnMode)
         {2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30}},
     };
     for (const Case &c : cases) {
-        kelvor_test::ScopedWorkDir dir;
+        kelvor::test::ScopedWorkDir dir;
         auto context = NewContext();
         for (int32_t &slot : context->startupValues) slot = 77;  // all 30 slots are replaced
         KELVOR_CONSCRIPT_SetCompilerMode(c.mode);
@@ -270,7 +270,7 @@ TEST(ScriptCompiler, GameStartupPlacementDependsOnMode)
 
 TEST(ScriptCompiler, MissingFileAndProgressLines)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     auto context = NewContext();
     KELVOR_CONSOLE_Clear();
     EXPECT_EQ(KELVOR_CONSCRIPT_Compile("nothere.con", context.get()), -1);
@@ -282,7 +282,7 @@ TEST(ScriptCompiler, MissingFileAndProgressLines)
 
 TEST(ScriptCompiler, TooManyActorsShowsABoxPerExtraActor)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     script_test::BoxRecorder recorder;
     auto context = NewContext();
     std::string script;
@@ -304,7 +304,7 @@ TEST(ScriptCompiler, TooManyActorsShowsABoxPerExtraActor)
 // fields, never written past them.
 TEST(ScriptCompiler, LimitsKeepEverythingInBounds)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     auto context = NewContext();
     std::string script;
     for (int i = 0; i < 1540; ++i) script += "define D" + std::to_string(i) + " " + std::to_string(i) + "\n";
@@ -337,7 +337,7 @@ TEST(ScriptCompiler, LimitsKeepEverythingInBounds)
 
 TEST(ScriptCompiler, LongStateNameKeepsItsFirst255Characters)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     auto context = NewContext();
     std::string name(1000, 'x');
     EXPECT_EQ(CompileText(context.get(), "state " + name + " killit ends\ndefine A 1\n"), 0);
@@ -349,14 +349,14 @@ TEST(ScriptCompiler, LongStateNameKeepsItsFirst255Characters)
 
 TEST(ScriptCompiler, ObserverHearsWhereEachProblemIs)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     auto context = NewContext();
-    kelvor_test::WriteFile("inc.con", "\r\n\r\nbogus\r\n");
-    kelvor_test::WriteFile("top.con",
+    kelvor::test::WriteFile("inc.con", "\r\n\r\nbogus\r\n");
+    kelvor::test::WriteFile("top.con",
                            "define A 1\nfoo bar\ninclude inc.con\n\ninclude missing.con\nstate " +
                                std::string(260, 'n') + " ends\n");
     CountingObserver observer;
-    EXPECT_EQ(kelvor::script::Compile("top.con", context.get(), &observer), 4);
+    EXPECT_EQ(kelvor::engine::script::Compile("top.con", context.get(), &observer), 4);
     EXPECT_EQ(observer.events, (std::vector<std::string>{
                                    "top.con:2: foo",
                                    "top.con:2: bar",

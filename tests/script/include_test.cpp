@@ -30,18 +30,18 @@ std::set<std::string> Tree(const fs::path &root)
     return names;
 }
 
-void WriteArchive(const std::vector<kelvor_data::GrpEntry> &entries)
+void WriteArchive(const std::vector<kelvor::gamedata::GrpEntry> &entries)
 {
-    ASSERT_TRUE(kelvor_data::WriteFile("game.grp", kelvor_data::WriteGrp(entries)));
-    ASSERT_EQ(kelvor::archive::OpenMainArchive("game.grp"), 1);
+    ASSERT_TRUE(kelvor::gamedata::WriteFile("game.grp", kelvor::gamedata::WriteGrp(entries)));
+    ASSERT_EQ(kelvor::engine::archive::OpenMainArchive("game.grp"), 1);
 }
 
-kelvor_data::Bytes Text(const std::string &text) { return kelvor_data::Bytes(text.begin(), text.end()); }
+kelvor::gamedata::Bytes Text(const std::string &text) { return kelvor::gamedata::Bytes(text.begin(), text.end()); }
 
 class ScriptSources : public ::testing::Test {
 protected:
     void TearDown() override { KELVOR_GRPMANAGER_SetSecondSearchDir(""); }
-    kelvor_test::ScopedWorkDir dir_;
+    kelvor::test::ScopedWorkDir dir_;
 };
 
 TEST_F(ScriptSources, LookupOrderIsSecondDirectoryArchiveThenCurrentDirectory)
@@ -61,9 +61,9 @@ TEST_F(ScriptSources, LookupOrderIsSecondDirectoryArchiveThenCurrentDirectory)
     for (const Case &c : cases) {
         fs::remove("extra/inc.con");
         fs::remove("inc.con");
-        if (c.inSecondDir) kelvor_test::WriteFile("extra/inc.con", std::string("define FROM 2\n"));
-        if (c.loose) kelvor_test::WriteFile("inc.con", std::string("define FROM 4\n"));
-        std::vector<kelvor_data::GrpEntry> entries = {{"OTHER.CON", Text("define OTHER 1\n")}};
+        if (c.inSecondDir) kelvor::test::WriteFile("extra/inc.con", std::string("define FROM 2\n"));
+        if (c.loose) kelvor::test::WriteFile("inc.con", std::string("define FROM 4\n"));
+        std::vector<kelvor::gamedata::GrpEntry> entries = {{"OTHER.CON", Text("define OTHER 1\n")}};
         if (c.inArchive) entries.push_back({"INC.CON", Text("define FROM 3\n")});
         WriteArchive(entries);
         KELVOR_GRPMANAGER_SetSecondSearchDir(c.secondDir);
@@ -85,7 +85,7 @@ TEST_F(ScriptSources, IncludesFromTheArchiveAddTheirErrors)
 {
     WriteArchive({{"GAME.CON", Text("define A 1\ninclude user.con\ninclude defs.con\nactor A 5 enda\n")},
                   {"DEFS.CON", Text("define B 2\nbad words\n")}});
-    kelvor_test::WriteFile("user.con", std::string("define C 3\n"));
+    kelvor::test::WriteFile("user.con", std::string("define C 3\n"));
     KELVOR_CONSOLE_Clear();
     auto context = NewContext();
     EXPECT_EQ(KELVOR_CONSCRIPT_Compile("game.con", context.get()), 2);
@@ -101,8 +101,8 @@ TEST_F(ScriptSources, IncludesFromTheArchiveAddTheirErrors)
 TEST_F(ScriptSources, NamesWithDirectoriesAreReadNeverWritten)
 {
     fs::create_directories("a/b");
-    kelvor_test::WriteFile("a/up.con", std::string("define UP 1\n"));
-    kelvor_test::WriteFile("a/b/top.con", std::string("include ../up.con\ninclude ../../a/up.con\n"));
+    kelvor::test::WriteFile("a/up.con", std::string("define UP 1\n"));
+    kelvor::test::WriteFile("a/b/top.con", std::string("include ../up.con\ninclude ../../a/up.con\n"));
     std::set<std::string> before = Tree(dir_.path());
     auto context = NewContext();
     EXPECT_EQ(KELVOR_CONSCRIPT_Compile("a/b/top.con", context.get()), 2) << "relative to the current directory";
@@ -126,13 +126,13 @@ TEST_F(ScriptSources, SelfCyclicAndDeepIncludesAreBounded)
         {"dirs.con", 4, 1},   // directories and FIFOs are no scripts (a FIFO is not waited on)
     };
     ASSERT_EQ(::mkfifo("pipe", 0600), 0);
-    kelvor_test::WriteFile("dirs.con",
+    kelvor::test::WriteFile("dirs.con",
                            std::string("include .\ninclude /\ninclude ../\ninclude pipe\ndefine AFTER 1\n"));
-    kelvor_test::WriteFile("self.con", std::string("define SELF 1\ninclude self.con\n"));
-    kelvor_test::WriteFile("ping.con", std::string("define PING 1\ninclude pong.con\n"));
-    kelvor_test::WriteFile("pong.con", std::string("define PONG 1\ninclude ping.con\n"));
+    kelvor::test::WriteFile("self.con", std::string("define SELF 1\ninclude self.con\n"));
+    kelvor::test::WriteFile("ping.con", std::string("define PING 1\ninclude pong.con\n"));
+    kelvor::test::WriteFile("pong.con", std::string("define PONG 1\ninclude ping.con\n"));
     for (int i = 0; i < 40; ++i)
-        kelvor_test::WriteFile("deep" + std::to_string(i) + ".con",
+        kelvor::test::WriteFile("deep" + std::to_string(i) + ".con",
                                "define D" + std::to_string(i) + " 1\ninclude deep" + std::to_string(i + 1) + ".con\n");
     for (const Case &c : cases) {
         auto context = NewContext();
@@ -162,14 +162,14 @@ TEST_F(ScriptSources, AFileBeingCompiledIsKnownByWhatItsNameFinds)
                                  "GaMe.CoN", "gAmE.cOn", "GAme.con", "gaME.CON", "GAME.Con"})
         game += std::string("include ") + spelling + "\n";
     WriteArchive({{"GAME.CON", Text(game)}, {"MIX.CON", Text("define M 1\ninclude ./mix.con\n")}});
-    kelvor_test::WriteFile("mix.con", std::string("define L 1\ninclude MIX.CON\n"));
-    kelvor_test::WriteFile("loop.con", std::string("define L 1\ninclude ./loop.con\ninclude sub/../loop.con\n"
+    kelvor::test::WriteFile("mix.con", std::string("define L 1\ninclude MIX.CON\n"));
+    kelvor::test::WriteFile("loop.con", std::string("define L 1\ninclude ./loop.con\ninclude sub/../loop.con\n"
                                                    "include soft.con\ninclude hard.con\n"));
     fs::create_directory("sub");
     fs::create_symlink("loop.con", "soft.con");
     fs::create_hard_link("loop.con", "hard.con");
     fs::create_directory("extra");
-    kelvor_test::WriteFile("extra/two.con", std::string("define T 1\ninclude two.con\ninclude extra/two.con\n"));
+    kelvor::test::WriteFile("extra/two.con", std::string("define T 1\ninclude two.con\ninclude extra/two.con\n"));
     KELVOR_GRPMANAGER_SetSecondSearchDir("extra/");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,25 +185,25 @@ TEST_F(ScriptSources, OneCompileOpensAtMost1024Includes)
 {
     std::string many;
     for (int i = 0; i < 1100; ++i) many += "include leaf.con\n";
-    kelvor_test::WriteFile("many.con", many);
-    kelvor_test::WriteFile("leaf.con", std::string("\n"));
+    kelvor::test::WriteFile("many.con", many);
+    kelvor::test::WriteFile("leaf.con", std::string("\n"));
     // Each file includes the next one twice: 2^20 opens without the limit.
     for (int i = 0; i < 20; ++i) {
         std::string next = "include fan" + std::to_string(i + 1) + ".con\n";
-        kelvor_test::WriteFile("fan" + std::to_string(i) + ".con", next + next);
+        kelvor::test::WriteFile("fan" + std::to_string(i) + ".con", next + next);
     }
-    kelvor_test::WriteFile("fan20.con", std::string("\n"));
+    kelvor::test::WriteFile("fan20.con", std::string("\n"));
 
     auto context = NewContext();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("the count starts again with each compile, round " + std::to_string(round));
         CountingObserver observer;
-        EXPECT_EQ(kelvor::script::Compile("many.con", context.get(), &observer), 1100 - 1024);
+        EXPECT_EQ(kelvor::engine::script::Compile("many.con", context.get(), &observer), 1100 - 1024);
         ASSERT_EQ(observer.events.size(), 1100u - 1024u);
         EXPECT_EQ(observer.events.front(), "many.con:1025: include leaf.con over the limit of includes");
     }
     CountingObserver observer;
-    int32_t errors = kelvor::script::Compile("fan0.con", context.get(), &observer);
+    int32_t errors = kelvor::engine::script::Compile("fan0.con", context.get(), &observer);
     // Only the include lines still ahead in the files open at the 1,024th are refused.
     EXPECT_GT(errors, 0);
     EXPECT_LE(errors, 20);

@@ -38,10 +38,10 @@ std::string Scramble(std::mt19937 &random, size_t words)
 
 TEST(ScriptRobustness, ScrambledInputStaysInBounds)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     script_test::BoxRecorder quiet;
     std::mt19937 random(20261213);
-    kelvor_test::WriteFile("quikget", std::string("state quikget killit ends\n"));
+    kelvor::test::WriteFile("quikget", std::string("state quikget killit ends\n"));
     for (int round = 0; round < 150; ++round) {
         auto context = script_test::NewContext();
         std::string script = "state quikget ifdead { state quikget } ends\n" + Scramble(random, 400);

@@ -22,7 +22,7 @@ inline std::unique_ptr<ConscriptContext> NewContext()
 inline int32_t CompileText(ConscriptContext *context, const std::string &text,
                            const char *name = "test.con")
 {
-    kelvor_test::WriteFile(name, text);
+    kelvor::test::WriteFile(name, text);
     return KELVOR_CONSCRIPT_Compile(name, context);
 }
 
@@ -34,7 +34,7 @@ std::string Field(const char (&field)[N])
 }
 
 // Records every problem the compiler reports as "file:line: what".
-class CountingObserver : public kelvor::script::CompileObserver {
+class CountingObserver : public kelvor::engine::script::CompileObserver {
 public:
     std::vector<std::string> events;
     void UnknownWord(const char *file, int32_t line, const char *word) override
@@ -55,7 +55,7 @@ public:
     }
 };
 
-using kelvor_test::BoxRecorder;
-using kelvor_test::RecordedBoxes;
+using kelvor::test::BoxRecorder;
+using kelvor::test::RecordedBoxes;
 
 }  // namespace script_test

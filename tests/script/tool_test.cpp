@@ -8,36 +8,25 @@
 
 #include <filesystem>
 
+#include "run_command.h"
 #include "test_support.h"
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string output;
-};
+using ToolRun = kelvor::test::CommandRun;
 
 ToolRun RunTool(const std::string &arguments)
 {
-    std::string command = std::string(KELVOR_CON_PATH) + " " + arguments + " 2>&1";
-    ToolRun run{-1, {}};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return kelvor::test::RunCommand(std::string(KELVOR_CON_PATH) + " " + arguments + " 2>&1");
 }
 
 bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 TEST(KelvorCon, ReportsCountsAndWhereEachErrorIs)
 {
-    kelvor_test::ScopedWorkDir dir;
-    kelvor_test::WriteFile("part.con", std::string("definequote 1 hi\nunknownword\n"));
-    kelvor_test::WriteFile("game.con", std::string("define A 1\ninclude part.con\n\nDefine B 2\n"
+    kelvor::test::ScopedWorkDir dir;
+    kelvor::test::WriteFile("part.con", std::string("definequote 1 hi\nunknownword\n"));
+    kelvor::test::WriteFile("game.con", std::string("define A 1\ninclude part.con\n\nDefine B 2\n"
                                                    "actor A 5 ifcanseetarget { killit } else { quote 5 }\nenda\n"));
     ToolRun run = RunTool("compile game.con");
     EXPECT_EQ(run.status, 1);
@@ -57,7 +46,7 @@ TEST(KelvorCon, ReportsCountsAndWhereEachErrorIs)
 
 TEST(KelvorCon, ReadsFromAnArchiveAndExplainsItsUsage)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     // A GRP with one file: signature, count, one directory entry, contents.
     std::string script = "define A 1\n";
     std::string grp = "KELVORTESTGR";
@@ -65,7 +54,7 @@ TEST(KelvorCon, ReadsFromAnArchiveAndExplainsItsUsage)
     grp += std::string("GAME.CON\0\0\0\0", 12);
     grp += std::string(1, static_cast<char>(script.size())) + std::string(3, '\0');
     grp += script;
-    kelvor_test::WriteFile("test.grp", grp);
+    kelvor::test::WriteFile("test.grp", grp);
     ToolRun run = RunTool("--grp test.grp compile game.con");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "game.con: 0 errors")) << run.output;
@@ -82,8 +71,8 @@ TEST(KelvorCon, ReadsFromAnArchiveAndExplainsItsUsage)
 // wait for a pipe's writer or a read without end.
 TEST(KelvorCon, RefusesBadCommandLinesAndFilesThatAreNotFiles)
 {
-    kelvor_test::ScopedWorkDir dir;
-    kelvor_test::WriteFile("game.con", std::string("actor 1 0 enda\n"));
+    kelvor::test::ScopedWorkDir dir;
+    kelvor::test::WriteFile("game.con", std::string("actor 1 0 enda\n"));
     std::filesystem::create_directory("folder.con");
     ASSERT_EQ(::mkfifo("pipe.con", 0600), 0);
     struct Case {
@@ -115,8 +104,8 @@ TEST(KelvorCon, RefusesBadCommandLinesAndFilesThatAreNotFiles)
 
 TEST(KelvorCon, WarnsWhereTheAssemblerPassesOverBodyText)
 {
-    kelvor_test::ScopedWorkDir dir;
-    kelvor_test::WriteFile("game.con", std::string("define ACTWALK 7\n"
+    kelvor::test::ScopedWorkDir dir;
+    kelvor::test::WriteFile("game.con", std::string("define ACTWALK 7\n"
                                                    "state dance\n"
                                                    "  killit\n"
                                                    "ends\n"
@@ -152,7 +141,7 @@ TEST(KelvorCon, WarnsWhereTheAssemblerPassesOverBodyText)
     }
 
     // Header leftovers, whole keywords, defines and balanced blocks draw nothing.
-    kelvor_test::WriteFile("clean.con", std::string("define ACTWALK 7\nstate quikget\n  quote 2\nends\n"
+    kelvor::test::WriteFile("clean.con", std::string("define ACTWALK 7\nstate quikget\n  quote 2\nends\n"
                                                     "actor 1 5 ACTWALK 3\n  ifrnd 16 { action ACTWALK }\n"
                                                     "  else ifp 1 ifcount 0x10 { state quikget }\nenda\n"));
     run = RunTool("compile clean.con");

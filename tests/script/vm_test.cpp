@@ -228,10 +228,10 @@ TEST(MachineRandom, EachThreadStartsTheSameSequence)
 {
     std::vector<int32_t> first, second;
     std::thread([&] {
-        for (int i = 0; i < 5; ++i) first.push_back(kelvor::script::NextRandom());
+        for (int i = 0; i < 5; ++i) first.push_back(kelvor::engine::script::NextRandom());
     }).join();
     std::thread([&] {
-        for (int i = 0; i < 5; ++i) second.push_back(kelvor::script::NextRandom());
+        for (int i = 0; i < 5; ++i) second.push_back(kelvor::engine::script::NextRandom());
     }).join();
     EXPECT_EQ(first, (std::vector<int32_t>{41, 18467, 6334, 26500, 19169}));
     EXPECT_EQ(second, first);

@@ -12,7 +12,7 @@
 
 #include "kelvor.h"
 
-namespace kelvor_test {
+namespace kelvor::test {
 
 // The engine's message boxes, recorded instead of shown.
 struct MessageBoxRecord {
@@ -94,4 +94,4 @@ inline std::vector<uint8_t> ReadFile(const std::filesystem::path &path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace kelvor_test
+}  // namespace kelvor::test

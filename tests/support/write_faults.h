@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-namespace kelvor_test {
+namespace kelvor::test {
 
 // The status a body returns, and RunOnSmallTmpfs gives, when the test cannot
 // run here (the ctest convention for a skipped test).
@@ -96,4 +96,4 @@ inline int RunOnSmallTmpfs(const std::string &folder, size_t sizeBytes, const st
     });
 }
 
-}  // namespace kelvor_test
+}  // namespace kelvor::test

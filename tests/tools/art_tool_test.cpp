@@ -13,13 +13,13 @@
 
 namespace fs = std::filesystem;
 using namespace kelvor::tools::art;
-using kelvor_test::ReadFile;
-using kelvor_test::ScopedWorkDir;
-using kelvor_test::ToolResult;
+using kelvor::test::ReadFile;
+using kelvor::test::ScopedWorkDir;
+using kelvor::test::ToolResult;
 
 namespace {
 
-ToolResult Art(const std::vector<std::string> &args) { return kelvor_test::RunTool(kelvor::tools::art::Run, args); }
+ToolResult Art(const std::vector<std::string> &args) { return kelvor::test::RunTool(kelvor::tools::art::Run, args); }
 
 // A palette of 6-bit colours: entry i is (i % 64, (i / 4) % 64, (i * 7) % 64),
 // with entry 9 a copy of entry 5 and entry 255 pure red (the only red).
@@ -52,11 +52,11 @@ Image IndexedImage(const Palette &palette, int width, int height, int (*index)(i
     return image;
 }
 
-kelvor_data::ArtFile ReadArtFile(const std::string &path)
+kelvor::gamedata::ArtFile ReadArtFile(const std::string &path)
 {
-    kelvor_data::ArtFile art;
+    kelvor::gamedata::ArtFile art;
     std::string reason;
-    EXPECT_TRUE(kelvor_data::ReadArt(ReadFile(path), &art, &reason)) << reason;
+    EXPECT_TRUE(kelvor::gamedata::ReadArt(ReadFile(path), &art, &reason)) << reason;
     return art;
 }
 
@@ -139,17 +139,17 @@ TEST(ArtTool, ImportExportRoundTripIsPixelIdentical)
 {
     ScopedWorkDir dir;
     Palette palette = TestPalette();
-    kelvor_test::WriteFile("PALETTE.DAT", PaletteBytes(palette));
+    kelvor::test::WriteFile("PALETTE.DAT", PaletteBytes(palette));
     // 3 x 2: distinct colours, one transparent pixel; a second 5 x 4 image.
     Image small = IndexedImage(palette, 3, 2, [](int x, int y) { return x == 2 && y == 1 ? 255 : 10 * x + y + 1; });
     Image large = IndexedImage(palette, 5, 4, [](int x, int y) { return (x * 37 + y * 11) % 250; });
-    kelvor_test::WriteFile("small.png", EncodePng(small));
-    kelvor_test::WriteFile("large.png", EncodePng(large));
+    kelvor::test::WriteFile("small.png", EncodePng(small));
+    kelvor::test::WriteFile("large.png", EncodePng(large));
 
     ToolResult imported = Art({"import", "--palette", "PALETTE.DAT", "--output", "T.ART", "--first", "7", "small.png",
                                "large.png"});
     ASSERT_EQ(imported.status, 0) << imported.err;
-    kelvor_data::ArtFile art = ReadArtFile("T.ART");
+    kelvor::gamedata::ArtFile art = ReadArtFile("T.ART");
     EXPECT_EQ(art.firstTile, 7u);
     ASSERT_EQ(art.tiles.size(), 2u);
     // Column by column: (0,0) (0,1) (1,0) (1,1) (2,0) (2,1).
@@ -180,16 +180,16 @@ TEST(ArtTool, SheetCellsAnimationAndUpdate)
 {
     ScopedWorkDir dir;
     Palette palette = TestPalette();
-    kelvor_test::WriteFile("PALETTE.DAT", PaletteBytes(palette));
+    kelvor::test::WriteFile("PALETTE.DAT", PaletteBytes(palette));
     // A 4 x 2 sheet of 2 x 1 cells: cell k (row by row) is colour 100 + k.
     Image sheet = IndexedImage(palette, 4, 2, [](int x, int y) { return 100 + y * 2 + x / 2; });
-    kelvor_test::WriteFile("sheet.png", EncodePng(sheet));
-    kelvor_test::WriteFile("one.png", EncodePng(IndexedImage(palette, 1, 1, [](int, int) { return 42; })));
+    kelvor::test::WriteFile("sheet.png", EncodePng(sheet));
+    kelvor::test::WriteFile("one.png", EncodePng(IndexedImage(palette, 1, 1, [](int, int) { return 42; })));
 
     ToolResult cut = Art({"import", "--palette", "PALETTE.DAT", "--output", "T.ART", "--grid", "2x1", "--first", "3",
                           "--frames", "3", "--animation", "forward", "--speed", "5", "--offset", "-2,7", "sheet.png"});
     ASSERT_EQ(cut.status, 0) << cut.err;
-    kelvor_data::ArtFile art = ReadArtFile("T.ART");
+    kelvor::gamedata::ArtFile art = ReadArtFile("T.ART");
     ASSERT_EQ(art.tiles.size(), 4u);
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
@@ -227,7 +227,7 @@ TEST(ArtTool, PaletteSwatchAndGimpFileRoundTrip)
 {
     ScopedWorkDir dir;
     Palette palette = TestPalette();
-    kelvor_test::WriteFile("PALETTE.DAT", PaletteBytes(palette));
+    kelvor::test::WriteFile("PALETTE.DAT", PaletteBytes(palette));
     for (const char *format : {"swatch.png", "colours.gpl"}) {
         SCOPED_TRACE(format);
         ASSERT_EQ(Art({"palette", "export", "--output", format, "PALETTE.DAT"}).status, 0);
@@ -241,20 +241,20 @@ TEST(ArtTool, RefusesUnusableInputAndLeavesTheOutputAlone)
 {
     ScopedWorkDir dir;
     Palette palette = TestPalette();
-    kelvor_test::WriteFile("PALETTE.DAT", PaletteBytes(palette));
-    kelvor_test::WriteFile("short.DAT", std::vector<uint8_t>(700, 1));
+    kelvor::test::WriteFile("PALETTE.DAT", PaletteBytes(palette));
+    kelvor::test::WriteFile("short.DAT", std::vector<uint8_t>(700, 1));
     std::vector<uint8_t> png = EncodePng(IndexedImage(palette, 8, 8, [](int x, int) { return x; }));
-    kelvor_test::WriteFile("good.png", png);
-    kelvor_test::WriteFile("truncated.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
-    kelvor_test::WriteFile("text.png", std::string("not an image at all"));
-    kelvor_test::WriteFile("wide.png", EncodePng(BlankImage(4097, 1)));
+    kelvor::test::WriteFile("good.png", png);
+    kelvor::test::WriteFile("truncated.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+    kelvor::test::WriteFile("text.png", std::string("not an image at all"));
+    kelvor::test::WriteFile("wide.png", EncodePng(BlankImage(4097, 1)));
     // A PNG header claiming 0 x 0 pixels.
     std::vector<uint8_t> zero = png;
     std::fill(zero.begin() + 16, zero.begin() + 24, 0);
-    kelvor_test::WriteFile("zero.png", zero);
+    kelvor::test::WriteFile("zero.png", zero);
     fs::create_directory("folder.png");
-    std::vector<uint8_t> art = kelvor_data::WriteArt(0, {kelvor_data::PatternTile(4, 4, 0)});
-    kelvor_test::WriteFile("damaged.ART", std::vector<uint8_t>(art.begin(), art.end() - 3));
+    std::vector<uint8_t> art = kelvor::gamedata::WriteArt(0, {kelvor::gamedata::PatternTile(4, 4, 0)});
+    kelvor::test::WriteFile("damaged.ART", std::vector<uint8_t>(art.begin(), art.end() - 3));
     const std::vector<uint8_t> previous = {'o', 'l', 'd'};
 
     struct Case {
@@ -274,7 +274,7 @@ TEST(ArtTool, RefusesUnusableInputAndLeavesTheOutputAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        kelvor_test::WriteFile("OUT.ART", previous);
+        kelvor::test::WriteFile("OUT.ART", previous);
         std::vector<std::string> args = {"import", "--output", "OUT.ART"};
         if (std::find(c.args.begin(), c.args.end(), "--palette") == c.args.end())
             args.insert(args.end(), {"--palette", "PALETTE.DAT"});

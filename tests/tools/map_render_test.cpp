@@ -11,20 +11,20 @@
 
 using namespace kelvor::tools::map;
 using kelvor::tools::art::Image;
-using kelvor_data::MapBuilder;
-using kelvor_test::ReadFile;
-using kelvor_test::ScopedWorkDir;
-using kelvor_test::ToolResult;
+using kelvor::gamedata::MapBuilder;
+using kelvor::test::ReadFile;
+using kelvor::test::ScopedWorkDir;
+using kelvor::test::ToolResult;
 
 namespace {
 
-ToolResult Render(const std::vector<std::string> &args) { return kelvor_test::RunTool(RunRender, args); }
+ToolResult Render(const std::vector<std::string> &args) { return kelvor::test::RunTool(RunRender, args); }
 
 // Two rooms side by side, 1024 units square, sharing the wall at x = 1024.
 // Room 0 (floor 100, tile 0) has a pillar from 128 to 384; room 1 (floor 0,
 // tile 1) is higher. A facing sprite stands at (512, 512), a floor sprite at
 // (1800, 200), the start at (200, 800).
-kelvor_data::MapFile TwoRooms()
+kelvor::gamedata::MapFile TwoRooms()
 {
     MapBuilder b;
     b.AddRoom(0, 0, 1024, 1024, -200, 100);
@@ -60,7 +60,7 @@ int P(int mapUnits) { return kMargin + mapUnits / 16; }
 TEST(MapRender, KnownMapAtKnownPixels)
 {
     ScopedWorkDir dir;
-    ASSERT_TRUE(kelvor_data::WriteMapFile("ROOMS.MAP", TwoRooms()));
+    ASSERT_TRUE(kelvor::gamedata::WriteMapFile("ROOMS.MAP", TwoRooms()));
     ToolResult result = Render({"ROOMS.MAP", "--output", "plan.png", "--scale", "16"});
     ASSERT_EQ(result.status, 0) << result.err;
     Image plan = Decode("plan.png");
@@ -97,12 +97,12 @@ TEST(MapRender, KnownMapAtKnownPixels)
 TEST(MapRender, FloorTileColoursAndSectorNumbers)
 {
     ScopedWorkDir dir;
-    ASSERT_TRUE(kelvor_data::WriteMapFile("ROOMS.MAP", TwoRooms()));
-    std::vector<uint8_t> rgb = kelvor_data::TestPaletteRgb();
+    ASSERT_TRUE(kelvor::gamedata::WriteMapFile("ROOMS.MAP", TwoRooms()));
+    std::vector<uint8_t> rgb = kelvor::gamedata::TestPaletteRgb();
     // Tile 0 all index 3; tile 1 half index 10, half 20, with transparent pixels.
-    kelvor_data::ArtTile flat{2, 2, 0, {3, 3, 3, 3}}, mixed{2, 3, 0, {10, 255, 20, 255, 10, 20}};
-    kelvor_data::WriteFile("GAME.GRP", kelvor_data::WriteGrp({{"PALETTE.DAT", kelvor_data::WritePalette(rgb)},
-                                                              {"TILES000.ART", kelvor_data::WriteArt(0, {flat, mixed})}}));
+    kelvor::gamedata::ArtTile flat{2, 2, 0, {3, 3, 3, 3}}, mixed{2, 3, 0, {10, 255, 20, 255, 10, 20}};
+    kelvor::gamedata::WriteFile("GAME.GRP", kelvor::gamedata::WriteGrp({{"PALETTE.DAT", kelvor::gamedata::WritePalette(rgb)},
+                                                              {"TILES000.ART", kelvor::gamedata::WriteArt(0, {flat, mixed})}}));
     ToolResult result = Render({"ROOMS.MAP", "--output", "plan.png", "--scale", "16", "--grp", "GAME.GRP", "--numbers"});
     ASSERT_EQ(result.status, 0) << result.err;
     Image plan = Decode("plan.png");
@@ -128,13 +128,13 @@ TEST(MapRender, FloorTileColoursAndSectorNumbers)
 TEST(MapRender, DefaultScaleFitsAndBadInputIsRefused)
 {
     ScopedWorkDir dir;
-    ASSERT_TRUE(kelvor_data::WriteMapFile("ROOMS.MAP", TwoRooms()));
+    ASSERT_TRUE(kelvor::gamedata::WriteMapFile("ROOMS.MAP", TwoRooms()));
     ASSERT_EQ(Render({"ROOMS.MAP", "--output", "fit.png"}).status, 0);
     EXPECT_EQ(Decode("fit.png").width, 2048 / 2 + 1 + 2 * kMargin);
 
     std::vector<uint8_t> map = ReadFile("ROOMS.MAP");
-    kelvor_test::WriteFile("CUT.MAP", std::vector<uint8_t>(map.begin(), map.end() - 10));
-    kelvor_test::WriteFile("BAD.GRP", std::string("not an archive"));
+    kelvor::test::WriteFile("CUT.MAP", std::vector<uint8_t>(map.begin(), map.end() - 10));
+    kelvor::test::WriteFile("BAD.GRP", std::string("not an archive"));
     const std::vector<uint8_t> previous = {'o', 'l', 'd'};
     struct Case {
         const char *name;
@@ -148,7 +148,7 @@ TEST(MapRender, DefaultScaleFitsAndBadInputIsRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        kelvor_test::WriteFile("out.png", previous);
+        kelvor::test::WriteFile("out.png", previous);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--output", "out.png"});
         ToolResult result = Render(args);
@@ -157,7 +157,7 @@ TEST(MapRender, DefaultScaleFitsAndBadInputIsRefused)
         EXPECT_EQ(ReadFile("out.png"), previous);
     }
 
-    kelvor_data::MapFile wide = TwoRooms();
+    kelvor::gamedata::MapFile wide = TwoRooms();
     wide.walls[0].x = -200000;
     kelvor::tools::art::Image picture;
     int scale = 0;

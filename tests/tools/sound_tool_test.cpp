@@ -16,13 +16,13 @@
 
 namespace fs = std::filesystem;
 using namespace kelvor::tools::sound;
-using kelvor_test::ReadFile;
-using kelvor_test::ScopedWorkDir;
-using kelvor_test::ToolResult;
+using kelvor::test::ReadFile;
+using kelvor::test::ScopedWorkDir;
+using kelvor::test::ToolResult;
 
 namespace {
 
-ToolResult Sound(const std::vector<std::string> &args) { return kelvor_test::RunTool(kelvor::tools::sound::Run, args); }
+ToolResult Sound(const std::vector<std::string> &args) { return kelvor::test::RunTool(kelvor::tools::sound::Run, args); }
 
 // Writes a sound file through libsndfile: `frames` frames of `channels`
 // channels, sample value(frame, channel) in -1..1.
@@ -113,12 +113,12 @@ TEST(SoundTool, VocThroughWavAndBackKeepsSamplesAndRate)
         std::vector<uint8_t> voc;
         int rate;
     } cases[] = {
-        {"type-9 block at 44,100", kelvor_data::SimpleVoc(44100, samples), 44100},
-        {"type-1 block, time constant 156", kelvor_data::WriteVoc({kelvor_data::VocSoundBlock(156, samples)}), 10000},
+        {"type-9 block at 44,100", kelvor::gamedata::SimpleVoc(44100, samples), 44100},
+        {"type-1 block, time constant 156", kelvor::gamedata::WriteVoc({kelvor::gamedata::VocSoundBlock(156, samples)}), 10000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        kelvor_test::WriteFile("IN.VOC", c.voc);
+        kelvor::test::WriteFile("IN.VOC", c.voc);
         ToolResult exported = Sound({"export", "--output", "out.wav", "IN.VOC"});
         ASSERT_EQ(exported.status, 0) << exported.err;
         ToolResult imported = Sound({"import", "--output", "AGAIN.VOC", "out.wav"});
@@ -145,8 +145,8 @@ TEST(SoundTool, OneBlockHoldsAtMost16777203Samples)
 TEST(SoundTool, BankPackListExtract)
 {
     ScopedWorkDir dir;
-    kelvor_test::WriteFile("boom.voc", kelvor_data::SimpleVoc(11025, kelvor_data::SquareWave(300)));
-    kelvor_test::WriteFile("a-very-long-name.voc", kelvor_data::SimpleVoc(22050, kelvor_data::SquareWave(50)));
+    kelvor::test::WriteFile("boom.voc", kelvor::gamedata::SimpleVoc(11025, kelvor::gamedata::SquareWave(300)));
+    kelvor::test::WriteFile("a-very-long-name.voc", kelvor::gamedata::SimpleVoc(22050, kelvor::gamedata::SquareWave(50)));
     ToolResult packed = Sound({"bank", "pack", "--output", "GAME.RTS", "boom.voc", "a-very-long-name.voc"});
     ASSERT_EQ(packed.status, 0) << packed.err;
 
@@ -162,7 +162,7 @@ TEST(SoundTool, BankPackListExtract)
     EXPECT_EQ(ReadFile("sounds/A-VERY-L.voc"), ReadFile("a-very-long-name.voc"));
 
     // A sound that is not a VOC image is listed and reported.
-    kelvor_test::WriteFile("ODD.RTS", kelvor_data::WriteRts({{"ODD", {1, 2, 3}}}));
+    kelvor::test::WriteFile("ODD.RTS", kelvor::gamedata::WriteRts({{"ODD", {1, 2, 3}}}));
     ToolResult odd = Sound({"bank", "list", "ODD.RTS"});
     EXPECT_EQ(odd.status, 1);
     EXPECT_NE(odd.out.find("not playable"), std::string::npos);
@@ -174,13 +174,13 @@ TEST(SoundTool, RefusesUnusableInputAndLeavesTheOutputAlone)
     WriteSound("silent.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0, [](int, int) { return 0.0f; });
     WriteSound("good.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 800, [](int, int) { return 0.0f; });
     std::vector<uint8_t> wav = ReadFile("good.wav");
-    kelvor_test::WriteFile("cut.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + 30));
-    kelvor_test::WriteFile("text.wav", std::string("no sound in here"));
-    std::vector<uint8_t> voc = kelvor_data::SimpleVoc(8000, kelvor_data::SquareWave(100));
-    kelvor_test::WriteFile("cut.voc", std::vector<uint8_t>(voc.begin(), voc.end() - 20));
-    std::vector<uint8_t> bank = kelvor_data::WriteRts({{"ONE", voc}});
-    kelvor_test::WriteFile("cut.rts", std::vector<uint8_t>(bank.begin(), bank.end() - 8));
-    kelvor_test::WriteFile("wad.rts", std::string("PWAD\0\0\0\0\0\0\0\0", 12));
+    kelvor::test::WriteFile("cut.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + 30));
+    kelvor::test::WriteFile("text.wav", std::string("no sound in here"));
+    std::vector<uint8_t> voc = kelvor::gamedata::SimpleVoc(8000, kelvor::gamedata::SquareWave(100));
+    kelvor::test::WriteFile("cut.voc", std::vector<uint8_t>(voc.begin(), voc.end() - 20));
+    std::vector<uint8_t> bank = kelvor::gamedata::WriteRts({{"ONE", voc}});
+    kelvor::test::WriteFile("cut.rts", std::vector<uint8_t>(bank.begin(), bank.end() - 8));
+    kelvor::test::WriteFile("wad.rts", std::string("PWAD\0\0\0\0\0\0\0\0", 12));
     fs::create_directory("folder.wav");
     const std::vector<uint8_t> previous = {'o', 'l', 'd'};
 
@@ -202,7 +202,7 @@ TEST(SoundTool, RefusesUnusableInputAndLeavesTheOutputAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        kelvor_test::WriteFile("OUT", previous);
+        kelvor::test::WriteFile("OUT", previous);
         ToolResult result = Sound(c.args);
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;

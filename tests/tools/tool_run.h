@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvor_test {
+namespace kelvor::test {
 
 struct ToolResult {
     int status;
@@ -21,4 +21,4 @@ inline ToolResult RunTool(int (*run)(const std::vector<std::string> &, std::ostr
     return {status, out.str(), err.str()};
 }
 
-}  // namespace kelvor_test
+}  // namespace kelvor::test

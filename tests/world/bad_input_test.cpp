@@ -4,7 +4,7 @@
 
 #include "world_fixture.h"
 
-using kelvor_data::MapBuilder;
+using kelvor::gamedata::MapBuilder;
 using world_test::FakeTiles;
 using world_test::WorldTest;
 
@@ -49,8 +49,8 @@ void CallEverything(int32_t x, int32_t y, int32_t sector)
 
 TEST_F(BadInputTest, NoMapGivesNothing)
 {
-    kelvor::world::AttachMap(nullptr);
-    kelvor::world::BuildSpriteSectorLists();
+    kelvor::engine::world::AttachMap(nullptr);
+    kelvor::engine::world::BuildSpriteSectorLists();
     EXPECT_EQ(KELVOR_ANIMATE_GetFloorHeight(0, 1, 1), 0);
     EXPECT_EQ(KELVOR_ANIMATE_GetCeilingHeight(0, 1, 1), 0);
     int32_t s = 3;
@@ -95,7 +95,7 @@ TEST_F(BadInputTest, NoSineTableFindsNothingByDirection)
     b.LinkSharedWalls();
     b.Sector(1).lowTag = 1;
     Attach(b);
-    kelvor::world::SetSineTable(nullptr);
+    kelvor::engine::world::SetSineTable(nullptr);
     EXPECT_EQ(KELVOR_ANIMATE_GetValueFromSinTable(512), 0);
     int16_t ts, tw, tp;
     int32_t td;
@@ -139,7 +139,7 @@ TEST_F(BadInputTest, ReferencesOutsideTheTablesCountAsNone)
     m.sectors[5].firstWall = 8191;
     m.walls[8191].nextPoint = 8191;
     m.sprites[1].sector = 4000;
-    kelvor::world::BuildSpriteSectorLists();
+    kelvor::engine::world::BuildSpriteSectorLists();
     for (int32_t sector : {0, 1, 2, 3, 4, 5, 1023, 1024, 5000, 32767, -1, -32768})
         for (auto [x, y] : {std::pair{512, 512}, std::pair{1500, 500}, std::pair{2500, 500}, std::pair{-100, 0}})
             CallEverything(x, y, sector);

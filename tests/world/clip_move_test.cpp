@@ -2,7 +2,7 @@
 // sliding and the final sector.
 #include "world_fixture.h"
 
-using kelvor_data::MapBuilder;
+using kelvor::gamedata::MapBuilder;
 using world_test::FakeTiles;
 using world_test::WorldTest;
 

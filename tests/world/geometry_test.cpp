@@ -4,8 +4,8 @@
 
 #include "world_fixture.h"
 
-using kelvor_data::MapBuilder;
-using namespace kelvor::world;
+using kelvor::gamedata::MapBuilder;
+using namespace kelvor::engine::world;
 using world_test::WorldTest;
 
 namespace {

@@ -2,7 +2,7 @@
 // when nothing is hit.
 #include "world_fixture.h"
 
-using kelvor_data::MapBuilder;
+using kelvor::gamedata::MapBuilder;
 using world_test::WorldTest;
 
 namespace {

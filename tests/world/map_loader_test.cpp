@@ -10,8 +10,8 @@
 #include "map_builder.h"
 #include "test_support.h"
 
-using kelvor_data::MapBuilder;
-using kelvor_data::MapFile;
+using kelvor::gamedata::MapBuilder;
+using kelvor::gamedata::MapFile;
 
 namespace {
 
@@ -25,7 +25,7 @@ protected:
     }
     std::string Log() const { return KELVOR_CONSOLE_GetLogText(); }
 
-    kelvor_test::ScopedWorkDir dir_;
+    kelvor::test::ScopedWorkDir dir_;
     std::unique_ptr<MapData> map_;
 };
 
@@ -105,7 +105,7 @@ TEST_F(MapLoadTest, EveryFieldCopiedAndHeightsShiftedArithmetically)
         f.sectors[1].ceilingZ = c.file;
         f.sectors[1].floorZ = c.file;
         f.sprites[0].z = c.file;
-        ASSERT_TRUE(kelvor_data::WriteMapFile("level.map", f));
+        ASSERT_TRUE(kelvor::gamedata::WriteMapFile("level.map", f));
         ASSERT_EQ(KELVOR_MAP_Load("level.map", map_.get()), 1);
         EXPECT_EQ(map_->startZ, c.memory) << c.file;
         EXPECT_EQ(map_->sectors[1].ceilingZ, c.memory) << c.file;
@@ -141,14 +141,14 @@ TEST_F(MapLoadTest, EveryFieldCopiedAndHeightsShiftedArithmetically)
 TEST_F(MapLoadTest, EntriesPastTheCountsAreLeftAlone)
 {
     MapFile big = TwoRooms();
-    ASSERT_TRUE(kelvor_data::WriteMapFile("big.map", big));
+    ASSERT_TRUE(kelvor::gamedata::WriteMapFile("big.map", big));
     ASSERT_EQ(KELVOR_MAP_Load("big.map", map_.get()), 1);
     SectorRecord secondSector = map_->sectors[1];
     SpriteRecord firstSprite = map_->sprites[0];
 
     MapBuilder b;
     b.AddRoom(0, 0, 512, 512, -8, 8);
-    ASSERT_TRUE(kelvor_data::WriteMapFile("small.map", b.ToFile()));
+    ASSERT_TRUE(kelvor::gamedata::WriteMapFile("small.map", b.ToFile()));
     ASSERT_EQ(KELVOR_MAP_Load("small.map", map_.get()), 1);
     EXPECT_EQ(map_->sectorCount, 1);
     EXPECT_EQ(map_->spriteCount, 0);
@@ -169,8 +169,8 @@ TEST_F(MapLoadTest, MissingFilePrintsAndLeavesTheRecord)
 TEST_F(MapLoadTest, RefusesShortFilesAndCountsPastCapacity)
 {
     MapFile f = TwoRooms();
-    const std::vector<uint8_t> good = kelvor_data::EncodeMap(f);
-    const kelvor_data::MapLayout at = kelvor_data::LayoutOf(f);
+    const std::vector<uint8_t> good = kelvor::gamedata::EncodeMap(f);
+    const kelvor::gamedata::MapLayout at = kelvor::gamedata::LayoutOf(f);
 
     auto cut = [&](size_t length) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(length)); };
     auto withCount = [&](size_t offset, uint16_t count) {
@@ -194,14 +194,14 @@ TEST_F(MapLoadTest, RefusesShortFilesAndCountsPastCapacity)
         {"walls.map", cut(at.spriteCount), "shorter than its counts"},
         {"sprites.map", cut(at.end - 1), "shorter than its counts"},
         {"lying.map", withCount(at.spriteCount, 2), "shorter than its counts"},
-        {"sectorcap.map", kelvor_data::EncodeMap(many), "more than 1024 sectors"},
-        {"wallcap.map", kelvor_data::EncodeMap(manyWalls), "more than 8192 walls"},
-        {"spritecap.map", kelvor_data::EncodeMap(manySprites), "more than 4096 sprites"},
+        {"sectorcap.map", kelvor::gamedata::EncodeMap(many), "more than 1024 sectors"},
+        {"wallcap.map", kelvor::gamedata::EncodeMap(manyWalls), "more than 8192 walls"},
+        {"spritecap.map", kelvor::gamedata::EncodeMap(manySprites), "more than 4096 sprites"},
         {"huge.map", withCount(at.sectorCount, 65535), "more than 1024 sectors"},
     };
     auto before = std::make_unique<MapData>(*map_);
     for (const auto &c : cases) {
-        kelvor_test::WriteFile(c.name, c.bytes);
+        kelvor::test::WriteFile(c.name, c.bytes);
         KELVOR_CONSOLE_Clear();
         EXPECT_EQ(KELVOR_MAP_Load(c.name, map_.get()), 0) << c.name;
         std::string line = std::string("Couldn't load map '") + c.name + "': ";
@@ -212,14 +212,14 @@ TEST_F(MapLoadTest, RefusesShortFilesAndCountsPastCapacity)
     // Trailing bytes after the last sprite are not read.
     std::vector<uint8_t> longer = good;
     longer.resize(good.size() + 100, 0xEE);
-    kelvor_test::WriteFile("long.map", longer);
+    kelvor::test::WriteFile("long.map", longer);
     EXPECT_EQ(KELVOR_MAP_Load("long.map", map_.get()), 1);
     // Exactly the capacities load.
     MapFile full;
     full.sectors.resize(1024);
     full.walls.resize(8192);
     full.sprites.resize(4096);
-    ASSERT_TRUE(kelvor_data::WriteMapFile("full.map", full));
+    ASSERT_TRUE(kelvor::gamedata::WriteMapFile("full.map", full));
     EXPECT_EQ(KELVOR_MAP_Load("full.map", map_.get()), 1);
     EXPECT_EQ(map_->sectorCount, 1024);
     EXPECT_EQ(map_->wallCount, 8192);

@@ -12,8 +12,8 @@
 #include "map_file.h"
 #include "test_support.h"
 
-using kelvor_data::MapBuilder;
-using kelvor_data::MapFile;
+using kelvor::gamedata::MapBuilder;
+using kelvor::gamedata::MapFile;
 
 namespace {
 
@@ -92,16 +92,16 @@ ToolRun RunTool(const std::string &args)
 
 TEST(MapTool, PrintsHeaderCountsAndReport)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     MapFile good = SoundMap();
     good.startX = 300;
-    ASSERT_TRUE(kelvor_data::WriteMapFile("good.map", good));
+    ASSERT_TRUE(kelvor::gamedata::WriteMapFile("good.map", good));
     MapFile bad = SoundMap();
     bad.walls[2].nextPoint = 900;
-    ASSERT_TRUE(kelvor_data::WriteMapFile("bad.map", bad));
-    std::vector<uint8_t> cut = kelvor_data::EncodeMap(good);
+    ASSERT_TRUE(kelvor::gamedata::WriteMapFile("bad.map", bad));
+    std::vector<uint8_t> cut = kelvor::gamedata::EncodeMap(good);
     cut.resize(cut.size() - 1);
-    kelvor_test::WriteFile("cut.map", cut);
+    kelvor::test::WriteFile("cut.map", cut);
 
     ToolRun help = RunTool("--help");
     EXPECT_EQ(help.status, 0);
@@ -166,11 +166,11 @@ TEST(MapCheck, WidespreadDamageIsReportedLinearly)
 // printed as the first few of each kind plus a count.
 TEST(MapTool, ManyProblemsArePrintedFirstFewThenCounted)
 {
-    kelvor_test::ScopedWorkDir dir;
+    kelvor::test::ScopedWorkDir dir;
     MapFile m = SoundMap();
     for (int i = 0; i < 200; ++i) m.sprites.push_back(m.sprites[0]);
     for (SpriteRecord &s : m.sprites) s.sector = 9;
-    ASSERT_TRUE(kelvor_data::WriteMapFile("many.map", m));
+    ASSERT_TRUE(kelvor::gamedata::WriteMapFile("many.map", m));
     EXPECT_EQ(kelvor::tools::CheckMap(kelvor::tools::ViewOf(m)).size(), 201u);
     ToolRun r = RunTool("many.map");
     EXPECT_EQ(r.status, 1);

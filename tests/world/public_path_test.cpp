@@ -11,7 +11,7 @@
 #include "map_builder.h"
 #include "test_support.h"
 
-using kelvor_data::MapBuilder;
+using kelvor::gamedata::MapBuilder;
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
     // Two linked rooms, a tagged neighbour and a blocking sprite in room 1.
     MapData *LoadLevel()
     {
-        kelvor_test::WriteFile("TABLES.DAT", kelvor_data::WriteTables(100));
+        kelvor::test::WriteFile("TABLES.DAT", kelvor::gamedata::WriteTables(100));
         MapBuilder b;
         b.AddRoom(0, 0, 1024, 1024, 0, 100);
         b.AddRoom(1024, 0, 2048, 1024, 0, 100);
@@ -38,7 +38,7 @@ protected:
         b.Sprite(s).flags = 1;
         b.Sprite(s).clipDistance = 16;
         b.SetStart(512, 512, 50, 0, 0);
-        EXPECT_TRUE(kelvor_data::WriteMapFile("level.map", b.ToFile()));
+        EXPECT_TRUE(kelvor::gamedata::WriteMapFile("level.map", b.ToFile()));
         host_ = std::make_unique<MapData>();
         EXPECT_EQ(KELVOR_MAP_Load("level.map", host_.get()), 1);
         EXPECT_NE(KELVOR_GFX_Initialize(KELVOR_HEADLESS_RENDERER), 0);
@@ -48,7 +48,7 @@ protected:
         return KELVOR_GFX_GetMapAddress();
     }
 
-    kelvor_test::ScopedWorkDir dir_;
+    kelvor::test::ScopedWorkDir dir_;
     std::unique_ptr<MapData> host_;
 };
 
@@ -63,7 +63,7 @@ TEST_F(PublicPathTest, WithoutRendererOrTablesEverythingIsNothing)
     EXPECT_EQ(KELVOR_ANIMATE_GetValueFromSinTable(512), 0);
     EXPECT_EQ(KELVOR_ANIMATE_CanSee(0, 0, 0, 0, 5, 5, 0, 0), 0);
 
-    kelvor_test::WriteFile("TABLES.DAT", std::vector<uint8_t>(4095, 1));
+    kelvor::test::WriteFile("TABLES.DAT", std::vector<uint8_t>(4095, 1));
     KELVOR_ANIMATE_Initialize();
     EXPECT_NE(Log().find("'TABLES.DAT' is too short for the sine table.\r\n"), std::string::npos) << Log();
     EXPECT_EQ(KELVOR_ANIMATE_GetValueFromSinTable(512), 0);

@@ -1,7 +1,7 @@
 // Line of sight and the tag search.
 #include "world_fixture.h"
 
-using kelvor_data::MapBuilder;
+using kelvor::gamedata::MapBuilder;
 using world_test::FakeTiles;
 using world_test::WorldTest;
 

@@ -2,7 +2,7 @@
 // lookups.
 #include "world_fixture.h"
 
-using kelvor_data::MapBuilder;
+using kelvor::gamedata::MapBuilder;
 using world_test::WorldTest;
 
 namespace {

@@ -45,22 +45,22 @@ protected:
     void SetUp() override
     {
         live_ = std::make_unique<MapData>();
-        kelvor::world::SetSineTable(SineTable().data());
-        kelvor::world::SetTileDimensionSource(FakeTileDimensions);
+        kelvor::engine::world::SetSineTable(SineTable().data());
+        kelvor::engine::world::SetTileDimensionSource(FakeTileDimensions);
         FakeTiles().clear();
     }
     void TearDown() override
     {
-        kelvor::world::AttachMap(nullptr);
-        kelvor::world::BuildSpriteSectorLists();
-        kelvor::world::SetTileDimensionSource(nullptr);
+        kelvor::engine::world::AttachMap(nullptr);
+        kelvor::engine::world::BuildSpriteSectorLists();
+        kelvor::engine::world::SetTileDimensionSource(nullptr);
     }
     // Copies the builder's map into the live map and makes it the world.
-    MapData &Attach(const kelvor_data::MapBuilder &builder)
+    MapData &Attach(const kelvor::gamedata::MapBuilder &builder)
     {
         builder.BuildInto(live_.get());
-        kelvor::world::AttachMap(live_.get());
-        kelvor::world::BuildSpriteSectorLists();
+        kelvor::engine::world::AttachMap(live_.get());
+        kelvor::engine::world::BuildSpriteSectorLists();
         return *live_;
     }
     MapData &Live() { return *live_; }

@@ -15,8 +15,8 @@ namespace kelvor::tools::art {
 namespace {
 
 namespace fs = std::filesystem;
-using kelvor_data::ArtFile;
-using kelvor_data::ArtTile;
+using kelvor::gamedata::ArtFile;
+using kelvor::gamedata::ArtTile;
 
 constexpr int kMaxTiles = 9216;
 
@@ -101,7 +101,7 @@ bool LoadArt(const std::string &path, ArtFile *art, const ToolReport &fail)
     std::vector<uint8_t> bytes;
     if (!fail.Read(path, &bytes)) return false;
     std::string reason;
-    if (!kelvor_data::ReadArt(bytes, art, &reason)) {
+    if (!kelvor::gamedata::ReadArt(bytes, art, &reason)) {
         fail.Input("'" + path + "' is damaged: " + reason);
         return false;
     }
@@ -268,7 +268,7 @@ int Import(const std::vector<std::string> &args, std::ostream &out, std::ostream
         tiles = std::move(merged);
         newFirst = from;
     }
-    if (!fail.Write(output, kelvor_data::WriteArt(newFirst, tiles))) return 2;
+    if (!fail.Write(output, kelvor::gamedata::WriteArt(newFirst, tiles))) return 2;
     out << output << ": tiles " << newFirst << " to " << newFirst + tiles.size() - 1 << ", "
         << (last - first + 1) << (update ? " imported or replaced\n" : " imported\n");
     return 0;

@@ -50,7 +50,7 @@ const char kUsage[] =
     "wrong.\n";
 
 // Collects the compiler's findings in order.
-class Findings : public kelvor::script::CompileObserver {
+class Findings : public kelvor::engine::script::CompileObserver {
 public:
     std::vector<std::string> lines;
 
@@ -134,11 +134,11 @@ void PrintCounts(const ConscriptContext &context)
 
 bool AssembleOne(const ConscriptContext &context, int32_t actor, bool bytes)
 {
-    std::vector<uint8_t> program(kelvor::script::kMaxProgramLength + 8, 0);
-    kelvor::script::AssembleResult result;
+    std::vector<uint8_t> program(kelvor::engine::script::kMaxProgramLength + 8, 0);
+    kelvor::engine::script::AssembleResult result;
     std::printf("\nactor %d (tile %d, value %d): ", actor, context.actors[actor].tile, context.actors[actor].value);
-    if (!kelvor::script::AssembleActor(actor, program.data(), kelvor::script::kMaxProgramLength, &result)) {
-        std::printf("the program does not fit in %d bytes\n", kelvor::script::kMaxProgramLength);
+    if (!kelvor::engine::script::AssembleActor(actor, program.data(), kelvor::engine::script::kMaxProgramLength, &result)) {
+        std::printf("the program does not fit in %d bytes\n", kelvor::engine::script::kMaxProgramLength);
         return false;
     }
     std::printf("%d bytes, %d pending blocks\n", result.length, result.pendingBlocks);
@@ -186,7 +186,7 @@ int main(int argc, char **argv)
     // only a script found as given is checked here.
     std::optional<std::string> grp = options.Value("--grp");
     if ((grp && !UsableFile(*grp, true)) || !UsableFile(script, false)) return 2;
-    if (grp && !kelvor::archive::OpenMainArchive(grp->c_str())) {
+    if (grp && !kelvor::engine::archive::OpenMainArchive(grp->c_str())) {
         std::fprintf(stderr, "kelvor-con: cannot open the archive '%s'\n", grp->c_str());
         return 2;
     }
@@ -195,7 +195,7 @@ int main(int argc, char **argv)
 
     auto context = std::make_unique<ConscriptContext>();  // zero-filled, as a host does
     Findings findings;
-    int32_t errors = kelvor::script::Compile(script, context.get(), &findings);
+    int32_t errors = kelvor::engine::script::Compile(script, context.get(), &findings);
     if (errors < 0) {
         std::fprintf(stderr, "kelvor-con: cannot open the script '%s'\n", script);
         return 2;

@@ -9,8 +9,8 @@
 namespace kelvor::tools::con {
 namespace {
 
-using kelvor::script::kOpcodeCount;
-using kelvor::script::kOpcodes;
+using kelvor::engine::script::kOpcodeCount;
+using kelvor::engine::script::kOpcodes;
 
 // The state names whose calls the assembler compiles; a call to any other
 // name writes nothing.
@@ -44,7 +44,7 @@ int Opcode(const std::string &word)
     for (int op = 0; op < kOpcodeCount; ++op) {
         const char *keyword = kOpcodes[op].keyword;
         if (keyword && word.size() <= std::strlen(keyword) &&
-            kelvor::script::EqualIgnoringCase(keyword, word.c_str(), word.size()))
+            kelvor::engine::script::EqualIgnoringCase(keyword, word.c_str(), word.size()))
             return op;
     }
     return -1;
@@ -58,7 +58,7 @@ bool IsNumber(const std::string &word)
 
 std::string Lower(std::string text)
 {
-    for (char &c : text) c = static_cast<char>(kelvor::script::FoldCase(static_cast<unsigned char>(c)));
+    for (char &c : text) c = static_cast<char>(kelvor::engine::script::FoldCase(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -187,7 +187,7 @@ private:
 
     const ConscriptContext &context_;
     std::vector<Warning> *warnings_;
-    kelvor::script::DefineIndex defines_;
+    kelvor::engine::script::DefineIndex defines_;
     const char *body_ = nullptr;
     const BodyPlace *place_ = nullptr;
 };

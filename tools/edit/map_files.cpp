@@ -9,9 +9,9 @@ namespace kelvor::edit {
 
 namespace {
 
-kelvor_data::MapFile ToFile(const Map &map)
+kelvor::gamedata::MapFile ToFile(const Map &map)
 {
-    kelvor_data::MapFile f;
+    kelvor::gamedata::MapFile f;
     f.version = map.version;
     f.startX = map.startX;
     f.startY = map.startY;
@@ -24,7 +24,7 @@ kelvor_data::MapFile ToFile(const Map &map)
     return f;
 }
 
-Map FromFile(kelvor_data::MapFile &&f)
+Map FromFile(kelvor::gamedata::MapFile &&f)
 {
     Map map;
     map.version = f.version;
@@ -58,7 +58,7 @@ kelvor::tools::MapView ViewOf(const Map &map)
 
 std::vector<uint8_t> EncodeMap(const Map &map)
 {
-    std::vector<uint8_t> bytes = kelvor_data::EncodeMap(ToFile(map));
+    std::vector<uint8_t> bytes = kelvor::gamedata::EncodeMap(ToFile(map));
     bytes.insert(bytes.end(), map.trailing.begin(), map.trailing.end());
     return bytes;
 }
@@ -66,12 +66,12 @@ std::vector<uint8_t> EncodeMap(const Map &map)
 bool DecodeMap(const uint8_t *data, size_t size, Map *map, std::string *error)
 {
     std::vector<uint8_t> bytes(data, data + size);
-    kelvor_data::MapFile f;
-    if (!kelvor_data::DecodeMap(bytes, &f)) {
+    kelvor::gamedata::MapFile f;
+    if (!kelvor::gamedata::DecodeMap(bytes, &f)) {
         if (error) *error = "shorter than its counts require (" + std::to_string(size) + " bytes)";
         return false;
     }
-    size_t end = kelvor_data::LayoutOf(f).end;
+    size_t end = kelvor::gamedata::LayoutOf(f).end;
     Map m = FromFile(std::move(f));
     m.trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
     *map = std::move(m);

@@ -2,7 +2,7 @@
 
 #include "gamedata.h"
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 std::vector<uint8_t> WriteArt(uint32_t firstTile, const std::vector<ArtTile> &tiles, uint32_t version)
 {
@@ -96,4 +96,4 @@ std::vector<uint8_t> TestPaletteRgb()
     return rgb;
 }
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 struct ArtTile {
     uint16_t width = 0;
@@ -47,4 +47,4 @@ std::vector<uint8_t> WritePalette(const std::vector<uint8_t> &rgb768, const std:
 // A palette whose colour c is (c & 63, (c * 3) & 63, (255 - c) & 63).
 std::vector<uint8_t> TestPaletteRgb();
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

@@ -2,7 +2,7 @@
 
 #include "map_builder.h"
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 MapFile CapacityMap()
 {
@@ -27,4 +27,4 @@ MapFile CapacityMap()
     return b.ToFile();
 }
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

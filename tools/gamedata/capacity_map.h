@@ -6,8 +6,8 @@
 
 #include "map_writer.h"
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 MapFile CapacityMap();
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

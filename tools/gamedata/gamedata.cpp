@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 void PutU16(Bytes &bytes, uint16_t value)
 {
@@ -49,4 +49,4 @@ bool ReadFile(const std::string &path, Bytes *bytes, std::string *error)
     return kelvor::platform::ReadRegularFile(path, bytes, error);
 }
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

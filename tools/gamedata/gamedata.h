@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -28,7 +28,7 @@ bool WriteFile(const std::string &path, const Bytes &bytes, std::string *error =
 // null) when it is missing, a folder, a pipe, a device or unreadable.
 bool ReadFile(const std::string &path, Bytes *bytes, std::string *error = nullptr);
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata
 
 #include "grp_writer.h"
 #include "rts_writer.h"

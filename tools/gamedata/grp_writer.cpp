@@ -4,7 +4,7 @@
 
 #include "gamedata.h"
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 const char kGrpSignature[13] = "KELVOR-GRP01";
 
@@ -52,4 +52,4 @@ bool ReadGrp(const std::vector<uint8_t> &bytes, std::vector<GrpEntry> *entries)
     return true;
 }
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 struct GrpEntry {
     std::string name;           // at most 12 characters are stored
@@ -27,4 +27,4 @@ uint64_t GrpDataOffset(const std::vector<GrpEntry> &entries, size_t k);
 // the end of the bytes. Names are cut at their first zero.
 bool ReadGrp(const std::vector<uint8_t> &bytes, std::vector<GrpEntry> *entries);
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

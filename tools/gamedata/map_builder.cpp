@@ -4,7 +4,7 @@
 #include <map>
 #include <tuple>
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 int32_t MapBuilder::AddLoop(const std::vector<Point> &loop)
 {
@@ -159,4 +159,4 @@ MapFile MapBuilder::ToFile() const
     return f;
 }
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

@@ -13,7 +13,7 @@
 
 #include "map_writer.h"
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 struct Point {
     int32_t x;
@@ -68,4 +68,4 @@ private:
     int16_t startAngle_ = 0, startSector_ = 0;
 };
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 namespace {
 
@@ -240,4 +240,4 @@ bool DecodeMap(const std::vector<uint8_t> &bytes, MapFile *map)
     return true;
 }
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

@@ -8,7 +8,7 @@
 
 #include "kelvor.h"
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 struct MapFile {
     int32_t version = 7;
@@ -41,4 +41,4 @@ bool WriteMapFile(const std::string &path, const MapFile &map, std::string *erro
 // shorter than its counts require. Heights stay in file units.
 bool DecodeMap(const std::vector<uint8_t> &bytes, MapFile *map);
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

@@ -4,7 +4,7 @@
 
 #include "gamedata.h"
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 std::vector<uint8_t> WriteRtsRaw(const std::vector<RtsSound> &entries)
 {
@@ -72,4 +72,4 @@ uint32_t RtsDirectoryOffset(const std::vector<uint8_t> &bank)
     return bank.size() >= 12 ? PeekU32(bank, 8) : 0;
 }
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

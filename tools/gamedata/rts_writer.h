@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 struct RtsSound {
     std::string name;           // at most 8 characters are stored
@@ -31,4 +31,4 @@ bool ReadRts(const std::vector<uint8_t> &bank, std::vector<RtsSound> *entries, s
 // Offset of the directory within a bank built by either writer.
 uint32_t RtsDirectoryOffset(const std::vector<uint8_t> &bank);
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

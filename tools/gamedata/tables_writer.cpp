@@ -5,7 +5,7 @@
 
 #include "gamedata.h"
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 int16_t TableSine(uint32_t i)
 {
@@ -22,4 +22,4 @@ std::vector<uint8_t> WriteTables(size_t padding)
     return out;
 }
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

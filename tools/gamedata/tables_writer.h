@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 // The sine value of angle i (0..2047) as stored in TABLES.DAT.
 int16_t TableSine(uint32_t i);
@@ -15,4 +15,4 @@ int16_t TableSine(uint32_t i);
 // the file, which the engine does not use).
 std::vector<uint8_t> WriteTables(size_t padding = 0);
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

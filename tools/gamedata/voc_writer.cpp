@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 VocBlock VocSoundBlock(uint8_t timeConstant, const std::vector<uint8_t> &samples)
 {
@@ -66,4 +66,4 @@ std::vector<uint8_t> SquareWave(uint32_t count, uint32_t halfPeriod)
     return samples;
 }
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

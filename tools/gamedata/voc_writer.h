@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace kelvor_data {
+namespace kelvor::gamedata {
 
 struct VocBlock {
     uint8_t type = 0;
@@ -36,4 +36,4 @@ std::vector<uint8_t> SimpleVoc(uint32_t sampleRate, const std::vector<uint8_t> &
 // between 0x40 and 0xC0 around the silent value 0x80.
 std::vector<uint8_t> SquareWave(uint32_t count, uint32_t halfPeriod = 8);
 
-}  // namespace kelvor_data
+}  // namespace kelvor::gamedata

@@ -4,5 +4,5 @@
 
 int main(int argc, char **argv)
 {
-    return kelvor_grp::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    return kelvor::tools::RunGrp(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }

@@ -10,17 +10,17 @@ bool ReadMapFile(const std::string &path, MapFileRecords *map, std::string *erro
 {
     std::vector<uint8_t> bytes;
     if (!kelvor::platform::ReadRegularFile(path, &bytes, error)) return false;
-    if (!kelvor_data::DecodeMap(bytes, &map->records)) {
+    if (!kelvor::gamedata::DecodeMap(bytes, &map->records)) {
         *error = "'" + path + "' is shorter than its counts require (" + std::to_string(bytes.size()) + " bytes)";
         return false;
     }
     map->fileSize = bytes.size();
-    map->trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(kelvor_data::LayoutOf(map->records).end),
+    map->trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(kelvor::gamedata::LayoutOf(map->records).end),
                          bytes.end());
     return true;
 }
 
-MapView ViewOf(const kelvor_data::MapFile &map)
+MapView ViewOf(const kelvor::gamedata::MapFile &map)
 {
     return MapView{map.startSector, map.sectors, map.walls, map.sprites};
 }

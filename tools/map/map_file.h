@@ -12,7 +12,7 @@
 namespace kelvor::tools {
 
 struct MapFileRecords {
-    kelvor_data::MapFile records;  // heights in file units
+    kelvor::gamedata::MapFile records;  // heights in file units
     size_t fileSize = 0;
     std::vector<uint8_t> trailing; // bytes after the last sprite record
 };
@@ -20,6 +20,6 @@ struct MapFileRecords {
 // False with "'NAME': reason" in *error when the file cannot be used.
 bool ReadMapFile(const std::string &path, MapFileRecords *map, std::string *error);
 
-MapView ViewOf(const kelvor_data::MapFile &map);
+MapView ViewOf(const kelvor::gamedata::MapFile &map);
 
 }  // namespace kelvor::tools

@@ -14,7 +14,7 @@ namespace kelvor::tools::map {
 namespace {
 
 using kelvor::tools::art::Image;
-using kelvor_data::MapFile;
+using kelvor::gamedata::MapFile;
 
 constexpr int kDefaultSide = 1024;
 constexpr int kMaxTiles = 9216;
@@ -233,17 +233,17 @@ bool RenderPlan(const MapFile &map, const PlanOptions &options, Image *picture, 
 
 bool TileColoursFromGrp(const std::vector<uint8_t> &grp, std::vector<std::optional<Rgb>> *colours, std::string *reason)
 {
-    std::vector<kelvor_data::GrpEntry> entries;
-    if (!kelvor_data::ReadGrp(grp, &entries)) {
+    std::vector<kelvor::gamedata::GrpEntry> entries;
+    if (!kelvor::gamedata::ReadGrp(grp, &entries)) {
         *reason = "it is damaged: its directory or contents run past its end";
         return false;
     }
-    auto find = [&](const std::string &name) -> const kelvor_data::GrpEntry * {
-        for (const kelvor_data::GrpEntry &entry : entries)
+    auto find = [&](const std::string &name) -> const kelvor::gamedata::GrpEntry * {
+        for (const kelvor::gamedata::GrpEntry &entry : entries)
             if (strcasecmp(entry.name.c_str(), name.c_str()) == 0) return &entry;
         return nullptr;
     };
-    const kelvor_data::GrpEntry *paletteEntry = find("PALETTE.DAT");
+    const kelvor::gamedata::GrpEntry *paletteEntry = find("PALETTE.DAT");
     kelvor::tools::art::Palette palette;
     if (!paletteEntry) {
         *reason = "it holds no PALETTE.DAT";
@@ -259,10 +259,10 @@ bool TileColoursFromGrp(const std::vector<uint8_t> &grp, std::vector<std::option
     for (int i = 0;; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "TILES%03d.ART", i);
-        const kelvor_data::GrpEntry *entry = find(name);
+        const kelvor::gamedata::GrpEntry *entry = find(name);
         if (!entry) break;
-        kelvor_data::ArtFile art;
-        if (!kelvor_data::ReadArt(entry->data, &art, reason)) {
+        kelvor::gamedata::ArtFile art;
+        if (!kelvor::gamedata::ReadArt(entry->data, &art, reason)) {
             *reason = std::string("its ") + name + " is damaged: " + *reason;
             return false;
         }

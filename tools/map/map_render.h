@@ -45,7 +45,7 @@ Rgb HeightColour(int32_t z, int32_t lowestZ, int32_t highestZ);
 
 // Draws the plan. False with a reason when the map has no walls or the
 // picture would exceed 8192 pixels a side at the chosen scale.
-bool RenderPlan(const kelvor_data::MapFile &map, const PlanOptions &options, kelvor::tools::art::Image *picture,
+bool RenderPlan(const kelvor::gamedata::MapFile &map, const PlanOptions &options, kelvor::tools::art::Image *picture,
                 int *scale, std::string *reason);
 
 // The average colours of the tiles in the ART files TILES000.ART, ... and

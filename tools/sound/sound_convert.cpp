@@ -158,7 +158,7 @@ bool EncodeVoc(const Pcm8 &sound, std::vector<uint8_t> *voc, std::string *reason
                   " one VOC block can hold; shorten it or lower the rate";
         return false;
     }
-    *voc = kelvor_data::SimpleVoc(static_cast<uint32_t>(sound.rate), sound.samples);
+    *voc = kelvor::gamedata::SimpleVoc(static_cast<uint32_t>(sound.rate), sound.samples);
     return true;
 }
 
@@ -170,9 +170,9 @@ bool DecodeVoc(const std::vector<uint8_t> &voc, Pcm8 *sound, std::string *reason
         *reason = "it is not a VOC sound (it does not begin with \"Creative Voice File\")";
         return false;
     }
-    kelvor::audio::VocSound parsed;
+    kelvor::engine::audio::VocSound parsed;
     if (voc.size() > UINT32_MAX ||
-        !kelvor::audio::ParseVoc(voc.data(), static_cast<uint32_t>(voc.size()), &parsed)) {
+        !kelvor::engine::audio::ParseVoc(voc.data(), static_cast<uint32_t>(voc.size()), &parsed)) {
         *reason = "it is damaged: a block runs past its end";
         return false;
     }

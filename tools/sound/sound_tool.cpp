@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using kelvor::common::ParsedArgs;
 using kelvor::tools::ToolReport;
 using kelvor::tools::ValueOf;
-using kelvor_data::RtsSound;
+using kelvor::gamedata::RtsSound;
 
 const char kUsage[] =
     "usage: kelvor-sound import --output FILE.VOC [--rate N] SOUND.wav|.flac|.ogg\n"
@@ -86,7 +86,7 @@ bool LoadBank(const std::string &path, std::vector<RtsSound> *entries, const Too
     std::vector<uint8_t> bytes;
     if (!report.Read(path, &bytes)) return false;
     std::string reason;
-    if (!kelvor_data::ReadRts(bytes, entries, &reason)) {
+    if (!kelvor::gamedata::ReadRts(bytes, entries, &reason)) {
         report.Problem("'" + path + "' is not a usable RTS bank: " + reason);
         return false;
     }
@@ -129,7 +129,7 @@ int Bank(const std::vector<std::string> &args, std::ostream &out, const ToolRepo
             sounds.push_back(std::move(sound));
         }
         std::string output = ValueOf(line, "--output");
-        if (!report.Write(output, kelvor_data::WriteRts(sounds))) return 2;
+        if (!report.Write(output, kelvor::gamedata::WriteRts(sounds))) return 2;
         out << output << ": " << sounds.size() << " sounds\n";
         return 0;
     }

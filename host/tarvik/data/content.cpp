@@ -20,8 +20,8 @@
 namespace tarvik {
 namespace {
 
-using kelvor_data::ArtTile;
-using kelvor_data::Bytes;
+using kelvor::gamedata::ArtTile;
+using kelvor::gamedata::Bytes;
 
 constexpr int kTransparent = 255;
 
@@ -154,7 +154,7 @@ std::vector<ArtTile> MakeFontTiles()
 }
 
 // Paints every sector of the builder with the game's tiles.
-void Decorate(kelvor_data::MapBuilder &b)
+void Decorate(kelvor::gamedata::MapBuilder &b)
 {
     for (int32_t s = 0; s < b.SectorCount(); ++s) {
         SectorRecord &sector = b.Sector(s);
@@ -171,7 +171,7 @@ void Decorate(kelvor_data::MapBuilder &b)
     }
 }
 
-int32_t AddSprite(kelvor_data::MapBuilder &b, int32_t x, int32_t y, int32_t sector, int16_t tile, uint16_t flags)
+int32_t AddSprite(kelvor::gamedata::MapBuilder &b, int32_t x, int32_t y, int32_t sector, int16_t tile, uint16_t flags)
 {
     int32_t i = b.AddSprite(x, y, b.Sector(sector).floorZ, static_cast<int16_t>(sector));
     SpriteRecord &s = b.Sprite(i);
@@ -183,10 +183,10 @@ int32_t AddSprite(kelvor_data::MapBuilder &b, int32_t x, int32_t y, int32_t sect
 
 // The first level: a hall with a pillar, a corridor, a door, a courtyard
 // under the sky whose floor slopes, and the exit pad north of it.
-kelvor_data::MapFile MakeFirstLevel()
+kelvor::gamedata::MapFile MakeFirstLevel()
 {
-    kelvor_data::MapBuilder b;
-    using P = kelvor_data::Point;
+    kelvor::gamedata::MapBuilder b;
+    using P = kelvor::gamedata::Point;
     // Hall with a pillar in its middle; its east side opens onto the corridor.
     int32_t hall = b.AddSector({P{0, 0}, P{4096, 0}, P{4096, 1536}, P{4096, 2560}, P{4096, 4096}, P{0, 4096}},
                                -1024, 0);
@@ -395,13 +395,13 @@ bool WriteSampleGame(const std::string &directory, std::string *error)
     Bytes shotSound = MakeWav(Tone(900, 0.2, rate, -2000), rate);
     Bytes palette = MakePalette();
 
-    std::vector<kelvor_data::GrpEntry> files = {
+    std::vector<kelvor::gamedata::GrpEntry> files = {
         {"palette.gpl", MakePaletteSource(palette)},
         {"font.png", MakePng(MakeFontTiles(), 16, palette)},
         {"sounds/door.wav", doorSound},
         {"sounds/shot.wav", shotSound},
-        {"TABLES.DAT", kelvor_data::WriteTables(2048)},
-        {"E1L1.MAP", kelvor_data::EncodeMap(MakeFirstLevel())},
+        {"TABLES.DAT", kelvor::gamedata::WriteTables(2048)},
+        {"E1L1.MAP", kelvor::gamedata::EncodeMap(MakeFirstLevel())},
         {"MUSIC.MID", MakeMusic()},
         {kBeaconModel, MakeBeaconModel()},
         {kBeaconSkin, MakeBeaconSkin(palette)},

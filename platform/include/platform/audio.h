@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
+namespace kelvor::platform {
 
 // One voice: a mixer source with the single buffer that holds its sound.
 // Both ids are 0 for an empty voice.
@@ -41,4 +41,4 @@ int32_t VoiceSampleOffset(const SoundVoice &voice);
 // Values outside -10000..0 are refused: false, and the gain is unchanged.
 bool SetVoiceAttenuation(const SoundVoice &voice, int32_t attenuation);
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
+namespace kelvor::platform {
 
 using TickSource = uint32_t (*)();
 
@@ -16,4 +16,4 @@ void SetTickSource(TickSource source);
 // Sleeps the calling thread for the given number of milliseconds.
 void SleepMilliseconds(uint32_t milliseconds);
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace platform {
+namespace kelvor::platform {
 
 struct FileIdentity {
     // Device and inode: two paths with equal values name the same file.
@@ -42,4 +42,4 @@ bool CopyFileOver(const char *source, const char *destination);
 // True when both paths name the same existing file.
 bool SameFile(const char *a, const char *b);
 
-}  // namespace platform
+}  // namespace kelvor::platform

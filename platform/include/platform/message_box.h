@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
+namespace kelvor::platform {
 
 enum : uint32_t {
     kMessageBoxIconStop = 0x10,
@@ -16,4 +16,4 @@ using MessageBoxHandler = void (*)(const char *title, const char *text, uint32_t
 void ShowMessageBox(const char *title, const char *text, uint32_t flags);
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
+namespace kelvor::platform {
 
 // Called on the music thread, once, when a device that was played without
 // looping reaches the end of its piece. Not called after the device was
@@ -33,4 +33,4 @@ void CloseMusicDevice(int32_t device);
 // Whether the device is playing its piece (false once it ended or stopped).
 bool MusicDevicePlaying(int32_t device);
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace kelvor::platform {
 
 class TerminalInput {
 public:
@@ -28,4 +28,4 @@ bool WriteTerminal(const char *text, size_t length);
 // Redirects the terminal (descriptors; -1 restores standard input or output).
 void SetTerminalDescriptors(int input, int output);
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -1,10 +1,10 @@
 // Small text dialogs on the terminal the process runs in.
 #pragma once
 
-namespace platform {
+namespace kelvor::platform {
 
 // True when both standard input and standard output are a terminal, so a
 // dialog can ask its questions there.
 bool TerminalIsInteractive();
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
+namespace kelvor::platform {
 
 using WindowHandle = void *;
 using GLContextHandle = void *;
@@ -87,4 +87,4 @@ bool MakeGLCurrent(WindowHandle window, GLContextHandle context);
 void DeleteGLContext(GLContextHandle context);
 void SwapGLWindow(WindowHandle window);
 
-}  // namespace platform
+}  // namespace kelvor::platform

@@ -42,7 +42,7 @@ bool TileArt::Load(const std::string &grp, const std::string &searchDir, std::st
     // Only the archive's part of the engine's start-up: the editor has no
     // sound bank. Without an archive the art comes from the search
     // directory's loose files alone.
-    const bool opened = grp.empty() || kelvor::archive::OpenMainArchive(grpName.c_str()) != 0;
+    const bool opened = grp.empty() || kelvor::engine::archive::OpenMainArchive(grpName.c_str()) != 0;
     const bool artLoaded = opened && KELVOR_ART_Initialize() != 0;
     KELVOR_SetMessageBoxHandler(nullptr);
     const std::string where = grp.empty() ? "'" + searchDir + "'" : "'" + grp + "'";
@@ -127,7 +127,7 @@ uint32_t TileArt::Texture(int32_t tile)
     if (info.pixels && info.width > 0 && info.height > 0) {
         uint8_t palette[768];
         GetPalette(palette);
-        const std::vector<uint8_t> rgba = prism::TileImage(info, palette);
+        const std::vector<uint8_t> rgba = kelvor::prism::TileImage(info, palette);
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

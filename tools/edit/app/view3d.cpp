@@ -44,8 +44,8 @@ View3D::~View3D() { Stop(); }
 void View3D::Start(const TileArt *art)
 {
     art_ = art;
-    prism::SetDrawingSource(this);
-    prism::StartDrawing();
+    kelvor::prism::SetDrawingSource(this);
+    kelvor::prism::StartDrawing();
     started_ = true;
     prepared_ = false;
 }
@@ -53,7 +53,7 @@ void View3D::Start(const TileArt *art)
 void View3D::Stop()
 {
     if (!started_) return;
-    prism::StopDrawing();
+    kelvor::prism::StopDrawing();
     started_ = false;
 }
 
@@ -63,7 +63,7 @@ void View3D::Update(const kelvor::edit::Map &map, uint64_t generation)
     ToMapData(map, data_.get());
     generation_ = generation;
     if (started_) {
-        prism::PrepareMap(*data_);
+        kelvor::prism::PrepareMap(*data_);
         prepared_ = true;
     }
 }
@@ -73,12 +73,12 @@ void View3D::Draw(const Camera3D &camera, int32_t sector, int32_t width, int32_t
     const int32_t x = static_cast<int32_t>(std::lround(camera.x));
     const int32_t y = static_cast<int32_t>(std::lround(camera.y));
     currentSector_ = sector;
-    prism::SetStartState(width, height);
+    kelvor::prism::SetStartState(width, height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    prism::DrawView(x, static_cast<int32_t>(std::lround(camera.z)), y, static_cast<int32_t>(std::lround(camera.pitch)),
+    kelvor::prism::DrawView(x, static_cast<int32_t>(std::lround(camera.z)), y, static_cast<int32_t>(std::lround(camera.pitch)),
                     static_cast<int32_t>(std::lround(camera.angle)) & 2047);
 }
 

@@ -17,7 +17,7 @@ namespace kelvor::tools {
 // shifted right by 4 (rounding toward minus infinity).
 void ToMapData(const kelvor::edit::Map &map, MapData *out);
 
-class View3D final : public prism::DrawingSource {
+class View3D final : public kelvor::prism::DrawingSource {
 public:
     View3D();
     ~View3D() override;
@@ -41,7 +41,7 @@ public:
     double Height(int32_t sector, bool ceiling, double x, double y) const;
     const MapData &data() const { return *data_; }
 
-    // prism::DrawingSource
+    // kelvor::prism::DrawingSource
     void CopyMap(MapData &out) override;
     int32_t CurrentSector() override { return currentSector_; }
     void GetTileData(int32_t tile, TileInfo &info) override;
