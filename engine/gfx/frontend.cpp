@@ -214,4 +214,19 @@ KELVOR_API MapData *KELVOR_GFX_GetMapAddress(void)
     return fe.bound && fe.renderer.GetMapAddress ? fe.renderer.GetMapAddress() : nullptr;
 }
 
+KELVOR_API void KELVOR_GFX_LockMap(void)
+{
+    FrontEnd &fe = State();
+    if (!fe.bound) return;
+    fe.liveMap.lock();
+    fe.liveMapLocked.store(true);
+}
+
+KELVOR_API void KELVOR_GFX_UnlockMap(void)
+{
+    FrontEnd &fe = State();
+    if (!fe.liveMapLocked.exchange(false)) return;
+    fe.liveMap.unlock();
+}
+
 }  // extern "C"

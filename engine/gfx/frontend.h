@@ -68,6 +68,12 @@ struct FrontEnd {
     uint32_t drawBackVersion = 0;
     uint32_t drawFrontVersion = 0;
 
+    // The live map's lock (KELVOR_GFX_LockMap): the host's grouped writes
+    // against the renderer's per-pass copy. `liveMapLocked` lets an unlock
+    // without a lock (taken before a renderer was bound) do nothing.
+    std::mutex liveMap;
+    std::atomic<bool> liveMapLocked{false};
+
     // Requests; the map copy carries one host map at a time across.
     std::mutex hostMap;
     MapData mapCopy{};

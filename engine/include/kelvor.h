@@ -442,6 +442,20 @@ KELVOR_API int32_t KELVOR_GFX_TakeScreenShot(const char *file);
 KELVOR_API void KELVOR_GFX_SaveImageAsTGA(const char *file, int32_t width, int32_t height,
                                           int32_t bitsPerPixel, const void *pixels);
 
+/* Extension: the live map's lock. The host may write the map through
+ * KELVOR_GFX_GetMapAddress at any time, and the next frame shows it; the
+ * renderer copies the whole map under this lock at the start of each 3D view
+ * and draws only from its copy. A host that takes the lock around a group of
+ * writes (a game tick's moves, an incrementator step) has them all or none of
+ * them in a frame, and its writes do not race with the copy. The lock is not
+ * recursive: take it once, release it once, on the same thread. Without a
+ * renderer (before KELVOR_GFX_Initialize has bound one) both calls do nothing.
+ * While holding it, a host must not call KELVOR_GFX_SetMap,
+ * KELVOR_GFX_SetMeshForTile, KELVOR_GFX_TakeScreenShot or KELVOR_GFX_Destroy:
+ * they wait for the render thread, which may be waiting for the lock. */
+KELVOR_API void KELVOR_GFX_LockMap(void);
+KELVOR_API void KELVOR_GFX_UnlockMap(void);
+
 /* Extensions: keyboard and mouse of the output window, which the render thread
  * reads from the window's events. Keys are numbered by position (USB usage ids,
  * 0 to 511); keycode is the layout's symbol (the character of printable keys).

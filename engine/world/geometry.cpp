@@ -18,30 +18,6 @@ SectorVisitList visitList;
 constexpr const char *kTablesFile = "TABLES.DAT";
 constexpr uint32_t kSineBytes = kSineEntries * 2;
 
-int32_t SurfaceHeight(const MapData &m, int32_t sector, int32_t x, int32_t y, bool floor)
-{
-    const SectorRecord *s = SectorAt(m, sector);
-    if (!s) return 0;
-    int32_t z = floor ? s->floorZ : s->ceilingZ;
-    uint16_t flags = floor ? s->floorFlags : s->ceilingFlags;
-    if (!(flags & 2)) return z;
-
-    Segment first;
-    if (!WallSegment(m, s->firstWall, &first)) return z;
-    int32_t dx = Sub(first.x2, first.x1);
-    int32_t dy = Sub(first.y2, first.y1);
-    double squares = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
-    float length = static_cast<float>(4.0 * std::sqrt(squares));
-    if (length == 0.0f) return z;
-
-    int32_t j = CrossShift(dx, Sub(y, first.y1), dy, Sub(x, first.x1), 10);
-    int32_t slope = EffectiveSlope(floor ? s->floorSlope : s->ceilingSlope);
-    // |j * slope / length| stays below 2^44 (length is at least 4), so the
-    // truncated value always fits in 64 bits; the sum wraps like any 32-bit sum.
-    double change = static_cast<double>(j) * slope / static_cast<double>(length);
-    return Add(z, Low32(static_cast<int64_t>(change)));
-}
-
 }  // namespace
 
 Geometry &State() { return geometry; }
@@ -138,22 +114,6 @@ int32_t PointInSector(int32_t x, int32_t y, int32_t sector)
     return c < 0 ? 1 : 0;
 }
 
-int32_t EffectiveSlope(int16_t slope)
-{
-    uint16_t bits = static_cast<uint16_t>(slope);
-    if (bits & 0x8000) return -(static_cast<int32_t>(static_cast<uint16_t>(~bits) & 4095) + 1);
-    return bits;
-}
-
-int32_t FloorHeight(const MapData &m, int32_t sector, int32_t x, int32_t y)
-{
-    return SurfaceHeight(m, sector, x, y, true);
-}
-
-int32_t CeilingHeight(const MapData &m, int32_t sector, int32_t x, int32_t y)
-{
-    return SurfaceHeight(m, sector, x, y, false);
-}
 
 void UpdateSector(int32_t x, int32_t y, int32_t *sector)
 {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/sector_heights.h"
 #include "kelvor.h"
 #include "world/fixed_point.h"
 
@@ -115,9 +116,10 @@ inline int32_t Cosine(uint32_t angle) { return Sine(angle + kQuarterTurn); }
 
 // --- primitives ---
 int32_t PointInSector(int32_t x, int32_t y, int32_t sector);
-int32_t EffectiveSlope(int16_t slope);
-int32_t FloorHeight(const MapData &m, int32_t sector, int32_t x, int32_t y);
-int32_t CeilingHeight(const MapData &m, int32_t sector, int32_t x, int32_t y);
+// Heights come from the one function the renderer applies to its map copy.
+using common::CeilingHeight;
+using common::EffectiveSlope;
+using common::FloorHeight;
 void UpdateSector(int32_t x, int32_t y, int32_t *sector);
 
 struct Crossing {

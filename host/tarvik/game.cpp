@@ -530,7 +530,8 @@ void Draw(Game &g)
     g.hud.width = 320;
     g.hud.height = 200;
     char line[96];
-    std::snprintf(line, sizeof line, "HEALTH %d  SECTOR %d  %s%s%s", s.health, s.sector, s.level.c_str(),
+    std::string level = fs::path(s.level).filename().string();
+    std::snprintf(line, sizeof line, "HEALTH %d  SECTOR %d  %s%s%s", s.health, s.sector, level.c_str(),
                   s.god ? "  GOD" : "", s.noclip ? "  NOCLIP" : "");
     Write(g.hud, 4, 188, line);
     if (s.consoleOpen) Write(g.hud, 4, 178, "> " + s.typedLine + "_");

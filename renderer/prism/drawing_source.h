@@ -36,9 +36,12 @@
 
 #include <cstdint>
 
+#include "common/sector_heights.h"
 #include "kelvor.h"
 
 namespace kelvor::prism {
+
+namespace common = kelvor::common;
 
 // Where the drawing takes what it draws. The plug-in fills it from the engine
 // (tile art, heights, tracked sector, its configuration); an editor fills it
@@ -57,9 +60,16 @@ public:
 
     // Floor and ceiling height of `sector` at (x, y) in `map`, slopes
     // included, in map z units. `map` is the pass's copy (or the map given to
-    // PrepareMap); `sector` is a valid sector of it.
-    virtual int32_t FloorHeight(const MapData &map, int32_t sector, int32_t x, int32_t y) = 0;
-    virtual int32_t CeilingHeight(const MapData &map, int32_t sector, int32_t x, int32_t y) = 0;
+    // PrepareMap); `sector` is a valid sector of it. By default the engine's
+    // own rule (common/sector_heights.h), which is what the plug-in uses.
+    virtual int32_t FloorHeight(const MapData &map, int32_t sector, int32_t x, int32_t y)
+    {
+        return common::FloorHeight(map, sector, x, y);
+    }
+    virtual int32_t CeilingHeight(const MapData &map, int32_t sector, int32_t x, int32_t y)
+    {
+        return common::CeilingHeight(map, sector, x, y);
+    }
 
     // The sector the viewer is in, or -1. Only the sky uses it: a parallax
     // ceiling of this sector becomes the sky from the next frame on.

@@ -1,7 +1,8 @@
-// The plug-in's drawing source: the working map, the engine's tile art,
-// heights, tracked sector and tile animation, and the renderer's stored
-// configuration.
+// The plug-in's drawing source: the working map copied under the engine's map
+// lock, the engine's tile art, tracked sector and tile animation, and the
+// renderer's stored configuration.
 #include <cstring>
+#include <memory>
 
 #include "prism.h"
 
@@ -11,16 +12,16 @@ namespace {
 
 class EngineSource final : public DrawingSource {
 public:
-    void CopyMap(MapData &out) override { std::memcpy(&out, &WorkingMap(), sizeof(MapData)); }
+    // The live map is copied under the engine's map lock, so a host's
+    // grouped writes land in a pass whole or not at all; the heights are
+    // then the engine's rule applied to the copy.
+    void CopyMap(MapData &out) override
+    {
+        KELVOR_GFX_LockMap();
+        std::memcpy(&out, &WorkingMap(), sizeof(MapData));
+        KELVOR_GFX_UnlockMap();
+    }
 
-    int32_t FloorHeight(const MapData &, int32_t sector, int32_t x, int32_t y) override
-    {
-        return KELVOR_ANIMATE_GetFloorHeight(sector, x, y);
-    }
-    int32_t CeilingHeight(const MapData &, int32_t sector, int32_t x, int32_t y) override
-    {
-        return KELVOR_ANIMATE_GetCeilingHeight(sector, x, y);
-    }
     int32_t CurrentSector() override { return KELVOR_ANIMATE_GetCurrentSector(); }
 
     void GetTileData(int32_t tile, TileInfo &info) override
@@ -50,6 +51,11 @@ void ResetTileTables()
 
 void ReleaseTileTables() { StopDrawing(); }
 
-void PrepareMap() { PrepareMap(WorkingMap()); }
+void PrepareMap()
+{
+    auto copy = std::make_unique<MapData>();
+    engineSource.CopyMap(*copy);
+    PrepareMap(*copy);
+}
 
 }  // namespace kelvor::prism

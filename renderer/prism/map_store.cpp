@@ -24,8 +24,13 @@ MapData &WorkingMap() { return Store().mapWork; }
 void SetMap(MapData *map)
 {
     if (!map) return;
+    // The host waits for this request, but the lock still orders the new map
+    // against any pass copy and keeps the render thread's rule: the live map
+    // is touched only under it.
+    KELVOR_GFX_LockMap();
     std::memcpy(&WorkingMap(), map, sizeof(MapData));
-    PrepareMap();
+    KELVOR_GFX_UnlockMap();
+    PrepareMap(*map);
 }
 
 MapData *GetMapAddress() { return &WorkingMap(); }

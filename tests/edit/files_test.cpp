@@ -104,8 +104,8 @@ TEST(EditFiles, DamagedFilesOpenWithTheirProblemsOrAreRefused)
         {"cut.map", false, "'cut.map' is shorter than its counts require"},
         {"empty.map", false, "'empty.map' is shorter"},
         {"missing.map", false, "'missing.map'"},
-        {"folder.map", false, "'folder.map': not a regular file"},
-        {"pipe.map", false, "'pipe.map': not a regular file"},
+        {"folder.map", false, "'folder.map' is a folder, not a regular file"},
+        {"pipe.map", false, "'pipe.map' is not a regular file"},
         {"many.map", true, "9000 walls: more than 8192"},
         {"open.map", true, "the wall loop from wall 0 does not close"},
     };

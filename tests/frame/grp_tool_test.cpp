@@ -1,11 +1,14 @@
 // The kelvor-grp command line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include "gamedata.h"
 #include "grp_tool.h"
 #include "test_support.h"
+#include "write_faults.h"
 
 using namespace kelvor::gamedata;
 namespace fs = std::filesystem;
@@ -76,28 +79,68 @@ TEST(GrpTool, RefusesBadInputAndUnsafeNames)
         int status;
         const char *message;
     };
+    fs::create_directory("folder.grp");
+    ASSERT_EQ(::mkfifo("pipe.grp", 0600), 0);
     const Case cases[] = {
-        {{}, 2, "Usage"},
+        {{}, 2, "usage: kelvor-grp"},
         {{"frobnicate"}, 2, "unknown command"},
-        {{"list"}, 2, "Usage"},
-        {{"extract", "x.grp", "-C"}, 2, "Usage"},
-        {{"list", "missing.grp"}, 1, "cannot read"},
-        {{"list", "damaged.grp"}, 1, "damaged"},
-        {{"pack", "o.grp", "averyverylongname.txt"}, 1, "1 to 12 characters"},
-        {{"pack", "o.grp", "a.txt", "a.txt"}, 1, "named twice"},
-        {{"pack", "o.grp", "nothere"}, 1, "cannot read"},
+        {{"list"}, 2, "usage: kelvor-grp"},
+        {{"list", "a.grp", "b.grp"}, 2, "usage: kelvor-grp"},
+        {{"extract", "x.grp", "-C"}, 2, "usage: kelvor-grp"},
+        {{"list", "--fast", "x.grp"}, 2, "unknown option '--fast'"},
+        {{"list", "-C", "out", "x.grp"}, 2, "unknown option '-C'"},
+        {{"list", "missing.grp"}, 2, "cannot open 'missing.grp'"},
+        {{"list", "folder.grp"}, 2, "'folder.grp' is a folder"},
+        {{"list", "pipe.grp"}, 2, "'pipe.grp' is not a regular file"},
+        {{"list", "/dev/zero"}, 2, "'/dev/zero' is not a regular file"},
+        {{"list", "damaged.grp"}, 2, "damaged"},
+        {{"pack", "o.grp", "averyverylongname.txt"}, 2, "1 to 12 characters"},
+        {{"pack", "o.grp", "a.txt", "a.txt"}, 2, "named twice"},
+        {{"pack", "o.grp", "nothere"}, 2, "cannot open 'nothere'"},
+        {{"pack", "o.grp", "/dev/zero"}, 2, "not a regular file"},
         {{"extract", "escape.grp", "-C", "out"}, 1, "not a plain file name"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
         Result r = Tool(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists("up.txt"));
+    EXPECT_FALSE(fs::exists("o.grp"));
     EXPECT_EQ(kelvor::test::ReadFile("out/ok.txt"), B("yes"));
     Result help = Tool({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("extract"), std::string::npos);
+    EXPECT_NE(help.out.find("kelvor-grp extract ARCHIVE [-C DIR]"), std::string::npos);
+}
+
+// Writes that fail part way (here past a file size limit) leave every old
+// file as it was and no partial or temporary file behind.
+TEST(GrpTool, FailedWritesLeaveTheOldFiles)
+{
+    kelvor::test::ScopedWorkDir dir;
+    Bytes big(300000, 0x5A);
+    WriteFile("BIG.DAT", big);
+    WriteFile("big.grp", WriteGrp({{"BIG.DAT", big}, {"SMALL.TXT", B("small")}}));
+    WriteFile("small.grp", WriteGrp({{"A.TXT", B("a")}}));
+    fs::create_directory("out");
+    WriteFile("out/BIG.DAT", B("old contents"));
+
+    int status = kelvor::test::RunWithFileSizeLimit(100000, [] {
+        Result extracted = Tool({"extract", "big.grp", "-C", "out"});
+        Result packed = Tool({"pack", "small.grp", "BIG.DAT"});
+        std::fprintf(stderr, "%d %s%d %s", extracted.status, extracted.err.c_str(), packed.status,
+                     packed.err.c_str());
+        bool named = extracted.err.find("'out/BIG.DAT': File too large") != std::string::npos &&
+                     packed.err.find("'small.grp': File too large") != std::string::npos;
+        return extracted.status == 1 && packed.status == 1 && named ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(kelvor::test::ReadFile("out/BIG.DAT"), B("old contents"));
+    EXPECT_EQ(kelvor::test::ReadFile("out/SMALL.TXT"), B("small"));
+    EXPECT_EQ(kelvor::test::ReadFile("small.grp"), WriteGrp({{"A.TXT", B("a")}}));
+    EXPECT_EQ(std::distance(fs::directory_iterator("out"), {}), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 4);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -222,6 +223,39 @@ TEST_F(FrontEndTest, StatusChoosesWhatEachFrameDraws)
         }
         EXPECT_EQ(frame, c.frame);
     }
+}
+
+// The render thread takes the live map's lock the way a renderer's pass copy
+// does (here in BeginFrame); while the host holds it, no pass gets through.
+std::atomic<int> lockedPasses{0};
+
+TEST_F(FrontEndTest, MapLockHoldsBackTheRenderThreadsCopy)
+{
+    // Without a renderer both calls do nothing: a second lock would block.
+    KELVOR_GFX_LockMap();
+    KELVOR_GFX_LockMap();
+    KELVOR_GFX_UnlockMap();
+    KELVOR_GFX_UnlockMap();
+
+    const uint32_t id = Start();
+    lockedPasses.store(0);
+    Recorder_SetBeginFrameHook([] {
+        KELVOR_GFX_LockMap();
+        lockedPasses.fetch_add(1);
+        KELVOR_GFX_UnlockMap();
+    });
+    Activate(id);
+    ASSERT_TRUE(WaitUntil([] { return lockedPasses.load() > 0; }));
+
+    KELVOR_GFX_LockMap();
+    const int held = lockedPasses.load();
+    SDL_Delay(60);  // several frame periods
+    EXPECT_EQ(lockedPasses.load(), held);
+    KELVOR_GFX_UnlockMap();
+    EXPECT_TRUE(WaitUntil([held] { return lockedPasses.load() > held + 1; }));
+
+    KELVOR_GFX_UnlockMap();  // not held: nothing happens
+    Recorder_SetBeginFrameHook(nullptr);
 }
 
 TEST_F(FrontEndTest, FramePeriodFollowsThePassTimes)

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "art_writer.h"
@@ -204,6 +206,36 @@ TEST_F(EngineFrames, WorldSurfacesWallsSkyAndSprites)
         for (const auto &[at, colour] : c.checks)
             EXPECT_TRUE(Near(shot.At(at[0], at[1]), colour)) << c.name << " at " << at[0] << "," << at[1];
     }
+}
+
+// The host moves a sprite, a door-like floor and the wall shades under the
+// map lock while the render thread draws from its per-pass copies; the last
+// state written is the one drawn. Under the thread sanitizer this is the
+// race check of the live map.
+TEST_F(EngineFrames, HostWritesUnderTheMapLockWhileFramesAreDrawn)
+{
+    SetMap();
+    KELVOR_GFX_SetStatus(GFX_VIEW);
+    KELVOR_GFX_LockMap();
+    AddSprite(0, -1000, 300, tSpriteB);
+    KELVOR_GFX_UnlockMap();
+    for (int32_t i = 0; i < 200; ++i) {
+        KELVOR_GFX_LockMap();
+        live_->sprites[0].x = (i % 40) * 20;
+        live_->sectors[0].floorZ = 1000 - (i % 50) * 4;
+        for (int w = 0; w < 4; ++w) live_->walls[w].shade = static_cast<int8_t>(i % 20);
+        KELVOR_GFX_UnlockMap();
+        KELVOR_GFX_Update(0, 0, 0, 0, kAhead);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    KELVOR_GFX_LockMap();
+    live_->spriteCount = 0;
+    live_->sectors[0].floorZ = 1000;
+    for (int w = 0; w < 4; ++w) live_->walls[w].shade = 0;
+    KELVOR_GFX_UnlockMap();
+    const Shot shot = Take();
+    ASSERT_EQ(shot.width, 320);
+    EXPECT_TRUE(Near(shot.At(160, 120), Colour(kWall)));
 }
 
 TEST_F(EngineFrames, OverlayListsAndModels)

@@ -170,15 +170,8 @@ int32_t KELVOR_ANIMATE_GetTileIncrement(const TileInfo *)
     return fake_engine::Engine().tileIncrement;
 }
 
-int32_t KELVOR_ANIMATE_GetFloorHeight(int32_t sector, int32_t, int32_t)
-{
-    return fake_engine::Map().sectors[sector].floorZ;
-}
-
-int32_t KELVOR_ANIMATE_GetCeilingHeight(int32_t sector, int32_t, int32_t)
-{
-    return fake_engine::Map().sectors[sector].ceilingZ;
-}
+void KELVOR_GFX_LockMap(void) {}
+void KELVOR_GFX_UnlockMap(void) {}
 
 int32_t KELVOR_ANIMATE_GetCurrentSector(void)
 {

@@ -3,7 +3,10 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <filesystem>
 
 #include "test_support.h"
 
@@ -73,6 +76,41 @@ TEST(KelvorCon, ReadsFromAnArchiveAndExplainsItsUsage)
     EXPECT_TRUE(Contains(help.output, "usage: kelvor-con")) << help.output;
     EXPECT_EQ(RunTool("frobnicate x").status, 2);
     EXPECT_EQ(RunTool("").status, 2);
+}
+
+// Command lines and files it cannot use: a message and status 2, never a
+// wait for a pipe's writer or a read without end.
+TEST(KelvorCon, RefusesBadCommandLinesAndFilesThatAreNotFiles)
+{
+    kelvor::test::ScopedWorkDir dir;
+    kelvor::test::WriteFile("game.con", std::string("actor 1 0 enda\n"));
+    std::filesystem::create_directory("folder.con");
+    ASSERT_EQ(::mkfifo("pipe.con", 0600), 0);
+    struct Case {
+        const char *arguments;
+        const char *message;
+    } cases[] = {
+        {"--fast compile game.con", "unknown option '--fast'"},
+        {"--bytes=1 compile game.con", "option '--bytes' takes no value"},
+        {"compile game.con --grp", "option '--grp' needs a value"},
+        {"--mode abc compile game.con", "--mode takes a whole number"},
+        {"--mode 2x compile game.con", "--mode takes a whole number"},
+        {"assemble game.con first", "ACTOR is a number from 0 or 'all', not 'first'"},
+        {"assemble game.con -1", "unknown option '-1'"},
+        {"compile game.con extra", "wrong number of arguments"},
+        {"compile folder.con", "'folder.con' is a folder"},
+        {"compile pipe.con", "'pipe.con' is not a regular file"},
+        {"compile /dev/zero", "'/dev/zero' is not a regular file"},
+        {"--grp missing.grp compile game.con", "cannot open 'missing.grp'"},
+        {"--grp pipe.con compile game.con", "'pipe.con' is not a regular file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+    }
+    EXPECT_EQ(RunTool("--mode=2 assemble game.con all").status, 0);
 }
 
 TEST(KelvorCon, WarnsWhereTheAssemblerPassesOverBodyText)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "map_builder.h"
@@ -122,6 +123,14 @@ TEST(MapTool, PrintsHeaderCountsAndReport)
     EXPECT_NE(directory.out.find("not a regular file"), std::string::npos) << directory.out;
     EXPECT_EQ(RunTool("missing.map").status, 2);
     EXPECT_EQ(RunTool("").status, 2);
+    // Neither waits for a writer nor reads without end.
+    ASSERT_EQ(::mkfifo("pipe.map", 0600), 0);
+    for (const char *name : {"pipe.map", "/dev/zero"}) {
+        SCOPED_TRACE(name);
+        ToolRun r = RunTool(name);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find("not a regular file"), std::string::npos) << r.out;
+    }
 }
 
 // Damage that spreads over every wall is reported per sector, and walls that

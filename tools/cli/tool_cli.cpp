@@ -1,11 +1,9 @@
 #include "tool_cli.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/atomic_file.h"
+#include "platform/read_file.h"
 
 namespace kelvor::tools {
 
@@ -25,22 +23,10 @@ void ToolReport::Problem(const std::string &message) const { err_ << program_ <<
 
 bool ToolReport::Read(const std::string &path, std::vector<uint8_t> *bytes) const
 {
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
-        Problem("'" + path + "' is a folder, not a file");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Problem("cannot open '" + path + "'");
-        return false;
-    }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        Problem("cannot read '" + path + "'");
-        return false;
-    }
-    return true;
+    std::string error;
+    if (kelvor::platform::ReadRegularFile(path, bytes, &error)) return true;
+    Problem(error);
+    return false;
 }
 
 bool ToolReport::Write(const std::string &path, const std::vector<uint8_t> &bytes) const

@@ -24,8 +24,8 @@ public:
     // A problem worth reporting that does not stop the run.
     void Problem(const std::string &message) const;
 
-    // Reads a whole file; false (reported) when it is missing, a directory or
-    // unreadable.
+    // Reads a whole regular file; false (reported) when it is missing, a
+    // folder, a pipe, a device or unreadable.
     bool Read(const std::string &path, std::vector<uint8_t> *bytes) const;
     // Replaces the file only once its new contents are complete; false
     // (reported) on any failure, which leaves the old file as it was.

@@ -1,14 +1,16 @@
 // kelvor-con: compiles a game script the way the engine does, reports what
 // every table received and where each problem is, and assembles actors into
 // bytecode with their listing.
-#include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/args.h"
 #include "frame/archive.h"
 #include "kelvor.h"
 #include "script/assembler.h"
@@ -85,26 +87,28 @@ private:
     }
 };
 
-struct Options {
-    const char *grp = nullptr;
-    const char *searchDir = nullptr;
-    int32_t mode = 0;
-    bool bytes = false;
-    std::vector<const char *> arguments;
-};
-
-bool ParseNumber(const char *text, long *value)
+int Usage(const std::string &problem)
 {
-    char *end = nullptr;
-    errno = 0;
-    *value = std::strtol(text, &end, 10);
-    return end != text && *end == 0 && errno == 0;
+    std::fprintf(stderr, "kelvor-con: %s\n\n%s", problem.c_str(), kUsage);
+    return 2;
 }
 
-int Usage(const char *problem)
+// A file given on the command line that exists must be a regular file: a
+// folder, a pipe or a device is refused before anything opens it (opening a
+// pipe would wait for a writer, reading a device might never end).
+bool UsableFile(const std::string &path, bool mustExist)
 {
-    std::fprintf(stderr, "kelvor-con: %s\n\n%s", problem, kUsage);
-    return 2;
+    std::error_code error;
+    auto type = std::filesystem::status(path, error).type();
+    if (type == std::filesystem::file_type::regular) return true;
+    if (type == std::filesystem::file_type::not_found && !mustExist) return true;
+    if (type == std::filesystem::file_type::not_found)
+        std::fprintf(stderr, "kelvor-con: cannot open '%s': No such file or directory\n", path.c_str());
+    else if (type == std::filesystem::file_type::directory)
+        std::fprintf(stderr, "kelvor-con: '%s' is a folder, not a regular file\n", path.c_str());
+    else
+        std::fprintf(stderr, "kelvor-con: '%s' is not a regular file\n", path.c_str());
+    return false;
 }
 
 void PrintCounts(const ConscriptContext &context)
@@ -153,43 +157,41 @@ bool AssembleOne(const ConscriptContext &context, int32_t actor, bool bytes)
 
 int main(int argc, char **argv)
 {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--grp" || arg == "--search-dir" || arg == "--mode") {
-            if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
-            const char *value = argv[++i];
-            if (arg == "--grp") options.grp = value;
-            if (arg == "--search-dir") options.searchDir = value;
-            if (arg == "--mode") {
-                long mode;
-                if (!ParseNumber(value, &mode)) return Usage("--mode takes a number");
-                options.mode = static_cast<int32_t>(mode);
-            }
-        } else if (arg == "--bytes") {
-            options.bytes = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage(("unknown option " + arg).c_str());
-        } else {
-            options.arguments.push_back(argv[i]);
-        }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    kelvor::common::ParsedArgs options;
+    std::string problem;
+    if (!kelvor::common::ParseArgs(args,
+                                   {{"--grp", true}, {"--search-dir", true}, {"--mode", true}, {"--bytes", false},
+                                    {"--help", false}, {"-h", false}},
+                                   &options, &problem))
+        return Usage(problem);
+    if (options.Has("--help") || options.Has("-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
-    if (options.arguments.empty()) return Usage("no command given");
-    std::string command = options.arguments[0];
+    int64_t mode = 0;
+    if (!options.Number("--mode", INT32_MIN, INT32_MAX, 0, &mode, &problem)) return Usage(problem);
+    const std::vector<std::string> &arguments = options.positional;
+    if (arguments.empty()) return Usage("no command given");
+    const std::string &command = arguments[0];
     bool assemble = command == "assemble";
-    if (command != "compile" && !assemble) return Usage(("unknown command " + command).c_str());
-    if (options.arguments.size() != (assemble ? 3u : 2u)) return Usage("wrong number of arguments");
-    const char *script = options.arguments[1];
+    if (command != "compile" && !assemble) return Usage("unknown command " + command);
+    if (arguments.size() != (assemble ? 3u : 2u)) return Usage("wrong number of arguments");
+    const char *script = arguments[1].c_str();
+    int64_t actor = -1;
+    if (assemble && arguments[2] != "all" && !kelvor::common::ParseWholeNumber(arguments[2], 0, INT32_MAX, &actor))
+        return Usage("ACTOR is a number from 0 or 'all', not '" + arguments[2] + "'");
 
-    if (options.grp && !kelvor::engine::archive::OpenMainArchive(options.grp)) {
-        std::fprintf(stderr, "kelvor-con: cannot open the archive '%s'\n", options.grp);
+    // The script may also come from the archive or the search directory, so
+    // only a script found as given is checked here.
+    std::optional<std::string> grp = options.Value("--grp");
+    if ((grp && !UsableFile(*grp, true)) || !UsableFile(script, false)) return 2;
+    if (grp && !kelvor::engine::archive::OpenMainArchive(grp->c_str())) {
+        std::fprintf(stderr, "kelvor-con: cannot open the archive '%s'\n", grp->c_str());
         return 2;
     }
-    if (options.searchDir) KELVOR_GRPMANAGER_SetSecondSearchDir(options.searchDir);
-    KELVOR_CONSCRIPT_SetCompilerMode(options.mode);
+    if (auto searchDir = options.Value("--search-dir")) KELVOR_GRPMANAGER_SetSecondSearchDir(searchDir->c_str());
+    KELVOR_CONSCRIPT_SetCompilerMode(static_cast<int32_t>(mode));
 
     auto context = std::make_unique<ConscriptContext>();  // zero-filled, as a host does
     Findings findings;
@@ -211,18 +213,16 @@ int main(int argc, char **argv)
 
     if (assemble) {
         KELVOR_CONACTORCOMPILER_SetConscriptContext(context.get());
-        std::string which = options.arguments[2];
         int32_t first = 0, last = context->actorCount - 1;
-        if (which != "all") {
-            long actor;
-            if (!ParseNumber(which.c_str(), &actor) || actor < 0 || actor >= context->actorCount) {
-                std::fprintf(stderr, "kelvor-con: no actor %s (the script has %d)\n", which.c_str(),
+        if (actor >= 0) {
+            if (actor >= context->actorCount) {
+                std::fprintf(stderr, "kelvor-con: no actor %s (the script has %d)\n", arguments[2].c_str(),
                              context->actorCount);
                 return 2;
             }
             first = last = static_cast<int32_t>(actor);
         }
-        for (int32_t actor = first; actor <= last; ++actor) AssembleOne(*context, actor, options.bytes);
+        for (int32_t which = first; which <= last; ++which) AssembleOne(*context, which, options.Has("--bytes"));
     }
     return errors == 0 && warnings.empty() ? 0 : 1;
 }

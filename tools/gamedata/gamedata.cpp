@@ -1,6 +1,7 @@
 #include "gamedata.h"
 
 #include "platform/atomic_file.h"
+#include "platform/read_file.h"
 
 #include <cstdio>
 
@@ -43,17 +44,9 @@ bool WriteFile(const std::string &path, const Bytes &bytes, std::string *error)
     return kelvor::platform::WriteFileAtomic(path, bytes.data(), bytes.size(), error);
 }
 
-bool ReadFile(const std::string &path, Bytes *bytes)
+bool ReadFile(const std::string &path, Bytes *bytes, std::string *error)
 {
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    bytes->clear();
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    return kelvor::platform::ReadRegularFile(path, bytes, error);
 }
 
 }  // namespace kelvor::gamedata

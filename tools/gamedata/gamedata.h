@@ -24,8 +24,9 @@ uint32_t PeekU32(const Bytes &bytes, size_t offset);
 // False on failure (the old file is then as it was), with a message naming the
 // file and the cause in error when it is not null.
 bool WriteFile(const std::string &path, const Bytes &bytes, std::string *error = nullptr);
-// Reads a whole file; false when it cannot be opened.
-bool ReadFile(const std::string &path, Bytes *bytes);
+// Reads a whole regular file; false (with a message in error when it is not
+// null) when it is missing, a folder, a pipe, a device or unreadable.
+bool ReadFile(const std::string &path, Bytes *bytes, std::string *error = nullptr);
 
 }  // namespace kelvor::gamedata
 

@@ -5,26 +5,34 @@
 #include <algorithm>
 #include <set>
 
+#include "common/args.h"
 #include "gamedata.h"
+#include "tool_cli.h"
 
 namespace kelvor::tools {
 namespace {
 
 namespace fs = std::filesystem;
+using kelvor::common::ParsedArgs;
+using kelvor::tools::ToolReport;
 using kelvor::gamedata::GrpEntry;
 
 const char kUsage[] =
-    "Usage: kelvor-grp COMMAND ARCHIVE [ARGUMENTS]\n"
+    "usage: kelvor-grp list ARCHIVE\n"
+    "       kelvor-grp extract ARCHIVE [-C DIR] [NAME...]\n"
+    "       kelvor-grp pack ARCHIVE FILE...\n"
+    "       kelvor-grp --help\n"
     "\n"
-    "Commands:\n"
-    "  list ARCHIVE                      show every entry: name, size and offset\n"
-    "  extract ARCHIVE [-C DIR] [NAME...] write the named entries (all when none\n"
-    "                                    are named) as files into DIR (default: .)\n"
-    "  pack ARCHIVE FILE...              make ARCHIVE from the files, in the order\n"
-    "                                    given, each under its own file name\n"
-    "  --help                            show this text\n"
+    "  list      show every entry: name, size and offset\n"
+    "  extract   write the named entries (all when none are named) as files into\n"
+    "            DIR (default: .)\n"
+    "  pack      make ARCHIVE from the files, in the order given, each under its\n"
+    "            own file name\n"
     "\n"
-    "Names hold at most 12 characters and are compared without regard to case.\n";
+    "Names hold at most 12 characters and are compared without regard to case.\n"
+    "A file is replaced only once its new contents are complete.\n"
+    "Exit status: 0 done, 1 when an entry was missing or a file could not be\n"
+    "written, 2 for an unusable archive or input file or a wrong command line.\n";
 
 std::string Upper(std::string text)
 {
@@ -33,15 +41,12 @@ std::string Upper(std::string text)
     return text;
 }
 
-bool Load(const std::string &path, std::vector<GrpEntry> *entries, std::ostream &err)
+bool Load(const std::string &path, std::vector<GrpEntry> *entries, const kelvor::tools::ToolReport &report)
 {
     kelvor::gamedata::Bytes bytes;
-    if (!kelvor::gamedata::ReadFile(path, &bytes)) {
-        err << "kelvor-grp: cannot read '" << path << "'\n";
-        return false;
-    }
+    if (!report.Read(path, &bytes)) return false;
     if (!kelvor::gamedata::ReadGrp(bytes, entries)) {
-        err << "kelvor-grp: '" << path << "' is damaged: its directory or contents run past its end\n";
+        report.Problem("'" + path + "' is damaged: its directory or contents run past its end");
         return false;
     }
     return true;
@@ -55,14 +60,11 @@ bool SafeFileName(const std::string &name)
            name.find('\\') == std::string::npos;
 }
 
-int List(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+int List(const ParsedArgs &args, std::ostream &out, const ToolReport &report)
 {
-    if (args.size() != 2) {
-        err << kUsage;
-        return 2;
-    }
+    if (args.positional.size() != 2) return report.Usage("list takes one archive");
     std::vector<GrpEntry> entries;
-    if (!Load(args[1], &entries, err)) return 1;
+    if (!Load(args.positional[1], &entries, report)) return 2;
     uint64_t offset = (entries.size() + 1) * 16;
     uint64_t total = 0;
     for (const GrpEntry &entry : entries) {
@@ -75,27 +77,15 @@ int List(const std::vector<std::string> &args, std::ostream &out, std::ostream &
     return 0;
 }
 
-int Extract(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+int Extract(const ParsedArgs &args, std::ostream &out, const ToolReport &report)
 {
-    if (args.size() < 2) {
-        err << kUsage;
-        return 2;
-    }
-    fs::path directory = ".";
+    if (args.positional.size() < 2) return report.Usage("extract needs an archive");
+    fs::path directory = args.Value("-C").value_or(".");
     std::vector<std::string> wanted;
-    for (size_t i = 2; i < args.size(); ++i) {
-        if (args[i] == "-C") {
-            if (++i == args.size()) {
-                err << kUsage;
-                return 2;
-            }
-            directory = args[i];
-        } else {
-            wanted.push_back(Upper(args[i]));
-        }
-    }
+    for (size_t i = 2; i < args.positional.size(); ++i) wanted.push_back(Upper(args.positional[i]));
+    const std::string &archive = args.positional[1];
     std::vector<GrpEntry> entries;
-    if (!Load(args[1], &entries, err)) return 1;
+    if (!Load(archive, &entries, report)) return 2;
     std::error_code error;
     fs::create_directories(directory, error);
     std::set<std::string> found;
@@ -108,14 +98,12 @@ int Extract(const std::vector<std::string> &args, std::ostream &out, std::ostrea
         // The engine finds the first of two entries with one name: so does extraction.
         if (!written.insert(key).second) continue;
         if (!SafeFileName(entry.name)) {
-            err << "kelvor-grp: entry '" << entry.name << "' is not a plain file name; skipped\n";
+            report.Problem("entry '" + entry.name + "' is not a plain file name; skipped");
             status = 1;
             continue;
         }
         fs::path target = directory / entry.name;
-        std::string error;
-        if (!kelvor::gamedata::WriteFile(target.string(), entry.data, &error)) {
-            err << "kelvor-grp: " << error << "\n";
+        if (!report.Write(target.string(), entry.data)) {
             status = 1;
             continue;
         }
@@ -123,48 +111,33 @@ int Extract(const std::vector<std::string> &args, std::ostream &out, std::ostrea
     }
     for (const std::string &name : wanted) {
         if (!found.count(name)) {
-            err << "kelvor-grp: no entry '" << name << "' in '" << args[1] << "'\n";
+            report.Problem("no entry '" + name + "' in '" + archive + "'");
             status = 1;
         }
     }
     return status;
 }
 
-int Pack(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+int Pack(const ParsedArgs &args, std::ostream &out, const ToolReport &report)
 {
-    if (args.size() < 3) {
-        err << kUsage;
-        return 2;
-    }
+    if (args.positional.size() < 3) return report.Usage("pack needs an archive and at least one file");
     std::vector<GrpEntry> entries;
     std::set<std::string> names;
-    for (size_t i = 2; i < args.size(); ++i) {
-        std::string name = fs::path(args[i]).filename().string();
-        if (name.empty() || name.size() > 12) {
-            err << "kelvor-grp: '" << args[i] << "': an entry name holds 1 to 12 characters\n";
-            return 1;
-        }
-        if (!names.insert(Upper(name)).second) {
-            err << "kelvor-grp: '" << name << "' is named twice (names ignore case)\n";
-            return 1;
-        }
+    for (size_t i = 2; i < args.positional.size(); ++i) {
+        const std::string &path = args.positional[i];
+        std::string name = fs::path(path).filename().string();
+        if (name.empty() || name.size() > 12)
+            return report.Input("'" + path + "': an entry name holds 1 to 12 characters");
+        if (!names.insert(Upper(name)).second)
+            return report.Input("'" + name + "' is named twice (names ignore case)");
         GrpEntry entry{name, {}};
-        if (!kelvor::gamedata::ReadFile(args[i], &entry.data)) {
-            err << "kelvor-grp: cannot read '" << args[i] << "'\n";
-            return 1;
-        }
-        if (entry.data.size() > 0xFFFFFFFFu) {
-            err << "kelvor-grp: '" << args[i] << "' is larger than an entry can be\n";
-            return 1;
-        }
+        if (!report.Read(path, &entry.data)) return 2;
+        if (entry.data.size() > 0xFFFFFFFFu) return report.Input("'" + path + "' is larger than an entry can be");
         entries.push_back(std::move(entry));
     }
-    std::string error;
-    if (!kelvor::gamedata::WriteFile(args[1], kelvor::gamedata::WriteGrp(entries), &error)) {
-        err << "kelvor-grp: " << error << "\n";
-        return 1;
-    }
-    out << "packed " << entries.size() << " files into " << args[1] << "\n";
+    const std::string &archive = args.positional[1];
+    if (!report.Write(archive, kelvor::gamedata::WriteGrp(entries))) return 1;
+    out << "packed " << entries.size() << " files into " << archive << "\n";
     return 0;
 }
 
@@ -172,20 +145,23 @@ int Pack(const std::vector<std::string> &args, std::ostream &out, std::ostream &
 
 int RunGrp(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    if (args.empty()) {
-        err << kUsage;
-        return 2;
-    }
-    const std::string &command = args[0];
-    if (command == "--help" || command == "-h" || command == "help") {
+    ToolReport report("kelvor-grp", kUsage, err);
+    if (kelvor::tools::WantsHelp(args) || (!args.empty() && args[0] == "help")) {
         out << kUsage;
         return 0;
     }
-    if (command == "list") return List(args, out, err);
-    if (command == "extract") return Extract(args, out, err);
-    if (command == "pack") return Pack(args, out, err);
-    err << "kelvor-grp: unknown command '" << command << "'\n" << kUsage;
-    return 2;
+    if (args.empty()) return report.Usage("no command given");
+    const std::string &command = args[0];
+    if (command != "list" && command != "extract" && command != "pack")
+        return report.Usage("unknown command '" + command + "'");
+    std::vector<kelvor::common::OptionSpec> options;
+    if (command == "extract") options.push_back({"-C", true});
+    ParsedArgs parsed;
+    std::string problem;
+    if (!report.Parse(args, 0, options, &parsed, &problem)) return report.Usage(problem);
+    if (command == "list") return List(parsed, out, report);
+    if (command == "extract") return Extract(parsed, out, report);
+    return Pack(parsed, out, report);
 }
 
 }  // namespace kelvor::tools

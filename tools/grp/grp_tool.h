@@ -8,8 +8,9 @@
 namespace kelvor::tools {
 
 // Runs one command line (without the program name). Normal output goes to
-// `out`, problems to `err`. Returns the exit status: 0 success, 1 failure,
-// 2 a command line that is not understood.
+// `out`, problems to `err`. Returns the exit status: 0 done, 1 when an entry
+// was missing or a file could not be written, 2 for an unusable archive or
+// input file or a command line that is not understood.
 int RunGrp(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 
 }  // namespace kelvor::tools

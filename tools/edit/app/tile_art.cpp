@@ -30,7 +30,7 @@ TileArt::~TileArt()
 bool TileArt::Load(const std::string &grp, const std::string &searchDir, std::string *error)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(grp, ec)) {
+    if (!grp.empty() && !std::filesystem::is_regular_file(grp, ec)) {
         if (error) *error = "'" + grp + "': not a readable archive file";
         return false;
     }
@@ -40,16 +40,18 @@ bool TileArt::Load(const std::string &grp, const std::string &searchDir, std::st
     KELVOR_SetMessageBoxHandler(KeepBox);
     if (!searchDir.empty()) KELVOR_GRPMANAGER_SetSecondSearchDir(dirName.c_str());
     // Only the archive's part of the engine's start-up: the editor has no
-    // sound bank.
-    const bool opened = kelvor::engine::archive::OpenMainArchive(grpName.c_str()) != 0;
+    // sound bank. Without an archive the art comes from the search
+    // directory's loose files alone.
+    const bool opened = grp.empty() || kelvor::engine::archive::OpenMainArchive(grpName.c_str()) != 0;
     const bool artLoaded = opened && KELVOR_ART_Initialize() != 0;
     KELVOR_SetMessageBoxHandler(nullptr);
+    const std::string where = grp.empty() ? "'" + searchDir + "'" : "'" + grp + "'";
     if (!opened) {
-        if (error) *error = "'" + grp + "': " + (boxText.empty() ? "cannot be opened" : boxText);
+        if (error) *error = where + ": " + (boxText.empty() ? "cannot be opened" : boxText);
         return false;
     }
     if (!artLoaded) {
-        if (error) *error = "'" + grp + "': its tile art could not be loaded";
+        if (error) *error = where + ": its tile art could not be loaded";
         return false;
     }
     loaded_ = true;
