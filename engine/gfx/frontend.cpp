@@ -3,6 +3,7 @@
 #include "gfx/frontend.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -37,6 +38,25 @@ bool SendRequest(FrontEnd &fe, Request &request)
 }
 
 // Waits until the render thread has made its window or has ended.
+// A host may return from main (or call exit) while the render thread runs.
+// This exit handler stops and joins it first, so that the thread neither
+// outlives the renderer's and the engine's own data nor ends the process
+// through a joinable std::thread being destroyed. Registered when the first
+// render thread starts, it runs before the destructors of everything made
+// earlier (the front-end's state, the renderer's start-up state).
+void StopRenderThreadAtExit()
+{
+    FrontEnd &fe = State();
+    if (!fe.renderThread.joinable()) return;
+    fe.quitRequested.store(true);
+    // exit called on the render thread itself (from a system-command
+    // handler): it cannot wait for itself, and ends with the process.
+    if (OnRenderThread(fe))
+        fe.renderThread.detach();
+    else
+        fe.renderThread.join();
+}
+
 uint32_t WaitForOutputWindow(FrontEnd &fe)
 {
     std::unique_lock<std::mutex> guard(fe.startLock);
@@ -74,10 +94,18 @@ KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName)
     if (fe.renderThread.joinable()) return 0;
 
     kelvor::platform::LibraryHandle library = kelvor::platform::LoadLibrary(rendererFileName);
-    if (!library) return 0;
+    if (!library) {
+        KELVOR_CONSOLE_PrintFormatted("Couldn't load the renderer '%s': %s\r\n",
+                                      rendererFileName ? rendererFileName : "", kelvor::platform::LastLibraryError());
+        return 0;
+    }
     auto getContext = reinterpret_cast<GetRendererContextFunction>(
         kelvor::platform::FindSymbol(library, KELVOR_RENDERER_ENTRY_NAME));
-    if (!getContext) return 0;
+    if (!getContext) {
+        KELVOR_CONSOLE_PrintFormatted("Couldn't load the renderer '%s': it has no %s export\r\n", rendererFileName,
+                                      KELVOR_RENDERER_ENTRY_NAME);
+        return 0;
+    }
 
     RendererContext context{};
     getContext(&context);
@@ -90,6 +118,8 @@ KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName)
     fe.threadEnded.store(false);
     fe.frameMillis.store(kelvor::engine::gfx::kBaseFrameMillis);
     fe.renderThread = std::thread(kelvor::engine::gfx::RenderThreadMain);
+    static const bool stopsAtExit = std::atexit(kelvor::engine::gfx::StopRenderThreadAtExit) == 0;
+    (void)stopsAtExit;
 
     uint32_t window = fe.outputWindow.load();
     if (window != 0) return static_cast<int32_t>(window);

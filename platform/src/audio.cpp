@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "quiet_audio.h"
+
 namespace kelvor::platform {
 namespace {
 
@@ -31,6 +33,7 @@ bool Usable(const SoundVoice &voice) { return output.context && voice.source != 
 bool OpenSoundDevice()
 {
     if (output.context) return true;
+    kelvor::platform::SilenceSoundLibraries();
     output.device = alcOpenDevice(nullptr);
     if (!output.device) return false;
     // The mix runs at 44,100 frames per second where the device allows it.

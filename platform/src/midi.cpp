@@ -8,6 +8,7 @@
 // synthesizer keeps the sound font loaded, so that FluidSynth's sample cache
 // makes every later open cheap.
 #include "platform/midi.h"
+#include "quiet_audio.h"
 
 #include <SDL.h>
 #include <fluidsynth.h>
@@ -343,6 +344,7 @@ MusicService &Service()
 
 bool PrepareSynthesis(MusicService &music)
 {
+    kelvor::platform::SilenceSoundLibraries();
     if (!music.settings) {
         // Music fails silently (no output, no sound font): FluidSynth's own
         // messages are not shown.
@@ -420,6 +422,7 @@ int32_t OpenCdPlayer()
     std::lock_guard<std::mutex> guard(music.lock);
     if (!sndfile.Load()) return 0;
     if (!music.sdlAudio) {
+        kelvor::platform::SilenceSoundLibraries();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
         music.sdlAudio = true;
     }

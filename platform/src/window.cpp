@@ -17,6 +17,18 @@ bool StartWithDriver(const char *driver)
     return false;
 }
 
+// True when no display server can be reached: no X display named, and no
+// runtime folder in which a Wayland server's socket could be (probing Wayland
+// then only prints an error of the Wayland library's own).
+bool NoDisplayServer()
+{
+    const char *x11 = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    bool waylandReachable = (wayland && wayland[0] == '/') || (runtime && *runtime);
+    return !(x11 && *x11) && !waylandReachable;
+}
+
 }  // namespace
 
 bool VideoStart()
@@ -24,9 +36,10 @@ bool VideoStart()
     // Interrupt and termination signals stay the host's: SDL would otherwise
     // turn them into a quit event that nobody acts on.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (StartWithDriver(nullptr)) return true;
     const char *named = std::getenv("SDL_VIDEODRIVER");
-    if (named && *named) return false;
+    bool driverNamed = named && *named;
+    if ((driverNamed || !NoDisplayServer()) && StartWithDriver(nullptr)) return true;
+    if (driverNamed) return false;
     // No display: keep going without one, so that headless renderers work.
     bool started = StartWithDriver("offscreen") || StartWithDriver("dummy");
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);

@@ -133,7 +133,7 @@ TEST(GrpTool, FailedWritesLeaveTheOldFiles)
                      packed.err.c_str());
         bool named = extracted.err.find("'out/BIG.DAT': File too large") != std::string::npos &&
                      packed.err.find("'small.grp': File too large") != std::string::npos;
-        return extracted.status == 1 && packed.status == 1 && named ? 0 : 1;
+        return extracted.status == 2 && packed.status == 2 && named ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(kelvor::test::ReadFile("out/BIG.DAT"), B("old contents"));

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "gfx/music_notice.h"
@@ -79,6 +80,39 @@ TEST_F(FrontEndTest, BindingFailuresReturnZeroWithoutAThread)
     }
     EXPECT_EQ(KELVOR_GFX_Destroy(), 0);
     EXPECT_EQ(messages, "");
+}
+
+// A plug-in that cannot be loaded is refused with the reason in the console
+// log; one cut short (which the loader would map and then fault on) never
+// reaches the loader.
+TEST_F(FrontEndTest, DamagedPluginsAreRefusedWithTheReason)
+{
+    kelvor::test::ScopedWorkDir dir;
+    std::vector<uint8_t> plugin = kelvor::test::ReadFile(kRecorder);
+    ASSERT_GT(plugin.size(), 8192u);
+    kelvor::test::WriteFile("cut.so", std::vector<uint8_t>(plugin.begin(), plugin.begin() + plugin.size() / 2));
+    kelvor::test::WriteFile("headers-only.so", std::vector<uint8_t>(plugin.begin(), plugin.begin() + 64));
+    kelvor::test::WriteFile("text.so", std::string(200, '#'));
+    std::filesystem::create_directory("folder.so");
+    struct Case {
+        const char *file;
+        const char *reason;
+    } cases[] = {
+        {"./cut.so", "the file is shorter than its ELF headers say"},
+        {"./headers-only.so", "the file is shorter than its ELF headers say"},
+        {"./text.so", "invalid ELF header"},
+        {"./folder.so", "not a regular file"},
+        {"./missing.so", "No such file or directory"},
+        {"libm.so.6", "it has no GetRendererContext export"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        KELVOR_CONSOLE_Clear();
+        EXPECT_EQ(KELVOR_GFX_Initialize(c.file), 0);
+        std::string log = KELVOR_CONSOLE_GetLogText();
+        EXPECT_EQ(log.rfind(std::string("Couldn't load the renderer '") + c.file + "': ", 0), 0u) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    }
 }
 
 TEST_F(FrontEndTest, WindowThatCannotBeMadeFailsWithTheMessage)

@@ -8,27 +8,16 @@
 
 #include <filesystem>
 
+#include "run_command.h"
 #include "test_support.h"
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string output;
-};
+using ToolRun = kelvor::test::CommandRun;
 
 ToolRun RunTool(const std::string &arguments)
 {
-    std::string command = std::string(KELVOR_CON_PATH) + " " + arguments + " 2>&1";
-    ToolRun run{-1, {}};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return kelvor::test::RunCommand(std::string(KELVOR_CON_PATH) + " " + arguments + " 2>&1");
 }
 
 bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }

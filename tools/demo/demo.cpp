@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/args.h"
 #include "gamedata.h"
 #include "kelvor.h"
 
@@ -38,13 +39,23 @@ std::vector<GrpEntry> DemoArchive()
 
 int main(int argc, char **argv)
 {
-    if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))) {
-        std::printf("Usage: kelvor-demo [DIRECTORY]\n"
-                    "Writes DEMO.GRP and DEMO.RTS into DIRECTORY (default: a temporary one),\n"
-                    "starts the engine on them, loads the art and prints the console log.\n");
-        return argc > 2 ? 2 : 0;
+    const char *usage = "usage: kelvor-demo [DIRECTORY]\n"
+                        "Writes DEMO.GRP and DEMO.RTS into DIRECTORY (default: a temporary one),\n"
+                        "starts the engine on them, loads the art and prints the console log.\n";
+    kelvor::common::ParsedArgs args;
+    std::string problem;
+    if (!kelvor::common::ParseArgs(std::vector<std::string>(argv + 1, argv + argc), {{"--help"}, {"-h"}}, &args,
+                                   &problem) ||
+        args.positional.size() > 1) {
+        if (problem.empty()) problem = "one DIRECTORY at most";
+        std::fprintf(stderr, "kelvor-demo: %s\n\n%s", problem.c_str(), usage);
+        return 2;
     }
-    bool temporary = argc < 2;
+    if (args.Has("--help") || args.Has("-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    bool temporary = args.positional.empty();
     fs::path directory;
     if (temporary) {
         std::string pattern = (fs::temp_directory_path() / "kelvor-demo-XXXXXX").string();
@@ -54,16 +65,17 @@ int main(int argc, char **argv)
         }
         directory = pattern;
     } else {
-        directory = argv[1];
+        directory = args.positional[0];
         std::error_code error;
         fs::create_directories(directory, error);
     }
     std::string grp = (directory / "DEMO.GRP").string();
     std::string rts = (directory / "DEMO.RTS").string();
     Bytes click = {1, 2, 3, 4};
-    if (!WriteFile(grp, WriteGrp(DemoArchive())) || !WriteFile(rts, WriteRts({{"CLICK", click}}))) {
-        std::fprintf(stderr, "kelvor-demo: cannot write into '%s'\n", directory.string().c_str());
-        return 1;
+    std::string error;
+    if (!WriteFile(grp, WriteGrp(DemoArchive()), &error) || !WriteFile(rts, WriteRts({{"CLICK", click}}), &error)) {
+        std::fprintf(stderr, "kelvor-demo: %s\n", error.c_str());
+        return 2;
     }
 
     KELVOR_SetMessageBoxHandler(QuietMessageBox);

@@ -31,8 +31,9 @@ const char kUsage[] =
     "\n"
     "Names hold at most 12 characters and are compared without regard to case.\n"
     "A file is replaced only once its new contents are complete.\n"
-    "Exit status: 0 done, 1 when an entry was missing or a file could not be\n"
-    "written, 2 for an unusable archive or input file or a wrong command line.\n";
+    "Exit status: 0 done, 1 when a named entry was missing or an entry name was\n"
+    "unsafe, 2 for an unusable archive or input file, a file that could not be\n"
+    "written, or a wrong command line.\n";
 
 std::string Upper(std::string text)
 {
@@ -99,12 +100,12 @@ int Extract(const ParsedArgs &args, std::ostream &out, const ToolReport &report)
         if (!written.insert(key).second) continue;
         if (!SafeFileName(entry.name)) {
             report.Problem("entry '" + entry.name + "' is not a plain file name; skipped");
-            status = 1;
+            status = std::max(status, 1);
             continue;
         }
         fs::path target = directory / entry.name;
         if (!report.Write(target.string(), entry.data)) {
-            status = 1;
+            status = 2;
             continue;
         }
         out << target.string() << "\n";
@@ -112,7 +113,7 @@ int Extract(const ParsedArgs &args, std::ostream &out, const ToolReport &report)
     for (const std::string &name : wanted) {
         if (!found.count(name)) {
             report.Problem("no entry '" + name + "' in '" + archive + "'");
-            status = 1;
+            status = std::max(status, 1);
         }
     }
     return status;
@@ -136,7 +137,7 @@ int Pack(const ParsedArgs &args, std::ostream &out, const ToolReport &report)
         entries.push_back(std::move(entry));
     }
     const std::string &archive = args.positional[1];
-    if (!report.Write(archive, kelvor::gamedata::WriteGrp(entries))) return 1;
+    if (!report.Write(archive, kelvor::gamedata::WriteGrp(entries))) return 2;
     out << "packed " << entries.size() << " files into " << archive << "\n";
     return 0;
 }

@@ -8,9 +8,10 @@
 namespace kelvor::tools {
 
 // Runs one command line (without the program name). Normal output goes to
-// `out`, problems to `err`. Returns the exit status: 0 done, 1 when an entry
-// was missing or a file could not be written, 2 for an unusable archive or
-// input file or a command line that is not understood.
+// `out`, problems to `err`. Returns the exit status: 0 done, 1 when a named
+// entry was missing or an entry name was unsafe, 2 for an unusable archive or
+// input file, a file that could not be written, or a command line that is not
+// understood.
 int RunGrp(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 
 }  // namespace kelvor::tools
