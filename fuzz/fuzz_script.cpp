@@ -3,6 +3,7 @@
 // first byte picks the compiler mode; a second file it may include holds the
 // same text.
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "fuzz_common.h"
@@ -28,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::WriteInput("FUZZ.CON", data + 1, size - 1);
     fuzz::WriteInput("OTHER.CON", data + 1, size - 1);
 
-    static std::unique_ptr<ConscriptContext> context;
-    context.reset(new ConscriptContext());
+    // One record of several megabytes, cleared for each input: allocating a
+    // fresh one each time (new pages, faulted in again) cost most of the run.
+    static std::unique_ptr<ConscriptContext> context(new ConscriptContext());
+    std::memset(static_cast<void *>(context.get()), 0, sizeof(ConscriptContext));
     KELVOR_CONSCRIPT_Compile("FUZZ.CON", context.get());
     KELVOR_CONSOLE_Clear();
 
@@ -41,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SpriteRecord sprite{};
     int32_t actors = context->actorCount;
     for (int32_t actor = 0; actor < actors && actor < 240; ++actor) {
-        std::fill(storage.begin(), storage.end(), 0);
+        // The assembler writes the program's bytes and nothing reads past
+        // them, so only the state in front of the code needs clearing.
+        std::fill(storage.begin(), storage.begin() + offsetof(ActorState, code), 0);
         ActorState *state = reinterpret_cast<ActorState *>(storage.data());
         state->sprite = &sprite;
         int32_t length = KELVOR_CONACTORCOMPILER_AssembleBounded(actor, state->code, 65536);

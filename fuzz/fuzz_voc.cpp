@@ -24,11 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         KELVOR_SOUND_SetVolume(voice, 50);
         KELVOR_SOUND_Stop(voice);
     }
-    fuzz::WriteInput("FUZZ.VOC", data, size);
-    voice = KELVOR_SOUND_Play("FUZZ.VOC", 0);
+    // A name of its own for each input, so that no voice kept from an earlier
+    // input answers for it; the sound device stays open from one input to the
+    // next (opening it each time would cost most of the run).
+    static uint64_t inputs = 0;
+    char name[32];
+    std::snprintf(name, sizeof name, "F%llu.VOC", static_cast<unsigned long long>(inputs++));
+    fuzz::WriteInput(name, data, size);
+    voice = KELVOR_SOUND_Play(name, 0);
     if (voice >= 0) KELVOR_SOUND_Stop(voice);
-    // A fresh start each time, so the name does not find the last input's voice.
-    KELVOR_SOUND_Destroy();
-    KELVOR_SOUND_Initialize(nullptr);
+    std::remove(name);
     return 0;
 }

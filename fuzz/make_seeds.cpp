@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "art_writer.h"
+#include "grp_writer.h"
 #include "map_builder.h"
 #include "model_writer.h"
+#include "rts_writer.h"
 #include "voc_writer.h"
 
 namespace {
@@ -108,6 +111,31 @@ void VocSeeds()
     WriteWithHalf("voc", "unterminated.voc", WriteVoc({VocSoundBlock(200, SquareWave(16))}, false));
 }
 
+// The archive target reads its input both as the main archive and as the
+// sound bank, and asks for the names in its own directory and for "A" and "B".
+void ArchiveSeeds()
+{
+    using namespace kelvor::gamedata;
+    Bytes text = {'d', 'e', 'f', 'i', 'n', 'e', ' ', 'A', ' ', '1', '\n'};
+    WriteWithHalf("archive", "game.grp",
+                  WriteGrp({{"A", text}, {"B", Bytes(300, 7)}, {"TILES000.ART", Bytes(40, 1)}, {"EMPTY.TXT", {}}}));
+    WriteWithHalf("archive", "same_names.grp", WriteGrp({{"a", text}, {"A", Bytes(5, 2)}, {"b", {}}}));
+    WriteWithHalf("archive", "sounds.rts",
+                  WriteRts({{"BLIP", SimpleVoc(11025, SquareWave(32))}, {"EMPTY", {}}, {"BEEP", SquareWave(16)}}));
+}
+
+// The art target reads its input as TILES000.ART and its first 800 bytes as
+// the palette.
+void ArtSeeds()
+{
+    using namespace kelvor::gamedata;
+    WriteWithHalf("art", "tiles.art",
+                  WriteArt(0, {PatternTile(8, 4, 1), PatternTile(0, 0, 0), PatternTile(3, 17, 9, 0x40003),
+                               PatternTile(64, 2, 200)}));
+    WriteWithHalf("art", "from_254.art", WriteArt(254, {PatternTile(2, 2, 5), PatternTile(1, 1, 6)}));
+    WriteWithHalf("art", "empty_range.art", WriteArt(10, {}));
+}
+
 void ModelSeeds()
 {
     using namespace kelvor::gamedata;
@@ -149,6 +177,8 @@ int main(int argc, char **argv)
         return 2;
     }
     root = argv[1];
+    ArchiveSeeds();
+    ArtSeeds();
     MapSeeds();
     ScriptSeeds();
     VocSeeds();
