@@ -1,5 +1,7 @@
 #include "audio/voc.h"
 
+#include "common/bytes.h"
+
 namespace kelvor::engine::audio {
 namespace {
 
@@ -11,13 +13,13 @@ bool ParseVoc(const uint8_t *image, uint32_t size, VocSound *sound)
 {
     *sound = VocSound{};
     if (!image || size < kFirstBlockField + 2) return false;
-    uint32_t position = image[kFirstBlockField] | (image[kFirstBlockField + 1] << 8);
+    uint32_t position = kelvor::common::LoadU16(image + kFirstBlockField);
     while (position < size) {
         uint8_t type = image[position];
         if (type == 0) break;
         if (size - position < 4) return false;
-        uint32_t bodySize = image[position + 1] | (image[position + 2] << 8) |
-                            (static_cast<uint32_t>(image[position + 3]) << 16);
+        // A 24-bit length: the block's four bytes less its type.
+        uint32_t bodySize = kelvor::common::LoadU32(image + position) >> 8;
         uint32_t body = position + 4;
         if (bodySize > size - body) return false;
         const uint8_t *data = image + body;
@@ -29,7 +31,7 @@ bool ParseVoc(const uint8_t *image, uint32_t size, VocSound *sound)
             break;
         case 9:
             if (bodySize < 12) return false;
-            sound->sampleRate = static_cast<uint16_t>(data[0] | (data[1] << 8));
+            sound->sampleRate = kelvor::common::LoadU16(data);
             sound->samples.assign(data + 12, data + bodySize);
             break;
         default:

@@ -10,6 +10,7 @@
 #include "frame/bytes.h"
 #include "frame/startup.h"
 #include "kelvor.h"
+#include "platform/atomic_file.h"
 #include "platform/file.h"
 
 namespace kelvor::engine::archive {
@@ -423,11 +424,9 @@ KELVOR_API int32_t KELVOR_GRPMANAGER_ExtractFile(const char *name, const char *d
     std::string loosePath;
     if (!ReadExtractableImpl(name, &contents, &loosePath)) return 0;
     if (kelvor::platform::IsReadOnly(destination)) kelvor::platform::ClearReadOnly(destination);
-    FILE *out = std::fopen(destination, "wb");
-    if (!out) return 0;
-    bool written = contents.empty() || std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
-    if (std::fclose(out) != 0) written = false;
-    return written ? 1 : 0;
+    // The destination is replaced only by the whole file: a failed write
+    // leaves the old one as it was.
+    return kelvor::platform::WriteFileAtomic(destination, contents.data(), contents.size(), nullptr) ? 1 : 0;
 }
 
 KELVOR_API void KELVOR_GRPMANAGER_SetSecondSearchDir(const char *directory)

@@ -2,6 +2,7 @@
 // image, then the caller's pixels unchanged (rows bottom-up, blue-green-red).
 #include <cstdint>
 
+#include "common/bytes.h"
 #include "kelvor.h"
 #include "platform/atomic_file.h"
 
@@ -13,10 +14,8 @@ KELVOR_API void KELVOR_GFX_SaveImageAsTGA(const char *file, int32_t width, int32
     if (!file) return;
     uint8_t header[18] = {};
     header[2] = 2;
-    header[12] = static_cast<uint8_t>(width & 0xFF);
-    header[13] = static_cast<uint8_t>((width >> 8) & 0xFF);
-    header[14] = static_cast<uint8_t>(height & 0xFF);
-    header[15] = static_cast<uint8_t>((height >> 8) & 0xFF);
+    kelvor::common::StoreU16(header + 12, static_cast<uint16_t>(width));
+    kelvor::common::StoreU16(header + 14, static_cast<uint16_t>(height));
     header[16] = static_cast<uint8_t>(bitsPerPixel & 0xFF);
 
     // Negative sizes describe no pixels (their product could still be positive).

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/bytes.h"
 #include "world/world.h"
 
 namespace kelvor::engine::world {
@@ -229,7 +230,7 @@ KELVOR_API void KELVOR_ANIMATE_Initialize(void)
         if (size >= kSineBytes) {
             int16_t table[kSineEntries];
             for (int32_t i = 0; i < kSineEntries; ++i)
-                table[i] = static_cast<int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+                table[i] = kelvor::common::LoadI16(data + 2 * i);
             SetSineTable(table);
         } else {
             KELVOR_CONSOLE_PrintFormatted("'%s' is too short for the sine table.\r\n", kTablesFile);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/bytes.h"
 #include "platform/atomic_file.h"
 
 namespace kelvor::prism {
@@ -48,20 +49,13 @@ void Encode(const RendererConfig &config, uint8_t *bytes)
 {
     const int32_t fields[4] = {config.resolution, config.fullScreen, config.viewDistance,
                                config.mipMapping};
-    for (int f = 0; f < 4; ++f) {
-        uint32_t v = static_cast<uint32_t>(fields[f]);
-        for (int b = 0; b < 4; ++b) bytes[f * 4 + b] = static_cast<uint8_t>(v >> (8 * b));
-    }
+    for (int f = 0; f < 4; ++f) kelvor::common::StoreU32(bytes + f * 4, static_cast<uint32_t>(fields[f]));
 }
 
 RendererConfig Decode(const uint8_t *bytes)
 {
     int32_t fields[4];
-    for (int f = 0; f < 4; ++f) {
-        uint32_t v = 0;
-        for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(bytes[f * 4 + b]) << (8 * b);
-        fields[f] = static_cast<int32_t>(v);
-    }
+    for (int f = 0; f < 4; ++f) fields[f] = kelvor::common::LoadI32(bytes + f * 4);
     return {fields[0], fields[1], fields[2], fields[3]};
 }
 

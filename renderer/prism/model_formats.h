@@ -81,7 +81,4 @@ std::string Md2SkinFileName(const std::string &storedPath);
 // part of the path has no dot.
 std::string UpperExtension(const std::string &path);
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes);
-
 }  // namespace kelvor::prism

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/read_file.h"
 #include "drawing.h"
 #include "model_formats.h"
 
@@ -63,7 +64,7 @@ using Decoder = bool (*)(const uint8_t *, size_t, RgbImage &, std::string &);
 bool LoadSkinImage(const std::string &file, const std::string &model, Decoder decode, RgbImage &image)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(file, bytes)) {
+    if (!kelvor::platform::ReadRegularFile(file, &bytes, nullptr)) {
         LogLine("Couldn't load skin '%s' of model '%s'", file.c_str(), model.c_str());
         return false;
     }
@@ -78,7 +79,7 @@ bool LoadSkinImage(const std::string &file, const std::string &model, Decoder de
 
 bool ReadModel(const std::string &path, std::vector<uint8_t> &bytes)
 {
-    if (ReadWholeFile(path, bytes)) return true;
+    if (kelvor::platform::ReadRegularFile(path, &bytes, nullptr)) return true;
     LogLine("Couldn't load model '%s'", path.c_str());
     return false;
 }

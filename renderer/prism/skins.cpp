@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "byte_reader.h"
+#include "common/ascii.h"
 #include "model_formats.h"
 
 namespace kelvor::prism {
@@ -125,27 +126,7 @@ std::string UpperExtension(const std::string &path)
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < lastPart) return {};
     std::string extension = path.substr(dot);
-    for (char &c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes)
-{
-    bytes.clear();
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    uint8_t chunk[65536];
-    bool ok = true;
-    for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) {
-            ok = std::ferror(file) == 0;
-            break;
-        }
-    }
-    std::fclose(file);
-    return ok;
+    return kelvor::common::AsciiUppered(extension);
 }
 
 }  // namespace kelvor::prism

@@ -4,6 +4,7 @@
 
 #include "frame/archive.h"
 #include "frame_fixture.h"
+#include "write_faults.h"
 
 using namespace frame_test;
 using namespace kelvor::gamedata;
@@ -203,6 +204,21 @@ TEST_F(ArchiveTest, ExtractionPlacesAndResults)
     EXPECT_EQ(KELVOR_GRPMANAGER_ExtractFile("B.TXT", "no/such/dir/b.txt"), 0);
     EXPECT_EQ(KELVOR_GRPMANAGER_ExtractFile("A.TXT", "no/such/dir/a.txt"), 0);
     EXPECT_EQ(KELVOR_GRPMANAGER_ExtractFile("B.TXT", "second"), 0);  // a directory
+}
+
+// An extraction that cannot be written whole (here past a file size limit)
+// leaves the old destination as it was and no partial file beside it.
+TEST_F(ArchiveTest, FailedExtractionKeepsTheOldFile)
+{
+    ASSERT_EQ(Start({{"BIG.DAT", Bytes(300000, 0x5A)}}), 1);
+    WriteFile("old.dat", B("old contents"));
+    int status = kelvor::test::RunWithFileSizeLimit(100000, [] {
+        return KELVOR_GRPMANAGER_ExtractFile("BIG.DAT", "old.dat") == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(kelvor::test::ReadFile("old.dat"), B("old contents"));
+    for (const auto &entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find("old.dat."), std::string::npos) << entry.path();
 }
 
 TEST_F(ArchiveTest, SoundBankDirectory)

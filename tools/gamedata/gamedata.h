@@ -8,17 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "common/bytes.h"
+
 namespace kelvor::gamedata {
 
 using Bytes = std::vector<uint8_t>;
 
 // Little-endian helpers for building and patching files by hand.
-void PutU16(Bytes &bytes, uint16_t value);
-void PutU32(Bytes &bytes, uint32_t value);
-void PutI32(Bytes &bytes, int32_t value);
-void PokeU32(Bytes &bytes, size_t offset, uint32_t value);
-uint16_t PeekU16(const Bytes &bytes, size_t offset);
-uint32_t PeekU32(const Bytes &bytes, size_t offset);
+using kelvor::common::PeekU16;
+using kelvor::common::PeekU32;
+using kelvor::common::PokeU16;
+using kelvor::common::PokeU32;
+using kelvor::common::PutI16;
+using kelvor::common::PutI32;
+using kelvor::common::PutU16;
+using kelvor::common::PutU32;
 
 // Writes the bytes to path, replacing it only once the whole file is written.
 // False on failure (the old file is then as it was), with a message naming the

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/bytes.h"
+
 namespace kelvor::gamedata {
 
 namespace {
@@ -13,23 +15,10 @@ public:
     std::vector<uint8_t> data;
 
     void U8(uint8_t v) { data.push_back(v); }
-    void U16(uint16_t v)
-    {
-        U8(static_cast<uint8_t>(v));
-        U8(static_cast<uint8_t>(v >> 8));
-    }
-    void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
-    void I32(int32_t v)
-    {
-        uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(u >> (8 * i)));
-    }
-    void F32(float v)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        I32(static_cast<int32_t>(bits));
-    }
+    void U16(uint16_t v) { kelvor::common::PutU16(data, v); }
+    void I16(int16_t v) { kelvor::common::PutI16(data, v); }
+    void I32(int32_t v) { kelvor::common::PutI32(data, v); }
+    void F32(float v) { kelvor::common::PutF32(data, v); }
     void Text(const std::string &text, size_t field)
     {
         for (size_t i = 0; i < field; ++i) U8(i < text.size() && i + 1 < field ? static_cast<uint8_t>(text[i]) : 0);
@@ -39,11 +28,7 @@ public:
         for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(id[i]));
     }
     void Zeros(size_t count) { data.insert(data.end(), count, 0); }
-    void PatchI32(size_t at, int32_t v)
-    {
-        uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) data[at + i] = static_cast<uint8_t>(u >> (8 * i));
-    }
+    void PatchI32(size_t at, int32_t v) { kelvor::common::PokeU32(data, at, static_cast<uint32_t>(v)); }
     int32_t Size() const { return static_cast<int32_t>(data.size()); }
 };
 

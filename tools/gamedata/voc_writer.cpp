@@ -43,10 +43,8 @@ std::vector<uint8_t> WriteVoc(const std::vector<VocBlock> &blocks, bool terminat
     for (uint16_t word : {firstBlock, version, check}) PutU16(image, word);
     for (const VocBlock &block : blocks) {
         uint32_t size = block.declaredSize.value_or(static_cast<uint32_t>(block.body.size()));
-        image.push_back(block.type);
-        image.push_back(static_cast<uint8_t>(size));
-        image.push_back(static_cast<uint8_t>(size >> 8));
-        image.push_back(static_cast<uint8_t>(size >> 16));
+        // The type, then a 24-bit length.
+        PutU32(image, block.type | (size << 8));
         image.insert(image.end(), block.body.begin(), block.body.end());
     }
     if (terminator) image.push_back(0);
