@@ -19,8 +19,10 @@ VocBlock VocExtendedBlock(uint32_t sampleRate, const std::vector<uint8_t> &sampl
 {
     VocBlock block;
     block.type = 9;
+    // Rate, 8 bits a sample, one channel, unsigned 8-bit format, four reserved bytes.
+    block.body.reserve(12 + samples.size());
     PutU32(block.body, sampleRate);
-    block.body.insert(block.body.end(), {8, 1, 0, 0, 0, 0, 0, 0});
+    for (uint8_t byte : {8, 1, 0, 0, 0, 0, 0, 0}) block.body.push_back(byte);
     block.body.insert(block.body.end(), samples.begin(), samples.end());
     return block;
 }
