@@ -67,11 +67,11 @@ bool ParseArgs(const std::vector<std::string> &args, const std::vector<OptionSpe
             name = arg.substr(0, equals);
             inlineValue = arg.substr(equals + 1);
         }
-        const OptionSpec *spec = nullptr;
+        const OptionSpec *known = nullptr;
         for (const OptionSpec &candidate : options)
-            if (candidate.name == name) spec = &candidate;
-        if (!spec) return fail("unknown option '" + name + "'");
-        if (!spec->takesValue) {
+            if (candidate.name == name) known = &candidate;
+        if (!known) return fail("unknown option '" + name + "'");
+        if (!known->takesValue) {
             if (inlineValue) return fail("option '" + name + "' takes no value");
             ++parsed->flags[name];
             continue;
