@@ -1,8 +1,10 @@
 // Setting record fields by name on a selection.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
+#include "common/map_records.h"
 #include "edit_map.h"
 #include "fields.h"
 
@@ -10,51 +12,26 @@ namespace kelvor::edit {
 
 namespace detail {
 
-#define KELVOR_EDIT_FIELD(Record, member)                                                                         \
-    Field{#member, offsetof(Record, member), sizeof(Record::member),                                           \
-          std::numeric_limits<decltype(Record::member)>::is_signed}
+namespace {
+
+// The editor's view of the record codec's field rows: where each member lives
+// in the record type, how wide it is, and whether it holds signed values.
+template <size_t N>
+std::vector<Field> FieldsOf(const std::array<common::MapField, N> &rows)
+{
+    std::vector<Field> fields;
+    for (const common::MapField &row : rows)
+        fields.push_back({row.name, row.memberOffset, row.size, row.sign != common::MapFieldSign::Unsigned});
+    return fields;
+}
+
+}  // namespace
 
 const std::vector<Field> &Fields(Kind kind)
 {
-    static const std::vector<Field> sector = {
-        KELVOR_EDIT_FIELD(SectorRecord, firstWall),     KELVOR_EDIT_FIELD(SectorRecord, wallCount),
-        KELVOR_EDIT_FIELD(SectorRecord, ceilingZ),      KELVOR_EDIT_FIELD(SectorRecord, floorZ),
-        KELVOR_EDIT_FIELD(SectorRecord, ceilingFlags),  KELVOR_EDIT_FIELD(SectorRecord, floorFlags),
-        KELVOR_EDIT_FIELD(SectorRecord, ceilingTile),   KELVOR_EDIT_FIELD(SectorRecord, ceilingSlope),
-        KELVOR_EDIT_FIELD(SectorRecord, ceilingShade),  KELVOR_EDIT_FIELD(SectorRecord, ceilingPalette),
-        KELVOR_EDIT_FIELD(SectorRecord, ceilingPanX),   KELVOR_EDIT_FIELD(SectorRecord, ceilingPanY),
-        KELVOR_EDIT_FIELD(SectorRecord, floorTile),     KELVOR_EDIT_FIELD(SectorRecord, floorSlope),
-        KELVOR_EDIT_FIELD(SectorRecord, floorShade),    KELVOR_EDIT_FIELD(SectorRecord, floorPalette),
-        KELVOR_EDIT_FIELD(SectorRecord, floorPanX),     KELVOR_EDIT_FIELD(SectorRecord, floorPanY),
-        KELVOR_EDIT_FIELD(SectorRecord, visibility),    KELVOR_EDIT_FIELD(SectorRecord, spare),
-        KELVOR_EDIT_FIELD(SectorRecord, lowTag),        KELVOR_EDIT_FIELD(SectorRecord, highTag),
-        KELVOR_EDIT_FIELD(SectorRecord, extra),
-    };
-    static const std::vector<Field> wall = {
-        KELVOR_EDIT_FIELD(WallRecord, x),        KELVOR_EDIT_FIELD(WallRecord, y),
-        KELVOR_EDIT_FIELD(WallRecord, nextPoint), KELVOR_EDIT_FIELD(WallRecord, nextWall),
-        KELVOR_EDIT_FIELD(WallRecord, nextSector), KELVOR_EDIT_FIELD(WallRecord, flags),
-        KELVOR_EDIT_FIELD(WallRecord, tile),     KELVOR_EDIT_FIELD(WallRecord, overTile),
-        KELVOR_EDIT_FIELD(WallRecord, shade),    KELVOR_EDIT_FIELD(WallRecord, palette),
-        KELVOR_EDIT_FIELD(WallRecord, repeatX),  KELVOR_EDIT_FIELD(WallRecord, repeatY),
-        KELVOR_EDIT_FIELD(WallRecord, panX),     KELVOR_EDIT_FIELD(WallRecord, panY),
-        KELVOR_EDIT_FIELD(WallRecord, lowTag),   KELVOR_EDIT_FIELD(WallRecord, highTag),
-        KELVOR_EDIT_FIELD(WallRecord, extra),
-    };
-    static const std::vector<Field> sprite = {
-        KELVOR_EDIT_FIELD(SpriteRecord, x),         KELVOR_EDIT_FIELD(SpriteRecord, y),
-        KELVOR_EDIT_FIELD(SpriteRecord, z),         KELVOR_EDIT_FIELD(SpriteRecord, flags),
-        KELVOR_EDIT_FIELD(SpriteRecord, tile),      KELVOR_EDIT_FIELD(SpriteRecord, shade),
-        KELVOR_EDIT_FIELD(SpriteRecord, palette),   KELVOR_EDIT_FIELD(SpriteRecord, clipDistance),
-        KELVOR_EDIT_FIELD(SpriteRecord, spare),     KELVOR_EDIT_FIELD(SpriteRecord, repeatX),
-        KELVOR_EDIT_FIELD(SpriteRecord, repeatY),   KELVOR_EDIT_FIELD(SpriteRecord, offsetX),
-        KELVOR_EDIT_FIELD(SpriteRecord, offsetY),   KELVOR_EDIT_FIELD(SpriteRecord, sector),
-        KELVOR_EDIT_FIELD(SpriteRecord, status),    KELVOR_EDIT_FIELD(SpriteRecord, angle),
-        KELVOR_EDIT_FIELD(SpriteRecord, owner),     KELVOR_EDIT_FIELD(SpriteRecord, velocityX),
-        KELVOR_EDIT_FIELD(SpriteRecord, velocityY), KELVOR_EDIT_FIELD(SpriteRecord, velocityZ),
-        KELVOR_EDIT_FIELD(SpriteRecord, lowTag),    KELVOR_EDIT_FIELD(SpriteRecord, highTag),
-        KELVOR_EDIT_FIELD(SpriteRecord, extra),
-    };
+    static const std::vector<Field> sector = FieldsOf(common::kMapSectorFields);
+    static const std::vector<Field> wall = FieldsOf(common::kMapWallFields);
+    static const std::vector<Field> sprite = FieldsOf(common::kMapSpriteFields);
     static const std::vector<Field> none;
     switch (kind) {
     case Kind::Sector: return sector;
@@ -64,8 +41,6 @@ const std::vector<Field> &Fields(Kind kind)
     default: return none;
     }
 }
-
-#undef KELVOR_EDIT_FIELD
 
 const Field *FindField(Kind kind, std::string_view name)
 {
