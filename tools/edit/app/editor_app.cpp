@@ -762,7 +762,7 @@ void EditorApp::DrawFrame()
             editor_.map(), ray, [&](int32_t s, bool ceiling, double x, double y) { return view3d_.Height(s, ceiling, x, y); },
             [&](int32_t tile, int32_t *w, int32_t *h) { art_.TileSize(tile, w, h); },
             [&](int32_t tile, double u, double v) { return art_.Opaque(tile, u, v); });
-        view3d_.DrawHighlight(camera3d_, hit_);
+        view3d_.DrawHighlight(camera3d_, hit_, selection_);
     }
 }
 
