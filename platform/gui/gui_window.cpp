@@ -2,6 +2,8 @@
 // backends.
 #include "platform/gui_window.h"
 
+#include <malloc.h>
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -107,6 +109,11 @@ bool GuiWindow::Open(const char *title, int width, int height, std::string *erro
     }
     SDL_GL_MakeCurrent(window, context);
     SDL_GL_SetSwapInterval(0);
+    // A software OpenGL driver frees its per-frame buffers at the top of the
+    // heap after each frame and takes them again for the next; with the
+    // default trim threshold the heap is handed back to the system and every
+    // page faulted in again each frame, which cost most of a frame's time.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     window_ = window;
     context_ = context;
 

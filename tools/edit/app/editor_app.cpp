@@ -865,6 +865,7 @@ int EditorApp::Run()
         std::filesystem::remove(playFile_, ignored);
     }
     art_.ReleaseTextures();
+    planView_.ReleaseTextures();
     view3d_.Stop();
     window_.Close();
     return 0;
