@@ -2,6 +2,8 @@
 // backends.
 #include "platform/gui_window.h"
 
+#include <cstdlib>
+
 #include <malloc.h>
 
 #include <SDL.h>
@@ -10,6 +12,7 @@
 #include "backends/imgui_impl_opengl2.h"
 #include "backends/imgui_impl_sdl.h"
 #include "imgui.h"
+#include "platform/window.h"
 
 namespace kelvor::platform {
 namespace {
@@ -82,6 +85,13 @@ GuiWindow::~GuiWindow() { Close(); }
 
 bool GuiWindow::Open(const char *title, int width, int height, std::string *error)
 {
+    // Without a display SDL would fall back to a driver that draws nowhere,
+    // and the program would wait for input that never comes.
+    const char *driver = std::getenv("SDL_VIDEODRIVER");
+    if (!(driver && *driver) && NoDisplayServer()) {
+        if (error) *error = "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("cannot start the video subsystem: ") + SDL_GetError();
         return false;
