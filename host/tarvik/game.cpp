@@ -212,7 +212,10 @@ bool LoadLevel(Game &g, const std::string &file)
     KELVOR_INCREMENTATOR_Initialize();
     g.openingDoors.clear();
     if (!KELVOR_GFX_SetMap(level.get())) return false;
+    // The sprite-sector lists write each sprite's sector into the live map.
+    KELVOR_GFX_LockMap();
     KELVOR_ANIMATE_Initialize();
+    KELVOR_GFX_UnlockMap();
     g.map = KELVOR_GFX_GetMapAddress();
     if (!g.map) return false;
 
@@ -559,6 +562,15 @@ void StopEngine()
     KELVOR_ART_Destroy();
 }
 
+// Holds the engine's lock of the live map for a scope.
+class MapLock {
+public:
+    MapLock() { KELVOR_GFX_LockMap(); }
+    ~MapLock() { KELVOR_GFX_UnlockMap(); }
+    MapLock(const MapLock &) = delete;
+    MapLock &operator=(const MapLock &) = delete;
+};
+
 void RunFrame(Game &g)
 {
     GameStatus &s = g.status;
@@ -569,11 +581,18 @@ void RunFrame(Game &g)
     if (g.quit) return;
     Intent intent = g.options.autopilot ? Autopilot(g) : Keyboard(g);
     if (g.quit) return;
-    Move(g, intent);
-    if (intent.use) Use(g);
-    if (intent.fire) Fire(g);
-    KELVOR_INCREMENTATOR_Update();
-    if (s.frame % 8 == 0) RunActors(g);
+    {
+        // The tick's writes to the live map (the player's moves, a door's
+        // step, the actors' sprites) reach the renderer's copy all together.
+        // Nothing in here may wait for the render thread: screenshots and new
+        // maps are asked for outside.
+        MapLock lock;
+        Move(g, intent);
+        if (intent.use) Use(g);
+        if (intent.fire) Fire(g);
+        KELVOR_INCREMENTATOR_Update();
+        if (s.frame % 8 == 0) RunActors(g);
+    }
     TakeExit(g);
     s.typedLine = g.typed.Text();
     Draw(g);

@@ -135,6 +135,16 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
              EXPECT_EQ(Across(m, {1024, 0}, {1024, 1024}), 1);  // the link to B survives
              EXPECT_EQ(m.sprites[0].sector, 2);                  // (700, 200) is in the cut-off part
          }},
+        {"split A along a bent line",
+         [](Editor &e) { return e.SplitSector(0, 0, 3, nullptr, {{512, 256}, {512, 768}}); },
+         [](const Map &m) {
+             ASSERT_EQ(m.sectors.size(), 3u);
+             EXPECT_EQ(m.sectors[0].wallCount, 6);
+             EXPECT_EQ(m.sectors[2].wallCount, 4);
+             EXPECT_EQ(Across(m, {512, 256}, {512, 768}), 0);
+             EXPECT_EQ(Across(m, {512, 768}, {512, 256}), 2);
+             EXPECT_EQ(m.sprites[0].sector, 0);  // (700, 200) is east of the cut
+         }},
         {"join A and B",
          [](Editor &e) { return e.JoinSectors(1, 0); },
          [](const Map &m) {

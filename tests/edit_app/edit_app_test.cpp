@@ -155,6 +155,28 @@ TEST(SurfacePick, TheRayThroughAPixelMeetsWhatTheViewShows)
     }
 }
 
+TEST(SurfacePick, ASlopedFloorIsMetWhereItRisesToTheRay)
+{
+    const auto editor = TwoRooms();
+    const auto &map = editor->map();
+    const int32_t west = kelvor::edit::SectorAt(map, {-512, 0});
+    // The west floor rises eastwards by 1 z unit per 10 map units from its
+    // west wall (x -1024): at x -704 it is at -32.
+    auto height = [&](int32_t sector, bool ceiling, double x, double) {
+        if (ceiling) return map.sectors[sector].ceilingZ / 16.0;
+        return sector == west ? -(x + 1024) / 10 : map.sectors[sector].floorZ / 16.0;
+    };
+    auto tileSize = [](int32_t, int32_t *w, int32_t *h) { *w = *h = 0; };
+    Camera3D camera;
+    camera.x = -960;
+    camera.z = -32;
+    const Ray ray = ViewRay(camera, 640, 480, 320, 240);
+    const SurfaceHit hit = PickSurface(map, ray, height, tileSize);
+    EXPECT_EQ(hit.surface, Surface::Floor);
+    EXPECT_EQ(hit.index, west);
+    EXPECT_NEAR(ray.x + ray.dx * hit.t, -704, 0.5);
+}
+
 TEST(SurfacePick, SpritesAreMetWhereTheDrawingPutsThem)
 {
     auto editor = TwoRooms();

@@ -199,7 +199,10 @@ TEST_F(EngineFrames, WorldSurfacesWallsSkyAndSprites)
          0, 0, {{{130, 120}, Colour(kSpriteB)}, {{190, 120}, Colour(kSpriteA)}, {{20, 120}, wall}}},
     };
     for (const Case &c : cases) {
+        // The host's writes to the live map, under the map lock.
+        KELVOR_GFX_LockMap();
         c.change(*live_);
+        KELVOR_GFX_UnlockMap();
         KELVOR_GFX_Update(c.viewX, 0, 0, c.pitch, kAhead);
         const Shot shot = Take();
         ASSERT_EQ(shot.width, 320) << c.name;
@@ -296,7 +299,9 @@ TEST_F(EngineFrames, OverlayListsAndModels)
         std::memset(list.get(), 0, sizeof(DisplayList));
         list->width = 320;
         list->height = 200;
+        KELVOR_GFX_LockMap();  // one case moves the live map's sprites
         c.build(*list);
+        KELVOR_GFX_UnlockMap();
         KELVOR_GFX_SetDisplayList(2, list.get());
         KELVOR_GFX_Update(0, 0, 0, 0, kAhead);
         KELVOR_GFX_SetStatus(c.status);

@@ -161,20 +161,27 @@ public:
     void MarkSaved();
 
     // Drawing. Points in map units, in drawing order (either direction: the
-    // winding is made right). *created receives the new sector, or -1 when
-    // the loop became an inner loop.
+    // winding is made right). Points of the map lying on the new edges join
+    // the loop and new points lying on existing walls cut them, so walls
+    // drawn against walls are linked. *created receives the new sector, or
+    // -1 when the loop became an inner loop.
     Result DrawSector(const std::vector<Point> &points, DrawMode mode = DrawMode::Auto,
                       int32_t *created = nullptr);
-    // Splits a sector along the straight line between the start points of two
-    // walls of the same loop; the part on the far side becomes a new sector.
-    Result SplitSector(int32_t sector, int32_t wallA, int32_t wallB, int32_t *created = nullptr);
+    // Splits a sector along a line from the start point of wallA to that of
+    // wallB (two points of its outer loop), straight or through the points
+    // `via` in order; the part after wallA along the loop keeps the sector,
+    // the rest becomes a new sector (*created) with the sprites in it.
+    Result SplitSector(int32_t sector, int32_t wallA, int32_t wallB, int32_t *created = nullptr,
+                       const std::vector<Point> &via = {});
     // Joins two sectors that share at least one two-sided wall into the lower-
     // numbered one; the shared walls go, the other's sprites move over.
     Result JoinSectors(int32_t a, int32_t b);
     // Moves a point: every wall of the map that starts where `wall` starts.
     Result MovePoint(int32_t wall, Point to);
-    // Inserts a point on a wall (and on the wall on its other side) at `at`,
-    // which must lie on the wall strictly between its ends.
+    // Inserts a point at `at` into a wall (and into the wall on its other
+    // side): the wall becomes two walls meeting there. `at` is normally on
+    // the wall; a point off it bends the wall, which is refused only if it
+    // makes walls cross. It must not be one of the wall's ends.
     Result InsertPoint(int32_t wall, Point at);
     // Deletes a point from every loop that passes through it.
     Result DeletePoint(int32_t wall);

@@ -319,7 +319,8 @@ Result Editor::DrawSector(const std::vector<Point> &input, DrawMode mode, int32_
     });
 }
 
-Result Editor::SplitSector(int32_t sector, int32_t wallA, int32_t wallB, int32_t *created)
+Result Editor::SplitSector(int32_t sector, int32_t wallA, int32_t wallB, int32_t *created,
+                           const std::vector<Point> &via)
 {
     if (created) *created = -1;
     return Apply("split sector", [&](Map &m, Touch &t) -> Result {
@@ -338,13 +339,16 @@ Result Editor::SplitSector(int32_t sector, int32_t wallA, int32_t wallB, int32_t
         if (la != 0 || lb != 0) return Result::Fail("both points must be on the sector's outer loop");
         const Loop &loop = loops[0];
         const size_t n = loop.size();
-        if (ia == ib || (ia + 1) % n == ib || (ib + 1) % n == ia)
+        if (ia == ib || (via.empty() && ((ia + 1) % n == ib || (ib + 1) % n == ia)))
             return Result::Fail("the two points must not be neighbours on the loop");
+        // Each part runs along the loop and comes back along the cut.
         Loop first, second;
         for (size_t i = ia; i != ib; i = (i + 1) % n) first.push_back(loop[i]);
         first.push_back(WallAt(loop[ib], Point{loop[ib].x, loop[ib].y}));
+        for (auto p = via.rbegin(); p != via.rend(); ++p) first.push_back(WallAt(loop[ib], *p));
         for (size_t i = ib; i != ia; i = (i + 1) % n) second.push_back(loop[i]);
         second.push_back(WallAt(loop[ia], Point{loop[ia].x, loop[ia].y}));
+        for (Point p : via) second.push_back(WallAt(loop[ia], p));
         if (detail::LoopArea(first) <= 0 || detail::LoopArea(second) <= 0)
             return Result::Fail("the line between the points runs outside the sector");
         std::vector<Loop> keep{first}, split{second};

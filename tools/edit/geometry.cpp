@@ -72,24 +72,20 @@ int32_t SectorAt(const Map &map, Point p)
 Ref Pick(const Map &map, Point p, int32_t radius, unsigned kinds)
 {
     const int64_t r2 = Square(radius);
-    if (Wants(kinds, Kind::Point)) {
+    // The lowest-numbered of the nearest records within the radius, or -1.
+    auto nearest = [&p, r2](const auto &records) {
         int64_t best = r2 + 1;
         int32_t pick = -1;
-        for (size_t w = 0; w < map.walls.size(); ++w) {
-            int64_t d = Square(int64_t{map.walls[w].x} - p.x) + Square(int64_t{map.walls[w].y} - p.y);
-            if (d < best) best = d, pick = static_cast<int32_t>(w);
-        }
-        if (pick >= 0) return Ref{Kind::Point, pick};
-    }
-    if (Wants(kinds, Kind::Sprite)) {
-        int64_t best = r2 + 1;
-        int32_t pick = -1;
-        for (size_t i = 0; i < map.sprites.size(); ++i) {
-            int64_t d = Square(int64_t{map.sprites[i].x} - p.x) + Square(int64_t{map.sprites[i].y} - p.y);
+        for (size_t i = 0; i < records.size(); ++i) {
+            int64_t d = Square(int64_t{records[i].x} - p.x) + Square(int64_t{records[i].y} - p.y);
             if (d < best) best = d, pick = static_cast<int32_t>(i);
         }
-        if (pick >= 0) return Ref{Kind::Sprite, pick};
-    }
+        return pick;
+    };
+    if (Wants(kinds, Kind::Point))
+        if (int32_t w = nearest(map.walls); w >= 0) return Ref{Kind::Point, w};
+    if (Wants(kinds, Kind::Sprite))
+        if (int32_t i = nearest(map.sprites); i >= 0) return Ref{Kind::Sprite, i};
     if (Wants(kinds, Kind::Wall)) {
         double best = double(r2) + 0.5;
         int32_t pick = -1;

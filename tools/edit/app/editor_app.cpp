@@ -60,6 +60,7 @@ const char kKeyTable[] =
     "  W, S, A, D          move forward, back, left, right (Shift: faster)\n"
     "  R, F                move up, down\n"
     "  arrows, right drag  turn and look up or down\n"
+    "  left click          select what the surface belongs to (Shift: add it)\n"
     "  for the surface under the pointer (floor, ceiling, wall, step, sprite):\n"
     "  Page Up, Page Down  raise or lower it by 64 map z units (Shift: 1); a step\n"
     "                      moves the neighbour's floor or ceiling\n"
@@ -539,7 +540,7 @@ void EditorApp::HandlePlanMouse(const InputEvent &event)
 {
     switch (event.kind) {
     case InputEvent::kWheel:
-        camera_.ZoomAt(event.x, event.y, event.wheel > 0 ? 1.25 : 0.8);
+        camera_.ZoomAt(event.x, event.y, std::pow(1.25, event.wheel));
         return;
     case InputEvent::kMouseDown:
         if (event.button == 2 || event.button == 3) {
@@ -693,6 +694,7 @@ void EditorApp::Handle3DKey(const InputEvent &event)
         } else {
             tileBrowser_ = true;
             browsing_ = hit_;
+            tileTargets_.clear();
         }
     } else if (event.key == Key::kPageUp) {
         Adjust3D("height", -(event.shift ? 16 : kHeightStep));
@@ -719,6 +721,16 @@ void EditorApp::Handle3DMouse(const InputEvent &event)
     if (event.kind == InputEvent::kMouseDown && event.button == 3) looking_ = true;
     if (event.kind == InputEvent::kMouseUp && event.button == 3) looking_ = false;
     if (event.kind == InputEvent::kWheel) camera3d_.Move(event.wheel * 128, 0, 0);
+    // A click selects what the surface belongs to, for the properties panel
+    // (Shift: adds it).
+    if (event.kind == InputEvent::kMouseDown && event.button == 1 && hit_.surface != Surface::None) {
+        const Ref ref = hit_.surface == Surface::Sprite ? Ref{Kind::Sprite, hit_.index}
+                        : (hit_.surface == Surface::Floor || hit_.surface == Surface::Ceiling)
+                            ? Ref{Kind::Sector, hit_.index}
+                            : Ref{Kind::Wall, hit_.index};
+        if (!event.shift) selection_.clear();
+        if (std::find(selection_.begin(), selection_.end(), ref) == selection_.end()) selection_.push_back(ref);
+    }
 }
 
 // ---- Drawing ---------------------------------------------------------------

@@ -74,6 +74,14 @@ void EditorApp::RecordFields(Kind kind, const std::vector<Ref> &refs)
             ImGui::SameLine();
             ImGui::TextDisabled("(mixed)");
         }
+        if (field == "tile" || field == "overTile" || field == "ceilingTile" || field == "floorTile") {
+            ImGui::SameLine();
+            if (ImGui::SmallButton("tiles")) {
+                tileBrowser_ = true;
+                tileTargets_ = refs;
+                tileField_ = field;
+            }
+        }
         ImGui::PopID();
         if (field == "ceilingFlags") flagBoxes(field, {{0, "parallax##c"}, {1, "sloped##c"}});
         if (field == "floorFlags") flagBoxes(field, {{0, "parallax##f"}, {1, "sloped##f"}});
@@ -227,19 +235,19 @@ void EditorApp::TileBrowser()
     ImGui::EndChild();
     ImGui::End();
     if (chosen >= 0) {
-        const SurfaceHit keep = hit_;
-        hit_ = browsing_;
-        int64_t current = 0;
-        std::string field = "tile";
-        Ref target = hit_.surface == Surface::Sprite ? Ref{Kind::Sprite, hit_.index}
-                     : (hit_.surface == Surface::Floor || hit_.surface == Surface::Ceiling)
-                         ? Ref{Kind::Sector, hit_.index}
-                         : Ref{Kind::Wall, hit_.index};
-        if (hit_.surface == Surface::Floor) field = "floorTile";
-        if (hit_.surface == Surface::Ceiling) field = "ceilingTile";
-        kelvor::edit::GetField(editor_.map(), target, field, &current);
-        Commit(editor_.SetField({target}, field, chosen), field + " " + std::to_string(chosen));
-        hit_ = keep;
+        // The tile goes to what the browser was opened for: the selection's
+        // tile field (properties panel) or the surface under the pointer.
+        std::vector<Ref> targets = tileTargets_;
+        std::string field = tileField_;
+        if (targets.empty()) {
+            const SurfaceHit &hit = browsing_;
+            field = hit.surface == Surface::Floor ? "floorTile" : hit.surface == Surface::Ceiling ? "ceilingTile" : "tile";
+            targets.push_back(hit.surface == Surface::Sprite ? Ref{Kind::Sprite, hit.index}
+                              : (hit.surface == Surface::Floor || hit.surface == Surface::Ceiling)
+                                  ? Ref{Kind::Sector, hit.index}
+                                  : Ref{Kind::Wall, hit.index});
+        }
+        Commit(editor_.SetField(targets, field, chosen), field + " " + std::to_string(chosen));
         tileBrowser_ = false;
     }
 }

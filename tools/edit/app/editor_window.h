@@ -107,7 +107,9 @@ private:
     bool looking_ = false;
     TileArt art_;
     bool tileBrowser_ = false;
-    SurfaceHit browsing_;
+    SurfaceHit browsing_;               // the tile browser's surface (3D view), or
+    std::vector<Ref> tileTargets_;      // the objects and field it was opened for
+    std::string tileField_;
 
     // Panels and questions.
     bool keyTable_ = false;

@@ -4,9 +4,12 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/sector_heights.h"
 
 namespace kelvor::tools {
 
@@ -164,24 +167,15 @@ void View3D::DrawHighlight(const Camera3D &camera, const SurfaceHit &hit)
 double View3D::Height(int32_t sector, bool ceiling, double x, double y) const
 {
     if (sector < 0 || sector >= data_->sectorCount) return 0;
-    const SectorRecord &s = data_->sectors[sector];
-    // TODO: slopes through the shared height function.
-    (void)x;
-    (void)y;
-    return ceiling ? s.ceilingZ : s.floorZ;
+    // The engine's rule over the same copy the drawing reads.
+    const auto whole = [](double v) {
+        return static_cast<int32_t>(std::clamp(std::round(v), double{INT32_MIN}, double{INT32_MAX}));
+    };
+    return ceiling ? kelvor::common::CeilingHeight(*data_, sector, whole(x), whole(y))
+                   : kelvor::common::FloorHeight(*data_, sector, whole(x), whole(y));
 }
 
 void View3D::CopyMap(MapData &out) { std::memcpy(&out, data_.get(), sizeof(MapData)); }
-
-int32_t View3D::FloorHeight(const MapData &, int32_t sector, int32_t x, int32_t y)
-{
-    return static_cast<int32_t>(std::floor(Height(sector, false, x, y)));
-}
-
-int32_t View3D::CeilingHeight(const MapData &, int32_t sector, int32_t x, int32_t y)
-{
-    return static_cast<int32_t>(std::floor(Height(sector, true, x, y)));
-}
 
 void View3D::GetTileData(int32_t tile, TileInfo &info)
 {

@@ -43,8 +43,6 @@ public:
 
     // prism::DrawingSource
     void CopyMap(MapData &out) override;
-    int32_t FloorHeight(const MapData &map, int32_t sector, int32_t x, int32_t y) override;
-    int32_t CeilingHeight(const MapData &map, int32_t sector, int32_t x, int32_t y) override;
     int32_t CurrentSector() override { return currentSector_; }
     void GetTileData(int32_t tile, TileInfo &info) override;
     void GetPalette(uint8_t palette[768]) override;
