@@ -149,7 +149,9 @@ void BM_DrawViewFullMap(benchmark::State &state)
     if (parts == 1) m.spriteCount = 0;
     if (parts == 2)
         for (int32_t s = 0; s < m.sectorCount; ++s) m.sectors[s].floorFlags = m.sectors[s].ceilingFlags = 1;
+    prism::UseFastDrawing(true);
     for (auto _ : state) DrawFrame(1792);  // -45 degrees: toward +x, -y
+    prism::UseFastDrawing(false);
     m.spriteCount = sprites;
     for (int32_t s = 0; s < m.sectorCount; ++s) m.sectors[s].floorFlags = m.sectors[s].ceilingFlags = 0;
     state.counters["sectors"] = parts == 2 ? 0 : m.sectorCount;
@@ -158,6 +160,14 @@ void BM_DrawViewFullMap(benchmark::State &state)
     state.SetLabel(reinterpret_cast<const char *>(glGetString(GL_RENDERER)));
 }
 BENCHMARK(BM_DrawViewFullMap)->ArgName("parts")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The capacity frame of BM_DrawViewFullMap/parts:0 drawn the current way.
+void BM_DrawViewFullMapCurrentDrawing(benchmark::State &state)
+{
+    SetUpEngine();
+    for (auto _ : state) DrawFrame(1792);
+}
+BENCHMARK(BM_DrawViewFullMapCurrentDrawing)->Unit(benchmark::kMillisecond);
 
 // The same map from a sector in the middle of the grid, looking along it:
 // every sector is still drawn (all lie within the viewing distance), but half

@@ -122,10 +122,27 @@ private:
 
 // ---- World ------------------------------------------------------------------
 
+// The shade colour as red, green, blue; ShadeColour makes it current.
+void ShadeRgb(int32_t shade, int32_t palette, float rgb[3]);
 void ShadeColour(int32_t shade, int32_t palette);
 
-// Floor and ceiling display lists of a sector, built by the tessellator.
-uint32_t BuildSectorSurface(const MapData &map, int32_t sector, bool ceiling);
+// One corner of a floor or ceiling triangle: texture coordinates and the map
+// position (x, minus the height, map y), exactly as the display list has them.
+struct SurfacePoint {
+    float s, t;
+    float x, y, z;
+};
+
+// Floor and ceiling display lists of a sector, built by the tessellator; with
+// `triangles`, the same surface also as independent triangles.
+uint32_t BuildSectorSurface(const MapData &map, int32_t sector, bool ceiling,
+                            std::vector<SurfacePoint> *triangles = nullptr);
+
+// Which drawing DrawView uses: the current one (a display list per surface,
+// quads sent one by one) or the fast one (vertex arrays grouped by texture,
+// sectors nearest first). The current one is the default.
+void UseFastDrawing(bool fast);
+bool FastDrawing();
 void ReleaseSectorSurfaces();
 
 // ---- Sprites ----------------------------------------------------------------
