@@ -252,13 +252,23 @@ struct WallBuckets : Buckets<ArrayVertex> {
             if (bucket.vertices.empty()) continue;
             glBindTexture(GL_TEXTURE_2D, bucket.texture);
             glInterleavedArrays(GL_T2F_C3F_V3F, 0, bucket.vertices.data());
-            glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(bucket.vertices.size()));
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(bucket.vertices.size()));
         }
     }
 };
 
+// A wall quad waiting for the rest of its sector's quads, which decide how
+// it is split.
+struct PendingQuad {
+    GLuint texture;
+    float rgb[3];
+    WallQuad quad;
+};
+
 struct Fast {
     bool enabled = false;
+    std::vector<PendingQuad> sectorQuads;
+    std::vector<bool> quadOutside;
     std::vector<SurfacePoint> floors[KELVOR_MAX_SECTORS];
     std::vector<SurfacePoint> ceilings[KELVOR_MAX_SECTORS];
     SurfaceBuckets surfaces;
@@ -281,6 +291,79 @@ void AppendSurface(const std::vector<SurfacePoint> &points, int32_t tile, int32_
                          static_cast<uint32_t>(colouring);
     std::vector<SurfacePoint> &out = fast.surfaces.For(texture, key, rgb);
     out.insert(out.end(), points.begin(), points.end());
+}
+
+// Where a point relative to the viewer lands in clip space, and whether it
+// lies inside the view volume.
+struct ClipSpace {
+    double m[16];  // projection times model-view, column by column
+
+    void Load()
+    {
+        double projection[16], modelView[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                double sum = 0;
+                for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelView[c * 4 + k];
+                m[c * 4 + r] = sum;
+            }
+    }
+    // Bits 0 to 5: outside the left, right, bottom, top, near, far plane.
+    unsigned Outside(double x, double y, double z) const
+    {
+        const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+        const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+        const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
+        const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+        return (cx < -cw ? 1u : 0u) | (cx > cw ? 2u : 0u) | (cy < -cw ? 4u : 0u) | (cy > cw ? 8u : 0u) |
+               (cz < -cw ? 16u : 0u) | (cz > cw ? 32u : 0u);
+    }
+};
+
+// A quad is two triangles, and how they are made is the implementation's
+// choice. A wall of a sloped sector is a trapezoid whose texture bends along
+// the diagonal, so the fast drawing splits each quad the way the current
+// drawing's quads come out. Mesa splits the quads of a glBegin/glEnd run
+// along (0, 2) when the whole run lies inside the view volume and along
+// (1, 3) when it has to clip any of it; the current drawing ends a run where
+// the texture changes and at the end of a sector. Quads wholly outside one
+// plane of the view volume show nothing and are left out.
+void AppendWalls(const std::vector<PendingQuad> &quads, const ClipSpace &clip)
+{
+    static constexpr int kInside[6] = {0, 1, 2, 0, 2, 3};
+    static constexpr int kClipped[6] = {0, 1, 3, 1, 2, 3};
+    const size_t n = quads.size();
+    for (size_t first = 0; first < n;) {
+        size_t end = first + 1;
+        while (end < n && quads[end].texture == quads[first].texture) ++end;
+        bool clipped = false;
+        fast.quadOutside.clear();
+        for (size_t i = first; i < end; ++i) {
+            unsigned all = 63, any = 0;
+            for (const WallCorner &c : quads[i].quad) {
+                const unsigned outside = clip.Outside(static_cast<double>(c.x), static_cast<double>(c.height),
+                                                      static_cast<double>(c.y));
+                all &= outside;
+                any |= outside;
+            }
+            clipped = clipped || any != 0;
+            fast.quadOutside.push_back(all != 0);
+        }
+        const int *split = clipped ? kClipped : kInside;
+        std::vector<ArrayVertex> &out = fast.walls.For(quads[first].texture, quads[first].texture, quads[first].rgb);
+        for (size_t i = first; i < end; ++i) {
+            if (fast.quadOutside[i - first]) continue;
+            const PendingQuad &q = quads[i];
+            for (int k = 0; k < 6; ++k) {
+                const WallCorner &c = q.quad[static_cast<size_t>(split[k])];
+                out.push_back({c.u, c.v, q.rgb[0], q.rgb[1], q.rgb[2], static_cast<float>(c.x),
+                               static_cast<float>(c.height), static_cast<float>(c.y)});
+            }
+        }
+        first = end;
+    }
 }
 
 // Squared distance from the viewer to the sector's nearest wall point.
@@ -311,6 +394,8 @@ void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z
 
     fast.surfaces.Clear();
     fast.walls.Clear();
+    ClipSpace clip;
+    clip.Load();
     for (const auto &[distance, s] : fast.order) {
         const SectorRecord &sector = map.sectors[s];
         const bool parallaxCeiling = (sector.ceilingFlags & 1) != 0;
@@ -319,15 +404,13 @@ void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z
             AppendSurface(fast.ceilings[s], sector.ceilingTile, sector.ceilingShade, sector.ceilingPalette);
         if (!parallaxFloor) AppendSurface(fast.floors[s], sector.floorTile, sector.floorShade, sector.floorPalette);
         if (parallaxCeiling && parallaxFloor) continue;
+        fast.sectorQuads.clear();
         ForEachWallQuad(map, s, x, z, y, [](const WallRecord &wall, const WallQuad &quad) {
-            float rgb[3];
-            ShadeRgb(wall.shade, wall.palette, rgb);
-            const GLuint texture = TileTexture(ResolveTile(wall.tile));
-            std::vector<ArrayVertex> &out = fast.walls.For(texture, texture, rgb);
-            for (const WallCorner &c : quad)
-                out.push_back({c.u, c.v, rgb[0], rgb[1], rgb[2], static_cast<float>(c.x), static_cast<float>(c.height),
-                               static_cast<float>(c.y)});
+            PendingQuad pending{TileTexture(ResolveTile(wall.tile)), {}, quad};
+            ShadeRgb(wall.shade, wall.palette, pending.rgb);
+            fast.sectorQuads.push_back(pending);
         });
+        AppendWalls(fast.sectorQuads, clip);
     }
 
     glPushMatrix();

@@ -45,7 +45,7 @@ struct View {
 std::vector<uint8_t> Frame(const View &v)
 {
     fake_engine::BeginFrame();
-    prism::DrawView(v.x, v.z, v.y, v.pitch, v.angle);
+    kelvor::prism::DrawView(v.x, v.z, v.y, v.pitch, v.angle);
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
     glFinish();
     glReadBuffer(GL_BACK);
@@ -90,7 +90,7 @@ protected:
     }
     void TearDown() override
     {
-        prism::UseFastDrawing(false);
+        kelvor::prism::UseFastDrawing(false);
         fake_engine::CloseContext();
     }
 
@@ -99,9 +99,9 @@ protected:
     void Compare(const View &v, const char *what)
     {
         Frame(v);
-        prism::UseFastDrawing(true);
+        kelvor::prism::UseFastDrawing(true);
         const std::vector<uint8_t> fast = Frame(v);
-        prism::UseFastDrawing(false);
+        kelvor::prism::UseFastDrawing(false);
         const std::vector<uint8_t> current = Frame(v);
         const int64_t differing = Differing(current, fast);
         worst_ = std::max(worst_, differing);
@@ -121,7 +121,7 @@ protected:
     int64_t total_ = 0, worst_ = 0;
 };
 
-void TakeMapFile(const kelvor_data::MapFile &file)
+void TakeMapFile(const kelvor::gamedata::MapFile &file)
 {
     MapData &m = Map();
     std::memset(&m, 0, sizeof m);
@@ -152,8 +152,8 @@ void TakeMapFile(const kelvor_data::MapFile &file)
 
 TEST_F(SamePictures, CapacityMap)
 {
-    TakeMapFile(kelvor_data::CapacityMap());
-    prism::PrepareMap();
+    TakeMapFile(kelvor::gamedata::CapacityMap());
+    kelvor::prism::PrepareMap();
     std::mt19937 random(7);
     for (int i = 0; i < kViewsPerMap; ++i) {
         const View v{static_cast<int32_t>(random() % 32768), -200 - static_cast<int32_t>(random() % 400),
@@ -169,7 +169,7 @@ TEST_F(SamePictures, CapacityMap)
 // pillar (an inner loop), linked where they share walls.
 void BuildRandomMap(std::mt19937 &random)
 {
-    kelvor_data::MapBuilder b;
+    kelvor::gamedata::MapBuilder b;
     const int32_t side = 3 + static_cast<int32_t>(random() % 4);
     constexpr int32_t kRoom = 2048;
     for (int32_t j = 0; j < side; ++j)
@@ -223,7 +223,7 @@ TEST_F(SamePictures, RandomMapsFromManyPlacesAndAngles)
     std::mt19937 random(20261213);
     for (int m = 0; m < kRandomMaps; ++m) {
         BuildRandomMap(random);
-        prism::PrepareMap();
+        kelvor::prism::PrepareMap();
         const int32_t extent = 2048 * 3;
         for (int i = 0; i < kViewsPerMap; ++i) {
             const View v{static_cast<int32_t>(random() % extent), -300 - static_cast<int32_t>(random() % 600),
@@ -243,7 +243,7 @@ TEST_F(SamePictures, HostChangesTheMapBetweenFrames)
 {
     std::mt19937 random(99);
     BuildRandomMap(random);
-    prism::PrepareMap();
+    kelvor::prism::PrepareMap();
     MapData &m = Map();
     const View v{3000, -500, 3000, 10, 300};
     for (int step = 0; step < kViewsPerMap; ++step) {
