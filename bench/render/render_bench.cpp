@@ -149,9 +149,9 @@ void BM_DrawViewFullMap(benchmark::State &state)
     if (parts == 1) m.spriteCount = 0;
     if (parts == 2)
         for (int32_t s = 0; s < m.sectorCount; ++s) m.sectors[s].floorFlags = m.sectors[s].ceilingFlags = 1;
-    prism::UseFastDrawing(true);
+    kelvor::prism::UseFastDrawing(true);
     for (auto _ : state) DrawFrame(1792);  // -45 degrees: toward +x, -y
-    prism::UseFastDrawing(false);
+    kelvor::prism::UseFastDrawing(false);
     m.spriteCount = sprites;
     for (int32_t s = 0; s < m.sectorCount; ++s) m.sectors[s].floorFlags = m.sectors[s].ceilingFlags = 0;
     state.counters["sectors"] = parts == 2 ? 0 : m.sectorCount;

@@ -181,13 +181,6 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
 // Sectors are gathered nearest first, so within each texture the depth test
 // rejects what lies behind before it is shaded.
 
-// One wall corner as GL_T2F_C3F_V3F lays it out. Walls carry their colour
-// per vertex, as the current drawing sends it inside its runs of quads.
-struct ArrayVertex {
-    float s, t;
-    float r, g, b;
-    float x, y, z;
-};
 
 // Vertex arrays by key, reused from pass to pass: each holds one texture (and
 // for surfaces one colour) and is sent with one glDrawArrays.
@@ -217,10 +210,32 @@ public:
         index_.emplace(key, used_);
         return buckets_[used_++].vertices;
     }
-    size_t Used() const { return used_; }
-    const Bucket &At(size_t i) const { return buckets_[i]; }
+
+protected:
+    // All buckets in one upload, then one draw each; `before(bucket)` sets
+    // what the draw needs besides its texture.
+    template <typename Before>
+    void Send(GLenum format, StreamBuffer &stream, Before &&before)
+    {
+        staging_.clear();
+        for (size_t i = 0; i < used_; ++i)
+            staging_.insert(staging_.end(), buckets_[i].vertices.begin(), buckets_[i].vertices.end());
+        if (staging_.empty()) return;
+        glInterleavedArrays(format, 0, stream.Upload(staging_.data(), staging_.size() * sizeof(Vertex)));
+        GLint first = 0;
+        for (size_t i = 0; i < used_; ++i) {
+            const Bucket &bucket = buckets_[i];
+            if (bucket.vertices.empty()) continue;
+            glBindTexture(GL_TEXTURE_2D, bucket.texture);
+            before(bucket);
+            DrawTriangles(first, static_cast<int32_t>(bucket.vertices.size()));
+            first += static_cast<GLint>(bucket.vertices.size());
+        }
+        stream.Unbind();
+    }
 
 private:
+    std::vector<Vertex> staging_;
     std::vector<Bucket> buckets_;
     size_t used_ = 0;
     std::unordered_map<uint64_t, size_t> index_;
@@ -230,30 +245,19 @@ private:
 // current drawing sets it before calling a surface's list: a colour that
 // varies per vertex would be interpolated, and perspective-correct
 // interpolation of a constant can differ from the constant in the last bit.
+// Walls carry their colour per vertex, as the current drawing sends it inside
+// its runs of quads.
 struct SurfaceBuckets : Buckets<SurfacePoint> {
-    void Draw() const
+    void Draw(StreamBuffer &stream)
     {
-        for (size_t i = 0; i < Used(); ++i) {
-            const Bucket &bucket = At(i);
-            if (bucket.vertices.empty()) continue;
-            glBindTexture(GL_TEXTURE_2D, bucket.texture);
-            glColor3f(bucket.rgb[0], bucket.rgb[1], bucket.rgb[2]);
-            glInterleavedArrays(GL_T2F_V3F, 0, bucket.vertices.data());
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(bucket.vertices.size()));
-        }
+        Send(GL_T2F_V3F, stream, [](const Bucket &bucket) { glColor3f(bucket.rgb[0], bucket.rgb[1], bucket.rgb[2]); });
     }
 };
 
 struct WallBuckets : Buckets<ArrayVertex> {
-    void Draw() const
+    void Draw(StreamBuffer &stream)
     {
-        for (size_t i = 0; i < Used(); ++i) {
-            const Bucket &bucket = At(i);
-            if (bucket.vertices.empty()) continue;
-            glBindTexture(GL_TEXTURE_2D, bucket.texture);
-            glInterleavedArrays(GL_T2F_C3F_V3F, 0, bucket.vertices.data());
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(bucket.vertices.size()));
-        }
+        Send(GL_T2F_C3F_V3F, stream, [](const Bucket &) {});
     }
 };
 
@@ -273,6 +277,7 @@ struct Fast {
     std::vector<SurfacePoint> ceilings[KELVOR_MAX_SECTORS];
     SurfaceBuckets surfaces;
     WallBuckets walls;
+    StreamBuffer surfaceStream, wallStream;
     std::vector<std::pair<int64_t, int32_t>> order;  // squared distance, sector
 };
 
@@ -293,47 +298,12 @@ void AppendSurface(const std::vector<SurfacePoint> &points, int32_t tile, int32_
     out.insert(out.end(), points.begin(), points.end());
 }
 
-// Where a point relative to the viewer lands in clip space, and whether it
-// lies inside the view volume.
-struct ClipSpace {
-    double m[16];  // projection times model-view, column by column
-
-    void Load()
-    {
-        double projection[16], modelView[16];
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r) {
-                double sum = 0;
-                for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelView[c * 4 + k];
-                m[c * 4 + r] = sum;
-            }
-    }
-    // Bits 0 to 5: outside the left, right, bottom, top, near, far plane.
-    unsigned Outside(double x, double y, double z) const
-    {
-        const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
-        const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
-        const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
-        const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
-        return (cx < -cw ? 1u : 0u) | (cx > cw ? 2u : 0u) | (cy < -cw ? 4u : 0u) | (cy > cw ? 8u : 0u) |
-               (cz < -cw ? 16u : 0u) | (cz > cw ? 32u : 0u);
-    }
-};
-
-// A quad is two triangles, and how they are made is the implementation's
-// choice. A wall of a sloped sector is a trapezoid whose texture bends along
-// the diagonal, so the fast drawing splits each quad the way the current
-// drawing's quads come out. Mesa splits the quads of a glBegin/glEnd run
-// along (0, 2) when the whole run lies inside the view volume and along
-// (1, 3) when it has to clip any of it; the current drawing ends a run where
-// the texture changes and at the end of a sector. Quads wholly outside one
+// The quads of a sector go out in runs as the current drawing sends them (a
+// run ends where the texture changes and at the end of the sector), each
+// split as Mesa splits such a run (QuadTriangles). Quads wholly outside one
 // plane of the view volume show nothing and are left out.
 void AppendWalls(const std::vector<PendingQuad> &quads, const ClipSpace &clip)
 {
-    static constexpr int kInside[6] = {0, 1, 2, 0, 2, 3};
-    static constexpr int kClipped[6] = {0, 1, 3, 1, 2, 3};
     const size_t n = quads.size();
     for (size_t first = 0; first < n;) {
         size_t end = first + 1;
@@ -351,7 +321,7 @@ void AppendWalls(const std::vector<PendingQuad> &quads, const ClipSpace &clip)
             clipped = clipped || any != 0;
             fast.quadOutside.push_back(all != 0);
         }
-        const int *split = clipped ? kClipped : kInside;
+        const int *split = QuadTriangles(clipped);
         std::vector<ArrayVertex> &out = fast.walls.For(quads[first].texture, quads[first].texture, quads[first].rgb);
         for (size_t i = first; i < end; ++i) {
             if (fast.quadOutside[i - first]) continue;
@@ -415,9 +385,9 @@ void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z
 
     glPushMatrix();
     glTranslated(-x, z, -y);
-    fast.surfaces.Draw();
+    fast.surfaces.Draw(fast.surfaceStream);
     glPopMatrix();
-    fast.walls.Draw();
+    fast.walls.Draw(fast.wallStream);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -488,14 +458,19 @@ void StartDrawing()
 {
     ResetTextureCache();
     ResetModels();
-    // Lists of an earlier context are gone with it.
+    // Lists and buffers of an earlier context are gone with it.
     for (SectorSurfaces &surfaces : world.sectorSurfaces) surfaces = SectorSurfaces{};
+    fast.surfaceStream.Forget();
+    fast.wallStream.Forget();
+    ForgetSpriteBuffers();
     world.preparedSectors = 0;
 }
 
 void StopDrawing()
 {
     ReleaseSectorSurfaces();
+    fast.surfaceStream.Release();
+    fast.wallStream.Release();
     ReleaseTextureCache();
     ReleaseModels();
     ReleaseSpriteOrder();
