@@ -199,9 +199,11 @@ private:
     size_t capacity_ = 0;
 };
 
-// Which drawing DrawView uses: the current one (a display list per surface,
-// quads sent one by one) or the fast one (vertex arrays grouped by texture,
-// sectors nearest first). The current one is the default.
+// Which drawing DrawView uses: the fast one (vertex arrays grouped by
+// texture, sectors nearest first, only what lies in the view volume), the
+// default, or the one it replaced (a display list per surface, quads sent run
+// by run), which draws the same pictures and stays for the tests and
+// benchmarks to compare against.
 void UseFastDrawing(bool fast);
 bool FastDrawing();
 void ReleaseSectorSurfaces();

@@ -270,11 +270,14 @@ struct PendingQuad {
 };
 
 struct Fast {
-    bool enabled = false;
+    bool enabled = true;
     std::vector<PendingQuad> sectorQuads;
     std::vector<bool> quadOutside;
     std::vector<SurfacePoint> floors[KELVOR_MAX_SECTORS];
     std::vector<SurfacePoint> ceilings[KELVOR_MAX_SECTORS];
+    // A ceiling made of the very triangles of its floor (a closed door): the
+    // current drawing draws the floor after it, which wins every pixel of it.
+    bool ceilingOnFloor[KELVOR_MAX_SECTORS] = {};
     SurfaceBuckets surfaces;
     WallBuckets walls;
     StreamBuffer surfaceStream, wallStream;
@@ -370,7 +373,7 @@ void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z
         const SectorRecord &sector = map.sectors[s];
         const bool parallaxCeiling = (sector.ceilingFlags & 1) != 0;
         const bool parallaxFloor = (sector.floorFlags & 1) != 0;
-        if (!parallaxCeiling)
+        if (!parallaxCeiling && !(fast.ceilingOnFloor[s] && !parallaxFloor))
             AppendSurface(fast.ceilings[s], sector.ceilingTile, sector.ceilingShade, sector.ceilingPalette);
         if (!parallaxFloor) AppendSurface(fast.floors[s], sector.floorTile, sector.floorShade, sector.floorPalette);
         if (parallaxCeiling && parallaxFloor) continue;
@@ -489,6 +492,9 @@ void PrepareMap(const MapData &map)
         EnsureTile(map.sectors[s].floorTile);
         world.sectorSurfaces[s].floor = BuildSectorSurface(map, s, false, &fast.floors[s]);
         world.sectorSurfaces[s].ceiling = BuildSectorSurface(map, s, true, &fast.ceilings[s]);
+        fast.ceilingOnFloor[s] = std::equal(
+            fast.floors[s].begin(), fast.floors[s].end(), fast.ceilings[s].begin(), fast.ceilings[s].end(),
+            [](const SurfacePoint &a, const SurfacePoint &b) { return a.x == b.x && a.y == b.y && a.z == b.z; });
     }
     world.preparedSectors = sectorCount;
 

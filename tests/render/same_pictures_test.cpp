@@ -1,27 +1,35 @@
 // The fast drawing against the current one: the same views of the same maps
-// drawn both ways and compared pixel by pixel. Maps: the capacity map, random
-// valid maps from the map builder (rooms in a grid with steps, slopes, inner
-// pillars, parallax skies, shades, palettes and every kind of sprite), and
-// maps the host changes between frames. Views from many places and angles.
+// drawn both ways and compared pixel by pixel. Maps: the sample game's two
+// levels, the capacity map, random valid maps from the map builder (rooms in
+// a grid with steps, slopes, pillars, parallax skies, shades, palettes and
+// every kind of sprite), and a map the host changes between frames. Views
+// from many places and angles, inside and outside the maps.
 //
-// Pixels may differ only where two surfaces meet at exactly the same depth:
-// the fast drawing sends them in another order, and the depth test keeps the
-// later of two equal depths. The test prints the count of differing pixels
-// and fails above 0.1% of a picture.
+// The pictures match but for a handful of pixels, which the test counts and
+// allows up to 0.1% of a picture. They lie where two surfaces meet at exactly
+// the same depth, and the depth test (less or equal) keeps whichever came
+// last: along the shared edge of two neighbouring floors or ceilings at one
+// height, or where a wall's edge meets a floor, the fast drawing sends the two
+// in another order (grouped by texture) than the current one (sector by
+// sector), so an edge pixel can change hands.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "capacity_map.h"
 #include "drawing.h"
 #include "fake_engine.h"
 #include "map_builder.h"
+#include "map_file.h"
 #include "prism.h"
 
 namespace {
@@ -32,10 +40,11 @@ using fake_engine::Map;
 constexpr int32_t kWidth = 640, kHeight = 480;
 constexpr int64_t kAllowed = kWidth * kHeight / 1000;  // 0.1% of a picture
 
+// The sanitizer builds draw a reduced set.
 #ifdef KELVOR_REDUCED_SET
 constexpr int kRandomMaps = 2, kViewsPerMap = 4;
 #else
-constexpr int kRandomMaps = 12, kViewsPerMap = 16;
+constexpr int kRandomMaps = 12, kViewsPerMap = 20;
 #endif
 
 struct View {
@@ -73,7 +82,8 @@ protected:
         }
         // Patterned tiles, so that a texture coordinate off by a texel shows;
         // sprite tiles 10 to 13 with see-through borders; tile 14 the sky.
-        for (int32_t tile = 1; tile <= 14; ++tile) {
+        // Tiles 0 to 31 cover the sample game's levels too.
+        for (int32_t tile = 0; tile <= 31; ++tile) {
             fake_engine::Tile &t = Engine().tiles[tile];
             t.width = static_cast<uint16_t>(tile % 3 == 0 ? 32 : 64);
             t.height = 64;
@@ -90,7 +100,7 @@ protected:
     }
     void TearDown() override
     {
-        kelvor::prism::UseFastDrawing(false);
+        kelvor::prism::UseFastDrawing(true);
         fake_engine::CloseContext();
     }
 
@@ -103,6 +113,7 @@ protected:
         const std::vector<uint8_t> fast = Frame(v);
         kelvor::prism::UseFastDrawing(false);
         const std::vector<uint8_t> current = Frame(v);
+        kelvor::prism::UseFastDrawing(true);
         const int64_t differing = Differing(current, fast);
         worst_ = std::max(worst_, differing);
         total_ += differing;
@@ -121,7 +132,9 @@ protected:
     int64_t total_ = 0, worst_ = 0;
 };
 
-void TakeMapFile(const kelvor::gamedata::MapFile &file)
+// The map from a file into the live map; with `ownSurfaces` false its tiles,
+// shades and repeats give way to the test's patterned ones.
+void TakeMapFile(const kelvor::gamedata::MapFile &file, bool ownSurfaces = false)
 {
     MapData &m = Map();
     std::memset(&m, 0, sizeof m);
@@ -132,12 +145,14 @@ void TakeMapFile(const kelvor::gamedata::MapFile &file)
         m.sectors[i] = file.sectors[i];
         m.sectors[i].ceilingZ /= 16;
         m.sectors[i].floorZ /= 16;
+        if (ownSurfaces) continue;
         m.sectors[i].floorTile = static_cast<int16_t>(1 + i % 4);
         m.sectors[i].ceilingTile = static_cast<int16_t>(5 + i % 3);
         m.sectors[i].floorShade = static_cast<int8_t>(i % 9);
     }
     for (size_t i = 0; i < file.walls.size(); ++i) {
         m.walls[i] = file.walls[i];
+        if (ownSurfaces) continue;
         m.walls[i].tile = static_cast<int16_t>(1 + i % 9);
         m.walls[i].repeatX = m.walls[i].repeatY = 8;
         m.walls[i].shade = static_cast<int8_t>(i % 7);
@@ -145,9 +160,43 @@ void TakeMapFile(const kelvor::gamedata::MapFile &file)
     for (size_t i = 0; i < file.sprites.size(); ++i) {
         m.sprites[i] = file.sprites[i];
         m.sprites[i].z /= 16;
+        if (ownSurfaces) continue;
         m.sprites[i].tile = static_cast<int16_t>(10 + i % 4);
         m.sprites[i].repeatX = m.sprites[i].repeatY = 32;
     }
+}
+
+// Both levels of the sample game with their own tiles, shades and sprites,
+// from the start and from places and angles all over them (some outside
+// every sector, where nothing decides what can be seen).
+TEST_F(SamePictures, SampleGameLevels)
+{
+    std::mt19937 random(2026);
+    for (const char *path : {TARVIK_LEVEL1, TARVIK_LEVEL2}) {
+        SCOPED_TRACE(path);
+        kelvor::tools::MapFileRecords file;
+        std::string error;
+        ASSERT_TRUE(kelvor::tools::ReadMapFile(path, &file, &error)) << error;
+        TakeMapFile(file.records, true);
+        kelvor::prism::PrepareMap();
+        const MapData &m = Map();
+        int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+        for (int32_t w = 0; w < m.wallCount; ++w) {
+            minX = std::min(minX, m.walls[w].x), maxX = std::max(maxX, m.walls[w].x);
+            minY = std::min(minY, m.walls[w].y), maxY = std::max(maxY, m.walls[w].y);
+        }
+        Engine().currentSector = m.startSector;
+        Compare({m.startX, m.startZ / 16, m.startY, 0, m.startAngle}, path);
+        for (int i = 0; i < 2 * kViewsPerMap; ++i) {
+            const View v{minX + static_cast<int32_t>(random() % static_cast<uint32_t>(maxX - minX + 1)),
+                         -static_cast<int32_t>(random() % 1500),
+                         minY + static_cast<int32_t>(random() % static_cast<uint32_t>(maxY - minY + 1)),
+                         static_cast<int32_t>(random() % 61) - 30, static_cast<int32_t>(random() % 2048)};
+            Engine().currentSector = static_cast<int32_t>(random() % (m.sectorCount + 1)) - 1;
+            Compare(v, path);
+        }
+    }
+    Report("sample game levels");
 }
 
 TEST_F(SamePictures, CapacityMap)
