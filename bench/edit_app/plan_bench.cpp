@@ -1,8 +1,12 @@
 // kelvor-edit's plan view at full map capacity (1,024 sectors, 8,192 walls,
-// 4,096 sprites), the whole map in a 1280 x 720 window: a redraw with the
-// shapes kept from the last frame (the pointer moves, the highlight changes),
-// one while panning, and one after an edit (shapes rebuilt: tessellation).
-// Without a display it draws off screen (SDL_VIDEODRIVER=offscreen).
+// 4,096 sprites), the whole map in a 1280 x 720 window: a redraw while map
+// and view stay as they are (the pointer moves, the highlight changes: the
+// kept picture and the highlights), one while panning (the whole map drawn
+// from its kept shapes every frame), and one after an edit (shapes rebuilt:
+// tessellation). Each reports the whole process's CPU time per frame
+// (process_cpu_ms: the drawing thread and the rasteriser's threads) beside
+// the drawing thread's own. Without a display it draws off screen
+// (SDL_VIDEODRIVER=offscreen).
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -10,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "capacity_map.h"
 #include "edit_map.h"
@@ -59,6 +64,31 @@ struct Fixture {
     }
 };
 
+// CPU time of the whole process (the drawing thread and the rasteriser's
+// threads), in milliseconds.
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Reports the process CPU time per frame beside the benchmark's own CPU
+// column (which counts the drawing thread only).
+class ProcessCpu {
+public:
+    explicit ProcessCpu(benchmark::State &state) : state_(state), start_(ProcessCpuMs()) {}
+    ~ProcessCpu()
+    {
+        state_.counters["process_cpu_ms"] =
+            benchmark::Counter(ProcessCpuMs() - start_, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State &state_;
+    double start_;
+};
+
 Fixture &Shared()
 {
     static Fixture fixture;
@@ -75,6 +105,7 @@ void BM_PlanRedraw(benchmark::State &state)
     f.view.Draw(f.map, f.camera, 64, f.overlay);
     glFinish();
     int32_t hovered = 0;
+    ProcessCpu cpu(state);
     for (auto _ : state) {
         f.overlay.hover = {kelvor::edit::Kind::Sector, hovered++ % 1024};
         f.view.Draw(f.map, f.camera, 64, f.overlay);
@@ -91,6 +122,7 @@ void BM_PlanRedrawPanning(benchmark::State &state)
         state.SkipWithError("no OpenGL window");
         return;
     }
+    ProcessCpu cpu(state);
     for (auto _ : state) {
         f.camera.PanPixels(1, 0);
         f.view.Draw(f.map, f.camera, 64, f.overlay);
@@ -106,6 +138,7 @@ void BM_PlanRedrawAfterEdit(benchmark::State &state)
         state.SkipWithError("no OpenGL window");
         return;
     }
+    ProcessCpu cpu(state);
     for (auto _ : state) {
         f.view.Invalidate();
         f.view.Draw(f.map, f.camera, 64, f.overlay);

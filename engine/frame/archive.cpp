@@ -70,6 +70,16 @@ std::string FoldName(const char *name, size_t limit)
     return key;
 }
 
+// Opens the main archive. Its bytes are read with pread or in whole blocks,
+// so the stream needs no buffer of its own: a lookup then allocates only the
+// stream.
+FILE *OpenArchiveFile(const char *path)
+{
+    FILE *file = std::fopen(path, "rb");
+    if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
 // Reads the directory of an open archive into the index.
 void BuildIndex(FILE *archive, const kelvor::platform::FileIdentity &identity, const char *path, ArchiveIndex *index)
 {
@@ -121,7 +131,7 @@ bool FindInIndex(const char *path, FILE *archive, const char *name, ArchiveEntry
         if (archive) {
             BuildIndex(archive, identity, path, &index);
         } else {
-            FILE *file = std::fopen(path, "rb");
+            FILE *file = OpenArchiveFile(path);
             if (!file) return false;
             kelvor::platform::FileIdentity opened;
             bool ok = kelvor::platform::GetOpenFileIdentity(file, &opened);
@@ -153,6 +163,7 @@ FILE *OpenLoose(const char *path, uint32_t *size, FileSource *source = nullptr)
     kelvor::platform::FileIdentity identity;
     FILE *file = kelvor::platform::OpenRegularFile(path, &identity);
     if (!file) return nullptr;
+    std::setvbuf(file, nullptr, _IONBF, 0);  // read with pread or in whole blocks
     if (identity.size > 0xFFFFFFFFu) {
         std::fclose(file);
         return nullptr;
@@ -195,7 +206,7 @@ bool ReadExtractableImpl(const char *name, std::vector<uint8_t> *contents, std::
     }
     loosePath->clear();
     if (!manager.mainArchiveName) return false;
-    FILE *archive = std::fopen(manager.mainArchiveName, "rb");
+    FILE *archive = OpenArchiveFile(manager.mainArchiveName);
     if (!archive) return false;
     ArchiveEntry entry;
     bool ok = FindArchiveEntry(archive, name, &entry) && ReadContents(archive, entry.offset, entry.size, contents);
@@ -215,7 +226,7 @@ bool OpenGameFile(const char *name, GameFile *found)
     // With no second directory the joined path is the name just tried.
     if (manager.secondSearchDir[0] && (found->file = OpenLoose(joined.c_str(), &found->size))) return true;
     if (!manager.mainArchiveName) return false;
-    FILE *archive = std::fopen(manager.mainArchiveName, "rb");
+    FILE *archive = OpenArchiveFile(manager.mainArchiveName);
     if (!archive) return false;
     ArchiveEntry entry;
     if (!FindArchiveEntry(archive, name, &entry)) {
@@ -274,7 +285,7 @@ bool OpenExtractable(const char *name, GameFile *found, FileSource *source)
     if (!JoinSecondDir(name, kExtractPathBuffer, &joined)) return false;
     if ((found->file = OpenLoose(joined.c_str(), &found->size, source))) return true;
     if (!manager.mainArchiveName) return false;
-    FILE *archive = std::fopen(manager.mainArchiveName, "rb");
+    FILE *archive = OpenArchiveFile(manager.mainArchiveName);
     if (!archive) return false;
     ArchiveEntry entry;
     if (!FindArchiveEntry(archive, name, &entry, source)) {
@@ -304,7 +315,9 @@ FILE *OpenForReading(const char *name)
     if (FILE *file = OpenLoose(name, &size)) return file;
     // Files beyond 4 GiB are still opened (the bank reads only its directory).
     kelvor::platform::FileIdentity identity;
-    return kelvor::platform::OpenRegularFile(name, &identity);
+    FILE *file = kelvor::platform::OpenRegularFile(name, &identity);
+    if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
 }
 
 }  // namespace

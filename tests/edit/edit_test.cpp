@@ -218,6 +218,15 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
              EXPECT_EQ(m.sectors[0].floorZ, -200);
              EXPECT_EQ(m.sectors[1].floorZ, -200);
          }},
+        {"slope both floors: the sloped flag comes in the same edit",
+         [](Editor &e) { return e.SetSlope({0, 1}, false, -512); },
+         [](const Map &m) {
+             for (const SectorRecord &s : m.sectors) {
+                 EXPECT_EQ(s.floorSlope, -512);
+                 EXPECT_EQ(s.floorFlags & 2, 2);
+                 EXPECT_EQ(s.ceilingFlags & 2, 0);
+             }
+         }},
         {"a point of A set by hand parts the shared walls: the link goes",
          [](Editor &e) { return e.SetField({Ref{Kind::Point, 2}}, "x", 1000); },
          [](const Map &m) {
@@ -248,6 +257,18 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
         ASSERT_TRUE(e.Redo().ok);
         EXPECT_EQ(Bytes(e), after);
     }
+}
+
+TEST(EditOperations, FlatteningASlopeClearsItsFlagInOneStep)
+{
+    Editor e(TwoRooms());
+    ASSERT_TRUE(e.SetSlope({1}, true, 300).ok);
+    ASSERT_TRUE(e.SetSlope({1}, true, 0).ok);
+    EXPECT_EQ(e.map().sectors[1].ceilingSlope, 0);
+    EXPECT_EQ(e.map().sectors[1].ceilingFlags & 2, 0);
+    ASSERT_TRUE(e.Undo().ok);
+    EXPECT_EQ(e.map().sectors[1].ceilingSlope, 300);
+    EXPECT_EQ(e.map().sectors[1].ceilingFlags & 2, 2);
 }
 
 TEST(EditOperations, EditsThatWouldBreakTheMapAreRefusedAndChangeNothing)
@@ -282,6 +303,8 @@ TEST(EditOperations, EditsThatWouldBreakTheMapAreRefusedAndChangeNothing)
          [](Editor &e) { return e.JoinSectors(0, 2); }, "share"},
         {"a value the field cannot hold", TwoRooms,
          [](Editor &e) { return e.SetField({Ref{Kind::Sector, 0}}, "floorShade", 300); }, "cannot hold"},
+        {"a slope the field cannot hold", TwoRooms, [](Editor &e) { return e.SetSlope({0}, true, 40000); },
+         "cannot hold"},
         {"deleting the start's sector", TwoRooms, [](Editor &e) { return e.DeleteSectors({0}); }, "start"},
         {"a sprite outside every sector", TwoRooms,
          [](Editor &e) {

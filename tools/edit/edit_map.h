@@ -200,6 +200,10 @@ public:
     // Sets one field on every selected object of the field's record kind
     // (Kind::Point and Kind::Wall select walls). Values must fit the field.
     Result SetField(const std::vector<Ref> &selection, std::string_view field, int64_t value);
+    // Sets the slope of sectors' floors or ceilings together with the sloped
+    // flag (2 in floorFlags or ceilingFlags) that makes it show: set for a
+    // slope other than 0, cleared for 0. One edit, one undo step.
+    Result SetSlope(const std::vector<int32_t> &sectors, bool ceiling, int64_t slope);
 
     // Copy and paste of sectors with their sprites.
     Clipboard Copy(const std::vector<int32_t> &sectors) const;

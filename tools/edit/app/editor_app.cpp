@@ -661,15 +661,10 @@ void EditorApp::Adjust3D(const std::string &field, int32_t delta)
     if (field == "palette" || field == "repeatX" || field == "repeatY" || field == "panX" || field == "panY" ||
         name.find("Pan") != std::string::npos)
         next = (next % 256 + 256) % 256;
-    Commit(editor_.SetField(one, name, next), name + " " + std::to_string(next));
-    if (field == "slope") {
-        // A slope shows only with the surface's sloped flag.
-        const std::string flags = hit_.surface == Surface::Floor ? "floorFlags" : "ceilingFlags";
-        int64_t f = 0;
-        kelvor::edit::GetField(editor_.map(), target, flags, &f);
-        const int64_t wanted = next != 0 ? (f | 2) : (f & ~int64_t{2});
-        if (wanted != f) Commit(editor_.SetField(one, flags, wanted), name + " " + std::to_string(next));
-    }
+    if (field == "slope")
+        Commit(editor_.SetSlope({target.index}, hit_.surface == Surface::Ceiling, next), name + " " + std::to_string(next));
+    else
+        Commit(editor_.SetField(one, name, next), name + " " + std::to_string(next));
 }
 
 void EditorApp::Handle3DKey(const InputEvent &event)
@@ -767,7 +762,7 @@ void EditorApp::DrawFrame()
             editor_.map(), ray, [&](int32_t s, bool ceiling, double x, double y) { return view3d_.Height(s, ceiling, x, y); },
             [&](int32_t tile, int32_t *w, int32_t *h) { art_.TileSize(tile, w, h); },
             [&](int32_t tile, double u, double v) { return art_.Opaque(tile, u, v); });
-        view3d_.DrawHighlight(camera3d_, hit_);
+        view3d_.DrawHighlight(camera3d_, hit_, selection_);
     }
 }
 
@@ -865,6 +860,7 @@ int EditorApp::Run()
         std::filesystem::remove(playFile_, ignored);
     }
     art_.ReleaseTextures();
+    planView_.ReleaseTextures();
     view3d_.Stop();
     window_.Close();
     return 0;
