@@ -7,28 +7,13 @@
 #include <random>
 #include <string>
 
-#include "edit_map.h"
-#include "capacity_map.h"
+#include "edit_fixtures.h"
 #include "map_builder.h"
 
-using kelvor::edit::Clipboard;
-using kelvor::edit::DrawMode;
-using kelvor::edit::Editor;
-using kelvor::edit::Kind;
-using kelvor::edit::Map;
-using kelvor::edit::Point;
-using kelvor::edit::Ref;
-using kelvor::edit::Result;
+using namespace kelvor::edit;
+using kelvor::test::EditMap;
 
 namespace {
-
-Map FromBytes(const std::vector<uint8_t> &bytes)
-{
-    Map m;
-    std::string error;
-    EXPECT_TRUE(kelvor::edit::DecodeMap(bytes.data(), bytes.size(), &m, &error)) << error;
-    return m;
-}
 
 // Room A (0,0)-(1024,1024) with the start and a sprite, room B east of it,
 // linked through A's wall 1 and B's wall 7; a sprite in each.
@@ -41,7 +26,7 @@ Map TwoRooms()
     b.AddSprite(700, 200, 0, 0);
     b.AddSprite(1500, 500, 0, 1);
     b.SetStart(512, 512, 0, 0, 0);
-    return FromBytes(kelvor::gamedata::EncodeMap(b.ToFile()));
+    return EditMap(b.ToFile());
 }
 
 std::vector<uint8_t> Bytes(const Editor &e) { return kelvor::edit::EncodeMap(e.map()); }
@@ -290,7 +275,7 @@ TEST(EditOperations, EditsThatWouldBreakTheMapAreRefusedAndChangeNothing)
         {"a sector drawn around B", TwoRooms,
          [](Editor &e) { return e.DrawSector({{1024, -512}, {2560, -512}, {2560, 1536}, {1024, 1536}}); }, "overlap"},
         {"a loop left with 2 walls", triangle, [](Editor &e) { return e.DeletePoint(0); }, "fewer than 3"},
-        {"a wall table at capacity", [] { return FromBytes(kelvor::gamedata::EncodeMap(kelvor::gamedata::CapacityMap())); },
+        {"a wall table at capacity", kelvor::test::CapacityEditMap,
          [](Editor &e) { return e.DrawSector({{0, -2048}, {1024, -2048}, {1024, -1024}}); }, "table is full"},
         {"a split between neighbouring points", TwoRooms, [](Editor &e) { return e.SplitSector(0, 0, 1); },
          "neighbours"},
