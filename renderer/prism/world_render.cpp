@@ -172,15 +172,16 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
 
 // ---- The fast drawing ---------------------------------------------------------
 //
-// The same quads and triangles as the current drawing, with the same numbers,
-// gathered into one vertex array per texture and sent with one glDrawArrays
-// each: floors and ceilings (tessellated once per map, in map coordinates,
-// drawn under the same translation as their display lists) and then walls
-// (corners relative to the viewer, produced each pass from the pass's copy so
-// heights, tiles, shades and palettes are as live as in the current drawing).
-// Sectors are gathered nearest first, so within each texture the depth test
-// rejects what lies behind before it is shaded.
-
+// The same triangles as the current drawing, with the same numbers, gathered
+// into one vertex array per texture (and for surfaces per colour), all of a
+// pass uploaded at once and drawn with one glDrawArrays each: floors and
+// ceilings (tessellated once per map, in map coordinates, drawn under the same
+// translation as their display lists) and then walls (corners relative to the
+// viewer, produced each pass from the pass's copy so heights, tiles, shades
+// and palettes are as live as in the current drawing; quads split as the
+// current drawing's come out). What lies wholly outside the view volume is
+// left out. Sectors are gathered nearest first, so within each texture the
+// depth test rejects what lies behind before it is shaded.
 
 // Vertex arrays by key, reused from pass to pass: each holds one texture (and
 // for surfaces one colour) and is sent with one glDrawArrays.
