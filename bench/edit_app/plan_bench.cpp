@@ -16,8 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "capacity_map.h"
-#include "edit_map.h"
+#include "edit_fixtures.h"
 #include "plan_view.h"
 #include "platform/gui_window.h"
 
@@ -25,19 +24,9 @@ namespace {
 
 using kelvor::edit::Map;
 
-// The shared capacity map, decoded as the editor opens a file.
-Map CapacityMap()
-{
-    const std::vector<uint8_t> bytes = kelvor::gamedata::EncodeMap(kelvor::gamedata::CapacityMap());
-    Map map;
-    std::string error;
-    if (!kelvor::edit::DecodeMap(bytes.data(), bytes.size(), &map, &error)) std::fprintf(stderr, "%s\n", error.c_str());
-    return map;
-}
-
 struct Fixture {
     kelvor::platform::GuiWindow window;
-    Map map = CapacityMap();
+    Map map = kelvor::test::CapacityEditMap();
     kelvor::tools::PlanView view;
     kelvor::tools::PlanCamera camera;
     kelvor::tools::PlanOverlay overlay;
@@ -95,7 +84,10 @@ Fixture &Shared()
     return fixture;
 }
 
-void BM_PlanRedraw(benchmark::State &state)
+// Draws a frame per iteration, `change` altering the view or the map
+// before each; the first frame (shapes made for the map) is not counted.
+template <typename Change>
+void DrawFrames(benchmark::State &state, Change change)
 {
     Fixture &f = Shared();
     if (!f.ready) {
@@ -104,46 +96,32 @@ void BM_PlanRedraw(benchmark::State &state)
     }
     f.view.Draw(f.map, f.camera, 64, f.overlay);
     glFinish();
-    int32_t hovered = 0;
     ProcessCpu cpu(state);
     for (auto _ : state) {
-        f.overlay.hover = {kelvor::edit::Kind::Sector, hovered++ % 1024};
+        change(f);
         f.view.Draw(f.map, f.camera, 64, f.overlay);
         glFinish();
     }
+}
+
+// The pointer moves over another sector every frame.
+void BM_PlanRedraw(benchmark::State &state)
+{
+    int32_t hovered = 0;
+    DrawFrames(state, [&](Fixture &f) { f.overlay.hover = {kelvor::edit::Kind::Sector, hovered++ % 1024}; });
 }
 BENCHMARK(BM_PlanRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Panning: the camera moves a pixel every frame, so the whole map is drawn.
 void BM_PlanRedrawPanning(benchmark::State &state)
 {
-    Fixture &f = Shared();
-    if (!f.ready) {
-        state.SkipWithError("no OpenGL window");
-        return;
-    }
-    ProcessCpu cpu(state);
-    for (auto _ : state) {
-        f.camera.PanPixels(1, 0);
-        f.view.Draw(f.map, f.camera, 64, f.overlay);
-        glFinish();
-    }
+    DrawFrames(state, [](Fixture &f) { f.camera.PanPixels(1, 0); });
 }
 BENCHMARK(BM_PlanRedrawPanning)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlanRedrawAfterEdit(benchmark::State &state)
 {
-    Fixture &f = Shared();
-    if (!f.ready) {
-        state.SkipWithError("no OpenGL window");
-        return;
-    }
-    ProcessCpu cpu(state);
-    for (auto _ : state) {
-        f.view.Invalidate();
-        f.view.Draw(f.map, f.camera, 64, f.overlay);
-        glFinish();
-    }
+    DrawFrames(state, [](Fixture &f) { f.view.Invalidate(); });
 }
 BENCHMARK(BM_PlanRedrawAfterEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
 

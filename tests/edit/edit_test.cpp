@@ -7,28 +7,13 @@
 #include <random>
 #include <string>
 
-#include "edit_map.h"
-#include "capacity_map.h"
+#include "edit_fixtures.h"
 #include "map_builder.h"
 
-using kelvor::edit::Clipboard;
-using kelvor::edit::DrawMode;
-using kelvor::edit::Editor;
-using kelvor::edit::Kind;
-using kelvor::edit::Map;
-using kelvor::edit::Point;
-using kelvor::edit::Ref;
-using kelvor::edit::Result;
+using namespace kelvor::edit;
+using kelvor::test::EditMap;
 
 namespace {
-
-Map FromBytes(const std::vector<uint8_t> &bytes)
-{
-    Map m;
-    std::string error;
-    EXPECT_TRUE(kelvor::edit::DecodeMap(bytes.data(), bytes.size(), &m, &error)) << error;
-    return m;
-}
 
 // Room A (0,0)-(1024,1024) with the start and a sprite, room B east of it,
 // linked through A's wall 1 and B's wall 7; a sprite in each.
@@ -41,7 +26,7 @@ Map TwoRooms()
     b.AddSprite(700, 200, 0, 0);
     b.AddSprite(1500, 500, 0, 1);
     b.SetStart(512, 512, 0, 0, 0);
-    return FromBytes(kelvor::gamedata::EncodeMap(b.ToFile()));
+    return EditMap(b.ToFile());
 }
 
 std::vector<uint8_t> Bytes(const Editor &e) { return kelvor::edit::EncodeMap(e.map()); }
@@ -61,6 +46,14 @@ int32_t WallFrom(const Map &m, Point a, Point b)
         if (x.x == a.x && x.y == a.y && y.x == b.x && y.y == b.y) return static_cast<int32_t>(w);
     }
     return -1;
+}
+
+// Each sector's number of walls.
+std::vector<int16_t> WallCounts(const Map &m)
+{
+    std::vector<int16_t> counts;
+    for (const SectorRecord &s : m.sectors) counts.push_back(s.wallCount);
+    return counts;
 }
 
 // The sector on the other side of the wall from a to b, or -2 without such a wall.
@@ -94,8 +87,7 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
         {"draw a sector whose wall runs past both ends of B's",
          [](Editor &e) { return e.DrawSector({{2048, -512}, {3072, -512}, {3072, 1536}, {2048, 1536}}); },
          [](const Map &m) {
-             EXPECT_EQ(m.sectors[1].wallCount, 4);
-             EXPECT_EQ(m.sectors[2].wallCount, 6);
+             EXPECT_EQ(WallCounts(m), (std::vector<int16_t>{4, 4, 6}));
              EXPECT_EQ(Across(m, {2048, 0}, {2048, 1024}), 2);
              EXPECT_EQ(Across(m, {2048, 1024}, {2048, 0}), 1);
          }},
@@ -161,17 +153,13 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
         {"insert a point on the two-sided wall",
          [](Editor &e) { return e.InsertPoint(1, {1024, 512}); },
          [](const Map &m) {
-             EXPECT_EQ(m.sectors[0].wallCount, 5);
-             EXPECT_EQ(m.sectors[1].wallCount, 5);
+             EXPECT_EQ(WallCounts(m), (std::vector<int16_t>{5, 5}));
              EXPECT_EQ(Across(m, {1024, 0}, {1024, 512}), 1);
              EXPECT_EQ(Across(m, {1024, 1024}, {1024, 512}), 0);
          }},
         {"delete the point A and B share",
          [](Editor &e) { return e.DeletePoint(1); },
-         [](const Map &m) {
-             EXPECT_EQ(m.sectors[0].wallCount, 3);
-             EXPECT_EQ(m.sectors[1].wallCount, 3);
-         }},
+         [](const Map &m) { EXPECT_EQ(WallCounts(m), (std::vector<int16_t>{3, 3})); }},
         {"delete a one-sided wall",
          [](Editor &e) { return e.DeleteWall(0); },
          [](const Map &m) { EXPECT_EQ(m.sectors[0].wallCount, 3); }},
@@ -290,7 +278,7 @@ TEST(EditOperations, EditsThatWouldBreakTheMapAreRefusedAndChangeNothing)
         {"a sector drawn around B", TwoRooms,
          [](Editor &e) { return e.DrawSector({{1024, -512}, {2560, -512}, {2560, 1536}, {1024, 1536}}); }, "overlap"},
         {"a loop left with 2 walls", triangle, [](Editor &e) { return e.DeletePoint(0); }, "fewer than 3"},
-        {"a wall table at capacity", [] { return FromBytes(kelvor::gamedata::EncodeMap(kelvor::gamedata::CapacityMap())); },
+        {"a wall table at capacity", kelvor::test::CapacityEditMap,
          [](Editor &e) { return e.DrawSector({{0, -2048}, {1024, -2048}, {1024, -1024}}); }, "table is full"},
         {"a split between neighbouring points", TwoRooms, [](Editor &e) { return e.SplitSector(0, 0, 1); },
          "neighbours"},

@@ -112,6 +112,22 @@ Loop LoopThrough(const std::vector<Point> &points, const WallRecord &style)
     return loop;
 }
 
+}  // namespace
+
+SpriteRecord NewSprite(Point at, int32_t z)
+{
+    SpriteRecord s{};
+    s.x = at.x;
+    s.y = at.y;
+    s.z = z;
+    s.sector = -1;
+    s.clipDistance = 32;
+    s.repeatX = s.repeatY = 64;
+    return s;
+}
+
+namespace {
+
 WallRecord DefaultWall()
 {
     WallRecord w{};

@@ -109,7 +109,7 @@ void EditorApp::Changed()
     planView_.Invalidate();
 }
 
-void EditorApp::Commit(const Result &result, const std::string &done)
+void EditorApp::Commit(const kelvor::edit::Result &result, const std::string &done)
 {
     if (!result.ok) {
         status_ = result.message.empty() ? "refused" : result.message;
@@ -344,7 +344,7 @@ void EditorApp::HandleEvent(const InputEvent &event)
 void EditorApp::FinishLoop(bool insideAsSector)
 {
     int32_t created = -1;
-    const Result result = editor_.DrawSector(
+    const kelvor::edit::Result result = editor_.DrawSector(
         loop_, insideAsSector ? kelvor::edit::DrawMode::NewSectorInside : kelvor::edit::DrawMode::Auto, &created);
     Commit(result, created >= 0 ? "new sector " + std::to_string(created) : "new inner loop");
     if (result.ok) {
@@ -369,7 +369,7 @@ bool EditorApp::TrySplit(Point a, Point b)
         }
     if (wallA < 0 || wallB < 0) return false;
     int32_t created = -1;
-    const Result result = editor_.SplitSector(sector, wallA, wallB, &created);
+    const kelvor::edit::Result result = editor_.SplitSector(sector, wallA, wallB, &created);
     Commit(result, "split sector " + std::to_string(sector));
     if (result.ok) selection_.clear();
     return result.ok;
@@ -515,16 +515,10 @@ void EditorApp::HandlePlanKey(const InputEvent &event)
         Commit(editor_.JoinSectors(sectors[0], sectors[1]), "sectors joined");
         selection_.clear();
     } else if (ch == 's') {
-        SpriteRecord sprite{};
         const Point at = Cursor();
-        sprite.x = at.x;
-        sprite.y = at.y;
-        sprite.sector = -1;
-        sprite.repeatX = sprite.repeatY = 64;
-        sprite.clipDistance = 32;
-        sprite.angle = 1536;
         const int32_t sector = kelvor::edit::SectorAt(editor_.map(), at);
-        sprite.z = sector >= 0 ? editor_.map().sectors[sector].floorZ : 0;
+        SpriteRecord sprite = kelvor::edit::NewSprite(at, sector >= 0 ? editor_.map().sectors[sector].floorZ : 0);
+        sprite.angle = 1536;
         int32_t created = -1;
         Commit(editor_.AddSprite(sprite, &created), "sprite " + std::to_string(created));
         if (created >= 0) selection_ = {{Kind::Sprite, created}};
@@ -814,6 +808,12 @@ int EditorApp::Run()
             std::fprintf(stderr, "kelvor-edit: %s\n", error.empty() ? ("cannot read '" + options_.script + "'").c_str() : error.c_str());
             return 2;
         }
+    }
+    // A mistyped archive name would otherwise show a map of grey checkers.
+    std::error_code ec;
+    if (!options_.grp.empty() && !std::filesystem::is_regular_file(options_.grp, ec)) {
+        std::fprintf(stderr, "kelvor-edit: '%s' is not a readable archive file\n", options_.grp.c_str());
+        return 2;
     }
     std::string error;
     if (!window_.Open("kelvor-edit", options_.width, options_.height, &error)) {
