@@ -59,6 +59,7 @@ TEST_F(ScriptSources, LookupOrderIsSecondDirectoryArchiveThenCurrentDirectory)
     };
     fs::create_directory("extra");
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         fs::remove("extra/inc.con");
         fs::remove("inc.con");
         if (c.inSecondDir) kelvor::test::WriteFile("extra/inc.con", std::string("define FROM 2\n"));
@@ -135,6 +136,7 @@ TEST_F(ScriptSources, SelfCyclicAndDeepIncludesAreBounded)
         kelvor::test::WriteFile("deep" + std::to_string(i) + ".con",
                                "define D" + std::to_string(i) + " 1\ninclude deep" + std::to_string(i + 1) + ".con\n");
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         auto context = NewContext();
         EXPECT_EQ(KELVOR_CONSCRIPT_Compile(c.name, context.get()), c.errors) << c.name;
         EXPECT_EQ(context->defineCount, c.defines) << c.name;

@@ -47,6 +47,7 @@ TEST_F(ClipMoveTest, FreeMoveAdvancesExactlyAndFindsTheSector)
         {16383, 0, 512, 512, 0},              // a zero step that is still a move
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         Body b{512, 512, 15000, 0};
         EXPECT_EQ(KELVOR_ANIMATE_ClipMove(&b.x, &b.y, &b.z, &b.sector, c.moveX, c.moveY, 128, 1024, 1024, 1), 0);
         EXPECT_EQ(b.x, c.x);
@@ -125,6 +126,7 @@ TEST_F(ClipMoveTest, StepsAndLowCeilings)
         {1000, 930, 15000, 0, 1, false},  // ceiling bit 0: never low
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         MapBuilder b = TwoRooms(c.eastFloor, c.eastCeiling);
         b.Sector(1).floorFlags = c.floorFlags;
         b.Sector(1).ceilingFlags = c.ceilingFlags;
@@ -167,6 +169,7 @@ TEST_F(ClipMoveTest, FacingSpritesBlockByMaskKindAndHeight)
         {1, 100, kSpritesBlock, false},        // the sprite's bottom is far above the body's head
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         MapBuilder b;
         b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
         int32_t s = b.AddSprite(900, 512, c.spriteZ, 0);
@@ -197,6 +200,7 @@ TEST_F(ClipMoveTest, OneSidedWallSpriteSeenFromBehindAddsNoLines)
         {1024, false, true}, {1024, true, true}, {0, false, true}, {0, true, false},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         MapBuilder b;
         b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
         int32_t s = b.AddSprite(900, 512, 1000, 0);
@@ -232,6 +236,7 @@ TEST_F(ClipMoveTest, WallSpriteEndCapOnlyWhenTheSpriteCollides)
         {true, 300, false},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         MapBuilder b;
         b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
         int32_t s = b.AddSprite(900, 512, 1000, 0);
@@ -261,6 +266,7 @@ TEST_F(ClipMoveTest, FloorSpriteBlocksOnlyAtItsHeightAndSide)
         {1 | 32 | 64 | 8, 14000, false},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         MapBuilder b;
         b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
         int32_t s = b.AddSprite(1200, 512, 900, 0);
@@ -301,6 +307,7 @@ TEST_F(ClipMoveTest, FinalSectorPrefersTheSectorThatHoldsTheBodysHeight)
         {20000, 1},  // between the rooms: 1's floor (4000 away) beats 2's ceiling (12000)
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         Body body{512, 512, c.z, 0};
         Move(body, -5000, 0, 1, kWallsBlock, 16, 16);
         EXPECT_EQ(body.x, -4488);
