@@ -13,9 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         kelvor::engine::archive::SoundBankEntry entry;
         kelvor::engine::archive::GetSoundBankEntry(k, &entry);
     }
-    // Names taken from the input's own directory, and a few fixed ones.
+    // Names taken from the first entries of the input's own directory (each
+    // lookup opens the archive again, so more of them only repeat the same
+    // work), and a few fixed ones.
     char name[13] = {};
-    for (size_t at = 16; at + 12 <= size && at < 16 * 64; at += 16) {
+    for (size_t at = 16; at + 12 <= size && at < 16 * 17; at += 16) {
         std::copy(data + at, data + at + 12, name);
         uint8_t *contents = nullptr;
         uint32_t length = 0;

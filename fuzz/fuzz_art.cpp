@@ -1,13 +1,12 @@
-// Feeds arbitrary bytes to the tile art loader as TILES000.ART (and as the
-// palette), then reads tiles back.
+// Feeds arbitrary bytes to the tile art loader as TILES000.ART (its first 800
+// bytes as PALETTE.DAT), from memory, then reads tiles back.
+#include "frame/art.h"
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::EnterWorkDir();
-    fuzz::WriteInput("TILES000.ART", data, size);
-    fuzz::WriteInput("PALETTE.DAT", data, size < 800 ? size : 800);
-    KELVOR_ART_Initialize();
+    kelvor::engine::art::LoadArtBytes(data, size, data, size < 800 ? size : 800);
     for (uint32_t tile : {0u, 1u, 2u, 255u, 9215u, 9216u}) {
         TileInfo info;
         std::free(KELVOR_ART_GetTileData(tile, &info));

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "kelvor.h"
 
 namespace fuzz {
@@ -28,11 +30,17 @@ inline void RemoveWorkDir()
     std::filesystem::remove_all(WorkDir(), ignored);
 }
 
-// Moves into a fresh temporary directory (once), removed again at exit.
+// Moves into a fresh temporary directory (once), removed again at exit. It is
+// made in memory (/dev/shm) where there is one: the targets that must go
+// through files rewrite one for every input.
 inline void EnterWorkDir()
 {
     if (!WorkDir().empty()) return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvor-fuzz-XXXXXX").string();
+    std::error_code error;
+    std::filesystem::path base = "/dev/shm";
+    if (!std::filesystem::is_directory(base, error) || access(base.c_str(), W_OK) != 0)
+        base = std::filesystem::temp_directory_path();
+    std::string pattern = (base / "kelvor-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     WorkDir() = pattern;
     std::atexit(RemoveWorkDir);

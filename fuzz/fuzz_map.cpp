@@ -1,7 +1,7 @@
-// Loads arbitrary bytes as a MAP file, makes the result the live map and runs
-// the geometry queries on it. The last bytes of the input also choose the
-// query arguments and may overwrite the counts, as a host writing the live map
-// freely could.
+// Loads arbitrary bytes as a MAP file (from memory), makes the result the
+// live map and runs the geometry queries on it. The last bytes of the input
+// also choose the query arguments and may overwrite the counts, as a host
+// writing the live map freely could.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::EnterWorkDir();
     static std::unique_ptr<MapData> map(new MapData());
     std::memset(map.get(), 0, sizeof *map);
-    fuzz::WriteInput("FUZZ.MAP", data, size);
-    if (!KELVOR_MAP_Load("FUZZ.MAP", map.get())) {
+    if (!kelvor::engine::world::LoadMapBytes("FUZZ.MAP", data, size, map.get())) {
         KELVOR_CONSOLE_Clear();
         return 0;
     }

@@ -1,12 +1,14 @@
-// Compiles arbitrary bytes as an actor script, then assembles every actor,
-// runs each program for a bounded number of steps and lists it. The input's
-// first byte picks the compiler mode; a second file it may include holds the
-// same text.
+// Compiles arbitrary bytes as an actor script (from memory), then assembles
+// every actor, runs each program for a bounded number of steps and lists it.
+// The input's first byte picks the compiler mode; when the text includes
+// files, FUZZ.CON and OTHER.CON hold the same text.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 
 #include "fuzz_common.h"
+#include "script/compiler.h"
 
 namespace {
 
@@ -19,6 +21,21 @@ int32_t Answer(int32_t request, int32_t value, SpriteRecord *)
     return static_cast<int32_t>(callbackState >> 16) % 4096;
 }
 
+// Puts the record back to all zeros: the small tables in front of the bodies
+// whole, the bodies only as far as the counts reach (the compiler never
+// writes an entry past its count), then the counts.
+void ClearRecord(ConscriptContext *context)
+{
+    auto *bytes = reinterpret_cast<unsigned char *>(context);
+    std::memset(bytes, 0, offsetof(ConscriptContext, actors));
+    size_t actors = static_cast<size_t>(std::clamp(context->actorCount, 0, 240));
+    size_t states = static_cast<size_t>(std::clamp(context->stateCount, 0, 190));
+    std::memset(static_cast<void *>(context->actors), 0, actors * sizeof(ActorEntry));
+    std::memset(static_cast<void *>(context->states), 0, states * sizeof(StateEntry));
+    std::memset(bytes + offsetof(ConscriptContext, defineCount), 0,
+                sizeof(ConscriptContext) - offsetof(ConscriptContext, defineCount));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -26,14 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::EnterWorkDir();
     if (size == 0) return 0;
     KELVOR_CONSCRIPT_SetCompilerMode(data[0] & 1);
-    fuzz::WriteInput("FUZZ.CON", data + 1, size - 1);
-    fuzz::WriteInput("OTHER.CON", data + 1, size - 1);
+    const uint8_t *text = data + 1;
+    size_t length = size - 1;
+    // The files are written only for a text that may include them: writing
+    // them for every input took as long as the rest of the work.
+    static const char kInclude[] = "include";
+    if (memmem(text, length, kInclude, sizeof kInclude - 1)) {
+        fuzz::WriteInput("FUZZ.CON", text, length);
+        fuzz::WriteInput("OTHER.CON", text, length);
+    }
 
-    // One record of several megabytes, cleared for each input: allocating a
-    // fresh one each time (new pages, faulted in again) cost most of the run.
+    // One record of several megabytes, made once: it is cleared back to zeros
+    // after each input, which needs only the entries the input filled.
     static std::unique_ptr<ConscriptContext> context(new ConscriptContext());
-    std::memset(static_cast<void *>(context.get()), 0, sizeof(ConscriptContext));
-    KELVOR_CONSCRIPT_Compile("FUZZ.CON", context.get());
+    kelvor::engine::script::CompileBytes("FUZZ.CON", text, length, context.get(), nullptr);
     KELVOR_CONSOLE_Clear();
 
     KELVOR_CONACTORCOMPILER_SetConscriptContext(context.get());
@@ -60,5 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     KELVOR_CONACTORCOMPILER_AssembleBounded(-1, small, sizeof small);
     KELVOR_CONACTORCOMPILER_SetConscriptContext(nullptr);
     KELVOR_CONVM_SetFunctionCallback(nullptr);
+    ClearRecord(context.get());
     return 0;
 }

@@ -8,15 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "capacity_map.h"
-#include "edit_map.h"
+#include "edit_fixtures.h"
 
-using kelvor::edit::Editor;
-using kelvor::edit::Kind;
-using kelvor::edit::Map;
-using kelvor::edit::Point;
-using kelvor::edit::Ref;
-using kelvor::edit::Result;
+using namespace kelvor::edit;
 
 namespace {
 
@@ -26,19 +20,10 @@ namespace {
 constexpr int32_t kMiddle = 16 * 32 + 16;
 constexpr int32_t kFirstWall = kMiddle * 8;
 
-Map Capacity()
-{
-    std::vector<uint8_t> bytes = kelvor::gamedata::EncodeMap(kelvor::gamedata::CapacityMap());
-    Map m;
-    std::string error;
-    kelvor::edit::DecodeMap(bytes.data(), bytes.size(), &m, &error);
-    return m;
-}
-
 // The capacity map with its last room (the south-east corner) taken out.
 Map WithOneRoomFree()
 {
-    Editor e(Capacity());
+    Editor e(kelvor::test::CapacityEditMap());
     e.DeleteSectors({1023});
     return e.map();
 }
@@ -83,13 +68,13 @@ BENCHMARK(BM_EditSplitSector)->Unit(benchmark::kMicrosecond);
 
 void BM_EditJoinSectors(benchmark::State &state)
 {
-    Measure(state, Capacity(), [](Editor &e) { return e.JoinSectors(kMiddle, kMiddle + 1); });
+    Measure(state, kelvor::test::CapacityEditMap(), [](Editor &e) { return e.JoinSectors(kMiddle, kMiddle + 1); });
 }
 BENCHMARK(BM_EditJoinSectors)->Unit(benchmark::kMicrosecond);
 
 void BM_EditMovePointOfFourRooms(benchmark::State &state)
 {
-    Measure(state, Capacity(), [](Editor &e) { return e.MovePoint(kFirstWall, {16384 + 100, 16384 + 60}); });
+    Measure(state, kelvor::test::CapacityEditMap(), [](Editor &e) { return e.MovePoint(kFirstWall, {16384 + 100, 16384 + 60}); });
 }
 BENCHMARK(BM_EditMovePointOfFourRooms)->Unit(benchmark::kMicrosecond);
 
@@ -101,13 +86,13 @@ BENCHMARK(BM_EditInsertPointOnTwoSidedWall)->Unit(benchmark::kMicrosecond);
 
 void BM_EditDeletePointOfTwoRooms(benchmark::State &state)
 {
-    Measure(state, Capacity(), [](Editor &e) { return e.DeletePoint(kFirstWall + 1); });
+    Measure(state, kelvor::test::CapacityEditMap(), [](Editor &e) { return e.DeletePoint(kFirstWall + 1); });
 }
 BENCHMARK(BM_EditDeletePointOfTwoRooms)->Unit(benchmark::kMicrosecond);
 
 void BM_EditDeleteSector(benchmark::State &state)
 {
-    Measure(state, Capacity(), [](Editor &e) { return e.DeleteSectors({kMiddle}); });
+    Measure(state, kelvor::test::CapacityEditMap(), [](Editor &e) { return e.DeleteSectors({kMiddle}); });
 }
 BENCHMARK(BM_EditDeleteSector)->Unit(benchmark::kMicrosecond);
 
@@ -123,7 +108,7 @@ void BM_EditSetFieldOn16Sectors(benchmark::State &state)
 {
     std::vector<Ref> selection;
     for (int32_t s = 0; s < 16; ++s) selection.push_back(Ref{Kind::Sector, kMiddle + s});
-    Measure(state, Capacity(), [&selection](Editor &e) { return e.SetField(selection, "floorZ", -4096); });
+    Measure(state, kelvor::test::CapacityEditMap(), [&selection](Editor &e) { return e.SetField(selection, "floorZ", -4096); });
 }
 BENCHMARK(BM_EditSetFieldOn16Sectors)->Unit(benchmark::kMicrosecond);
 
@@ -137,7 +122,7 @@ BENCHMARK(BM_EditAddSprite)->Unit(benchmark::kMicrosecond);
 
 void BM_EditUndoRedo(benchmark::State &state)
 {
-    Editor e(Capacity());
+    Editor e(kelvor::test::CapacityEditMap());
     e.MovePoint(kFirstWall, {16384 + 100, 16384 + 60});
     for (auto _ : state) {
         e.Undo();
@@ -148,14 +133,14 @@ BENCHMARK(BM_EditUndoRedo)->Unit(benchmark::kMicrosecond);
 
 void BM_EditPick(benchmark::State &state)
 {
-    Map map = Capacity();
+    Map map = kelvor::test::CapacityEditMap();
     for (auto _ : state) benchmark::DoNotOptimize(kelvor::edit::Pick(map, {16700, 16390}, 64));
 }
 BENCHMARK(BM_EditPick)->Unit(benchmark::kMicrosecond);
 
 void BM_CheckWholeMap(benchmark::State &state)
 {
-    Map map = Capacity();
+    Map map = kelvor::test::CapacityEditMap();
     for (auto _ : state) {
         std::vector<kelvor::tools::Problem> problems = kelvor::tools::CheckMap(kelvor::edit::ViewOf(map));
         if (!problems.empty()) state.SkipWithError("the capacity map has problems");
@@ -169,7 +154,7 @@ void BM_OpenMap(benchmark::State &state)
 {
     const std::string path = TempPath("open.map");
     std::string error;
-    kelvor::edit::SaveMap(path, Capacity(), &error);
+    kelvor::edit::SaveMap(path, kelvor::test::CapacityEditMap(), &error);
     for (auto _ : state) {
         Map map;
         std::vector<kelvor::tools::Problem> problems;
@@ -182,7 +167,7 @@ BENCHMARK(BM_OpenMap)->Unit(benchmark::kMillisecond);
 void BM_SaveMap(benchmark::State &state)
 {
     const std::string path = TempPath("save.map");
-    Map map = Capacity();
+    Map map = kelvor::test::CapacityEditMap();
     std::string error;
     for (auto _ : state)
         if (!kelvor::edit::SaveMap(path, map, &error)) state.SkipWithError(error.c_str());

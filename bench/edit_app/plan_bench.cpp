@@ -1,8 +1,12 @@
 // kelvor-edit's plan view at full map capacity (1,024 sectors, 8,192 walls,
-// 4,096 sprites), the whole map in a 1280 x 720 window: a redraw with the
-// shapes kept from the last frame (the pointer moves, the highlight changes),
-// one while panning, and one after an edit (shapes rebuilt: tessellation).
-// Without a display it draws off screen (SDL_VIDEODRIVER=offscreen).
+// 4,096 sprites), the whole map in a 1280 x 720 window: a redraw while map
+// and view stay as they are (the pointer moves, the highlight changes: the
+// kept picture and the highlights), one while panning (the whole map drawn
+// from its kept shapes every frame), and one after an edit (shapes rebuilt:
+// tessellation). Each reports the whole process's CPU time per frame
+// (process_cpu_ms: the drawing thread and the rasteriser's threads) beside
+// the drawing thread's own. Without a display it draws off screen
+// (SDL_VIDEODRIVER=offscreen).
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -10,9 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
-#include "capacity_map.h"
-#include "edit_map.h"
+#include "edit_fixtures.h"
 #include "plan_view.h"
 #include "platform/gui_window.h"
 
@@ -20,19 +24,9 @@ namespace {
 
 using kelvor::edit::Map;
 
-// The shared capacity map, decoded as the editor opens a file.
-Map CapacityMap()
-{
-    const std::vector<uint8_t> bytes = kelvor::gamedata::EncodeMap(kelvor::gamedata::CapacityMap());
-    Map map;
-    std::string error;
-    if (!kelvor::edit::DecodeMap(bytes.data(), bytes.size(), &map, &error)) std::fprintf(stderr, "%s\n", error.c_str());
-    return map;
-}
-
 struct Fixture {
     kelvor::platform::GuiWindow window;
-    Map map = CapacityMap();
+    Map map = kelvor::test::CapacityEditMap();
     kelvor::tools::PlanView view;
     kelvor::tools::PlanCamera camera;
     kelvor::tools::PlanOverlay overlay;
@@ -59,13 +53,41 @@ struct Fixture {
     }
 };
 
+// CPU time of the whole process (the drawing thread and the rasteriser's
+// threads), in milliseconds.
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Reports the process CPU time per frame beside the benchmark's own CPU
+// column (which counts the drawing thread only).
+class ProcessCpu {
+public:
+    explicit ProcessCpu(benchmark::State &state) : state_(state), start_(ProcessCpuMs()) {}
+    ~ProcessCpu()
+    {
+        state_.counters["process_cpu_ms"] =
+            benchmark::Counter(ProcessCpuMs() - start_, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State &state_;
+    double start_;
+};
+
 Fixture &Shared()
 {
     static Fixture fixture;
     return fixture;
 }
 
-void BM_PlanRedraw(benchmark::State &state)
+// Draws a frame per iteration, `change` altering the view or the map
+// before each; the first frame (shapes made for the map) is not counted.
+template <typename Change>
+void DrawFrames(benchmark::State &state, Change change)
 {
     Fixture &f = Shared();
     if (!f.ready) {
@@ -74,43 +96,32 @@ void BM_PlanRedraw(benchmark::State &state)
     }
     f.view.Draw(f.map, f.camera, 64, f.overlay);
     glFinish();
-    int32_t hovered = 0;
+    ProcessCpu cpu(state);
     for (auto _ : state) {
-        f.overlay.hover = {kelvor::edit::Kind::Sector, hovered++ % 1024};
+        change(f);
         f.view.Draw(f.map, f.camera, 64, f.overlay);
         glFinish();
     }
+}
+
+// The pointer moves over another sector every frame.
+void BM_PlanRedraw(benchmark::State &state)
+{
+    int32_t hovered = 0;
+    DrawFrames(state, [&](Fixture &f) { f.overlay.hover = {kelvor::edit::Kind::Sector, hovered++ % 1024}; });
 }
 BENCHMARK(BM_PlanRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Panning: the camera moves a pixel every frame, so the whole map is drawn.
 void BM_PlanRedrawPanning(benchmark::State &state)
 {
-    Fixture &f = Shared();
-    if (!f.ready) {
-        state.SkipWithError("no OpenGL window");
-        return;
-    }
-    for (auto _ : state) {
-        f.camera.PanPixels(1, 0);
-        f.view.Draw(f.map, f.camera, 64, f.overlay);
-        glFinish();
-    }
+    DrawFrames(state, [](Fixture &f) { f.camera.PanPixels(1, 0); });
 }
 BENCHMARK(BM_PlanRedrawPanning)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlanRedrawAfterEdit(benchmark::State &state)
 {
-    Fixture &f = Shared();
-    if (!f.ready) {
-        state.SkipWithError("no OpenGL window");
-        return;
-    }
-    for (auto _ : state) {
-        f.view.Invalidate();
-        f.view.Draw(f.map, f.camera, 64, f.overlay);
-        glFinish();
-    }
+    DrawFrames(state, [](Fixture &f) { f.view.Invalidate(); });
 }
 BENCHMARK(BM_PlanRedrawAfterEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -68,6 +68,16 @@ std::string FoldName(const char *name, size_t limit)
     return key;
 }
 
+// Opens the main archive. Its bytes are read with pread or in whole blocks,
+// so the stream needs no buffer of its own: a lookup then allocates only the
+// stream.
+FILE *OpenArchiveFile(const char *path)
+{
+    FILE *file = std::fopen(path, "rb");
+    if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
 // Reads the directory of an open archive into the index.
 void BuildIndex(FILE *archive, const kelvor::platform::FileIdentity &identity, const char *path, ArchiveIndex *index)
 {
@@ -119,7 +129,7 @@ bool FindInIndex(const char *path, FILE *archive, const char *name, ArchiveEntry
         if (archive) {
             BuildIndex(archive, identity, path, &index);
         } else {
-            FILE *file = std::fopen(path, "rb");
+            FILE *file = OpenArchiveFile(path);
             if (!file) return false;
             kelvor::platform::FileIdentity opened;
             bool ok = kelvor::platform::GetOpenFileIdentity(file, &opened);
@@ -151,6 +161,7 @@ FILE *OpenLoose(const char *path, uint32_t *size, FileSource *source = nullptr)
     kelvor::platform::FileIdentity identity;
     FILE *file = kelvor::platform::OpenRegularFile(path, &identity);
     if (!file) return nullptr;
+    std::setvbuf(file, nullptr, _IONBF, 0);  // read with pread or in whole blocks
     if (identity.size > 0xFFFFFFFFu) {
         std::fclose(file);
         return nullptr;
@@ -176,7 +187,7 @@ bool JoinSecondDir(const char *name, size_t bufferSize, std::string *joined)
 bool OpenArchiveEntry(const char *name, GameFile *found, FileSource *source = nullptr)
 {
     if (!manager.mainArchiveName) return false;
-    FILE *archive = std::fopen(manager.mainArchiveName, "rb");
+    FILE *archive = OpenArchiveFile(manager.mainArchiveName);
     if (!archive) return false;
     ArchiveEntry entry;
     if (!FindArchiveEntry(archive, name, &entry, source)) {
@@ -285,7 +296,9 @@ FILE *OpenForReading(const char *name)
 {
     if (!name) return nullptr;
     kelvor::platform::FileIdentity identity;
-    return kelvor::platform::OpenRegularFile(name, &identity);
+    FILE *file = kelvor::platform::OpenRegularFile(name, &identity);
+    if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
 }
 
 }  // namespace

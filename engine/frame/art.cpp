@@ -8,6 +8,7 @@
 
 #include "common/bytes.h"
 #include "frame/archive.h"
+#include "frame/art.h"
 #include "kelvor.h"
 
 namespace kelvor::engine::art {
@@ -52,14 +53,30 @@ void ArtFileName(int index, char (&name)[32]) { std::snprintf(name, sizeof name,
 
 enum class FileResult { Loaded, WrongVersion, Damaged };
 
-// Reads one open ART file of `size` bytes: its header and tables, then its
-// pixels straight into the store at `position`, which then advances past
-// them. A damaged file changes nothing in the table.
-FileResult LoadArtFile(const char *name, const kelvor::engine::archive::GameFile &file, size_t *position)
+// Where one ART file's bytes are read from: an opened game file, or memory.
+struct ArtSource {
+    const kelvor::engine::archive::GameFile *file = nullptr;
+    const uint8_t *bytes = nullptr;
+    uint32_t size = 0;
+
+    // False when the n bytes at `at` are not all there.
+    bool Read(uint64_t at, void *destination, size_t n) const
+    {
+        if (file) return kelvor::engine::archive::ReadGameFile(*file, at, destination, n);
+        if (at > size || n > size - at) return false;
+        if (n) std::memcpy(destination, bytes + at, n);
+        return true;
+    }
+};
+
+// Reads one ART file: its header and tables, then its pixels straight into
+// the store at `position`, which then advances past them. A damaged file
+// changes nothing in the table.
+FileResult LoadArtFile(const char *name, const ArtSource &file, size_t *position)
 {
     uint32_t size = file.size;
     uint8_t header[kArtHeaderBytes];
-    if (size < kArtHeaderBytes || !kelvor::engine::archive::ReadGameFile(file, 0, header, kArtHeaderBytes)) {
+    if (size < kArtHeaderBytes || !file.Read(0, header, kArtHeaderBytes)) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its header runs past its end.\r\n", name);
         return FileResult::Damaged;
     }
@@ -73,7 +90,7 @@ FileResult LoadArtFile(const char *name, const kelvor::engine::archive::GameFile
     }
     uint64_t tablesEnd = kArtHeaderBytes + 8 * static_cast<uint64_t>(count);
     std::vector<uint8_t> tables(static_cast<size_t>(tablesEnd <= size ? 8 * count : 0));
-    if (tablesEnd > size || !kelvor::engine::archive::ReadGameFile(file, kArtHeaderBytes, tables.data(), tables.size())) {
+    if (tablesEnd > size || !file.Read(kArtHeaderBytes, tables.data(), tables.size())) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its header runs past its end.\r\n", name);
         return FileResult::Damaged;
     }
@@ -100,7 +117,7 @@ FileResult LoadArtFile(const char *name, const kelvor::engine::archive::GameFile
         art.tilePixelStore = grown;
         art.storeSize = *position + pixels;
     }
-    if (!kelvor::engine::archive::ReadGameFile(file, tablesEnd, art.tilePixelStore + *position, pixels)) {
+    if (!file.Read(tablesEnd, art.tilePixelStore + *position, pixels)) {
         KELVOR_CONSOLE_PrintFormatted("Art file '%s' is damaged: its pixels run past its end.\r\n", name);
         return FileResult::Damaged;
     }
@@ -127,16 +144,13 @@ FileResult LoadArtFile(const char *name, const kelvor::engine::archive::GameFile
     return FileResult::Loaded;
 }
 
-// Reads PALETTE.DAT; a missing or short file leaves the missing colours black.
-void LoadPalette()
+// Keeps a copy of PALETTE.DAT's bytes (`found` false: there is none); a
+// missing or short file leaves the missing colours black.
+void StorePalette(const uint8_t *data, uint32_t size, bool found)
 {
-    uint8_t *data = nullptr;
-    uint32_t size = 0;
-    bool found = KELVOR_GRPMANAGER_GetFileData("PALETTE.DAT", &data, &size);
     art.paletteSize = std::max<size_t>(found ? size : 0, kPaletteBytes);
     art.paletteData = static_cast<uint8_t *>(std::calloc(art.paletteSize, 1));
-    if (art.paletteData && found) std::memcpy(art.paletteData, data, size);
-    std::free(data);
+    if (art.paletteData && found && size) std::memcpy(art.paletteData, data, size);
     if (!found)
         KELVOR_CONSOLE_PrintFormatted("Couldn't find 'PALETTE.DAT'; the palette is black.\r\n");
     else if (size < kPaletteBytes)
@@ -144,7 +158,40 @@ void LoadPalette()
                                       size);
 }
 
+void LoadPalette()
+{
+    uint8_t *data = nullptr;
+    uint32_t size = 0;
+    bool found = KELVOR_GRPMANAGER_GetFileData("PALETTE.DAT", &data, &size);
+    StorePalette(data, size, found);
+    std::free(data);
+}
+
+// Empties the store and the tile table, then makes the store `bytes` long.
+bool StartLoading(size_t bytes)
+{
+    ReleaseStores();
+    std::memset(art.tileTable, 0, sizeof art.tileTable);
+    art.storeSize = bytes;
+    art.tilePixelStore = static_cast<uint8_t *>(std::malloc(bytes ? bytes : 1));
+    if (art.tilePixelStore) return true;
+    art.storeSize = 0;
+    KELVOR_CONSOLE_PrintFormatted("Not enough memory for %zu bytes of art.\r\n", bytes);
+    return false;
+}
+
 }  // namespace
+
+int32_t LoadArtBytes(const uint8_t *tiles, size_t tilesSize, const uint8_t *palette, size_t paletteSize)
+{
+    if (tilesSize > UINT32_MAX || paletteSize > UINT32_MAX || !StartLoading(tilesSize)) return 0;
+    size_t position = 0;
+    ArtSource source{nullptr, tiles, static_cast<uint32_t>(tilesSize)};
+    if (LoadArtFile("TILES000.ART", source, &position) != FileResult::Loaded) return 0;
+    StorePalette(palette, static_cast<uint32_t>(paletteSize), palette != nullptr);
+    return 1;
+}
+
 }  // namespace kelvor::engine::art
 
 using kelvor::engine::art::art;
@@ -155,8 +202,6 @@ KELVOR_API int32_t KELVOR_ART_Initialize(void)
 {
     using namespace kelvor::engine::art;
     KELVOR_CONSOLE_PrintFormatted("Loading Art... (this may take a while)\r\n");
-    ReleaseStores();
-    std::memset(art.tileTable, 0, sizeof art.tileTable);
 
     // Size pass: the sizes come from the file system or the archive's index,
     // so every file is read only once, in the load pass. The store is sized
@@ -170,13 +215,7 @@ KELVOR_API int32_t KELVOR_ART_Initialize(void)
         if (!kelvor::engine::archive::GameFileSize(name, &size)) break;
         total += size;
     }
-    art.storeSize = total;
-    art.tilePixelStore = static_cast<uint8_t *>(std::malloc(total ? total : 1));
-    if (!art.tilePixelStore) {
-        art.storeSize = 0;
-        KELVOR_CONSOLE_PrintFormatted("Not enough memory for %zu bytes of art.\r\n", total);
-        return 0;
-    }
+    if (!StartLoading(total)) return 0;
 
     // Load pass: each file is read once, its pixels straight into the store.
     size_t position = 0;
@@ -184,7 +223,7 @@ KELVOR_API int32_t KELVOR_ART_Initialize(void)
         ArtFileName(i, name);
         kelvor::engine::archive::GameFile file;
         if (!kelvor::engine::archive::OpenGameFile(name, &file)) break;
-        FileResult result = LoadArtFile(name, file, &position);
+        FileResult result = LoadArtFile(name, ArtSource{&file, nullptr, file.size}, &position);
         kelvor::engine::archive::CloseGameFile(&file);
         if (result != FileResult::Loaded) return 0;
     }

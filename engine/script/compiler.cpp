@@ -85,8 +85,8 @@ bool ReadScriptFile(const archive::GameFile &file, std::vector<uint8_t> *bytes)
 // The tokenizer over one file's bytes, with its own token and line buffers.
 class ScriptReader {
 public:
-    ScriptReader(const std::vector<uint8_t> &bytes, const char *name, CompileObserver *observer)
-        : data_(bytes.data()), size_(bytes.size()), name_(name), observer_(observer)
+    ScriptReader(const uint8_t *data, size_t size, const char *name, CompileObserver *observer)
+        : data_(data), size_(size), name_(name), observer_(observer)
     {
     }
 
@@ -545,6 +545,9 @@ public:
     // Compiles the named file; -1 when it is not compiled, with the reason in
     // `refusal` when one is given.
     static int32_t CompileFile(CompileSession &session, const char *name, const char **refusal = nullptr);
+    // Compiles a file's text that has been read already.
+    static int32_t CompileText(CompileSession &session, const char *name, const archive::FileSource &source,
+                               const uint8_t *text, size_t size);
 
 private:
     CompileSession &session_;
@@ -583,13 +586,26 @@ int32_t FileCompiler::CompileFile(CompileSession &session, const char *name, con
     bool read = ReadScriptFile(file, &bytes);
     archive::CloseGameFile(&file);
     if (!read) return -1;
+    return CompileText(session, name, source, bytes.data(), bytes.size());
+}
+
+int32_t FileCompiler::CompileText(CompileSession &session, const char *name, const archive::FileSource &source,
+                                  const uint8_t *text, size_t size)
+{
     session.includeChain.push_back({name, source});
     const char *fileName = session.includeChain.back().name.c_str();
-    ScriptReader reader(bytes, fileName, session.observer);
+    ScriptReader reader(text, size, fileName, session.observer);
     FileCompiler script(session, reader, fileName);
     int32_t errors = script.Run();
     session.includeChain.pop_back();
     return errors;
+}
+
+void StartSession(CompileSession &session, ConscriptContext *context, CompileObserver *observer)
+{
+    session.context = context;
+    session.observer = observer;
+    session.defines.Rebuild(context);
 }
 
 }  // namespace
@@ -598,10 +614,19 @@ int32_t Compile(const char *name, ConscriptContext *context, CompileObserver *ob
 {
     if (!name || !context) return -1;
     CompileSession session;
-    session.context = context;
-    session.observer = observer;
-    session.defines.Rebuild(context);
+    StartSession(session, context, observer);
     return FileCompiler::CompileFile(session, name);
+}
+
+int32_t CompileBytes(const char *name, const uint8_t *text, size_t size, ConscriptContext *context,
+                     CompileObserver *observer)
+{
+    if (!name || (!text && size) || !context) return -1;
+    CompileSession session;
+    StartSession(session, context, observer);
+    KELVOR_CONSOLE_PrintFormatted("Compiling '%s'...\r\n", name);
+    // No file: its includes cannot be this text again under another name.
+    return FileCompiler::CompileText(session, name, archive::FileSource{0, 0, -2}, text, size);
 }
 
 }  // namespace kelvor::engine::script

@@ -2,6 +2,7 @@
 // host's ConscriptContext. Actor, user-actor and state bodies are stored as
 // raw text for the actor code assembler.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "kelvor.h"
@@ -49,5 +50,9 @@ public:
 
 // Compiles a script into the record; the result of KELVOR_CONSCRIPT_Compile.
 int32_t Compile(const char *name, ConscriptContext *context, CompileObserver *observer);
+// Compiles a script's text already in memory as Compile would compile a file
+// of that text called `name`; the files it includes are found by name.
+int32_t CompileBytes(const char *name, const uint8_t *text, size_t size, ConscriptContext *context,
+                     CompileObserver *observer);
 
 }  // namespace kelvor::engine::script

@@ -71,12 +71,17 @@ int32_t ConvertNumber(const char *word, size_t length)
     return static_cast<int32_t>(value);
 }
 
+// Slots of a fresh index (a power of two). It starts small, since most
+// compiles define few names (an include, a test script), and doubles as the
+// prefixes of the names fill it.
+constexpr size_t kFirstSlots = 256;
+
 void DefineIndex::Rebuild(const ConscriptContext *context)
 {
     context_ = context;
     count_ = 0;
     used_ = 0;
-    if (slots_.empty()) slots_.resize(4096);
+    if (slots_.empty()) slots_.resize(kFirstSlots);
     std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
     if (!context) return;
     int32_t count = context->defineCount;
@@ -114,7 +119,7 @@ void DefineIndex::Insert(uint64_t key, int32_t index)
 
 void DefineIndex::Grow()
 {
-    std::vector<Slot> old(std::max<size_t>(slots_.size() * 2, 4096), Slot{0, 0});
+    std::vector<Slot> old(std::max<size_t>(slots_.size() * 2, kFirstSlots), Slot{0, 0});
     old.swap(slots_);
     size_t mask = slots_.size() - 1;
     for (const Slot &slot : old) {

@@ -31,6 +31,21 @@ const char *CheckLayout(const uint8_t *data, uint64_t size, kelvor::common::MapL
 
 }  // namespace
 
+int32_t LoadMapBytes(const char *name, const uint8_t *data, size_t size, MapData *map)
+{
+    kelvor::common::MapLayout layout;
+    if (const char *reason = CheckLayout(data, size, &layout)) {
+        KELVOR_CONSOLE_PrintFormatted("Couldn't load map '%s': %s.\r\n", name, reason);
+        return 0;
+    }
+    kelvor::common::DecodeMapFile(data, layout, kelvor::common::MapHeights::Map, *map, map->sectors, map->walls,
+                                  map->sprites);
+    map->sectorCount = layout.sectorCount;
+    map->wallCount = layout.wallCount;
+    map->spriteCount = layout.spriteCount;
+    return 1;
+}
+
 }  // namespace kelvor::engine::world
 
 using namespace kelvor::engine::world;
@@ -46,20 +61,9 @@ KELVOR_API int32_t KELVOR_MAP_Load(const char *fileName, MapData *map)
         KELVOR_CONSOLE_PrintFormatted("Couldn't load map '%s'\r\n.", fileName);
         return 0;
     }
-    kelvor::common::MapLayout layout;
-    if (const char *reason = CheckLayout(data, size, &layout)) {
-        KELVOR_CONSOLE_PrintFormatted("Couldn't load map '%s': %s.\r\n", fileName, reason);
-        std::free(data);
-        return 0;
-    }
-
-    kelvor::common::DecodeMapFile(data, layout, kelvor::common::MapHeights::Map, *map, map->sectors, map->walls,
-                                  map->sprites);
-    map->sectorCount = layout.sectorCount;
-    map->wallCount = layout.wallCount;
-    map->spriteCount = layout.spriteCount;
+    int32_t loaded = LoadMapBytes(fileName, data, size, map);
     std::free(data);
-    return 1;
+    return loaded;
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/sector_heights.h"
@@ -72,6 +73,10 @@ SectorVisitList &VisitList();
 // --- set-up (KELVOR_ANIMATE_Initialize uses these; white-box tests call them
 //     directly instead of going through the front-end and TABLES.DAT) ---
 void AttachMap(MapData *map);
+// Reads a MAP file's bytes into the record (what KELVOR_MAP_Load does once it
+// has the file's contents); `name` is only used in the console messages.
+// Returns 1, or 0 with the record unchanged when the bytes are refused.
+int32_t LoadMapBytes(const char *name, const uint8_t *data, size_t size, MapData *map);
 void SetSineTable(const int16_t *table);  // null clears the table to zeros
 void BuildSpriteSectorLists();
 void SetTileDimensionSource(TileDimensionSource source);  // null restores the tile art

@@ -17,6 +17,9 @@ const char kUsage[] =
     "  /setup              open the renderer's configuration dialog and exit\n"
     "  --headless          no window: the autopilot plays with the headless renderer\n"
     "  --autopilot         let the autopilot play in the window too\n"
+    "  --virtual-clock     game time runs 16 ms a frame and frames follow each other\n"
+    "                      without waiting, with any renderer (long test runs;\n"
+    "                      always on with --headless)\n"
     "  --frames N          stop after N frames (default: 600 headless, else until closed)\n"
     "  --map FILE.MAP      play this map file from its start instead of the first level\n"
     "  --invert-mouse      moving the mouse forward looks down\n"
@@ -41,6 +44,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args)
         }
     const std::vector<kelvor::common::OptionSpec> specs = {
         {"--help"}, {"-h"}, {"--headless"}, {"--autopilot"}, {"--console"}, {"--invert-mouse"},
+        {"--virtual-clock"},
         {"--frames", true}, {"--map", true}, {"--renderer", true}, {"--data", true}, {"--screenshot", true},
     };
     kelvor::common::ParsedArgs parsed;
@@ -61,6 +65,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args)
     o.frames = static_cast<int32_t>(frames);
     line.framesGiven = parsed.Has("--frames");
     o.headless = parsed.Has("--headless");
+    o.virtualClock = o.headless || parsed.Has("--virtual-clock");
     o.autopilot = parsed.Has("--autopilot");
     o.textConsole = parsed.Has("--console");
     o.invertMouse = parsed.Has("--invert-mouse");

@@ -80,11 +80,36 @@ Game *game = nullptr;  // the one running game, for the engine's callbacks
 std::atomic<bool> quitRequested{false};
 CommandQueue commands;  // from the engine's text console, run on the game thread
 
-// Headless runs keep game time on a virtual clock: each frame is 16 ms of
-// game time however fast the machine runs, and every reading moves the clock
-// on by 1 ms so that waits for the next tick always end.
+// Headless runs (and any run with --virtual-clock) keep game time on a virtual
+// clock: each frame is 16 ms of game time however fast the machine runs, and
+// every reading moves the clock on by 1 ms so that waits for the next tick
+// always end. The render thread paces itself by the same clock, so a window
+// draws as fast as the game runs.
 std::atomic<uint32_t> virtualMilliseconds{1};
-uint32_t VirtualClock() { return virtualMilliseconds.fetch_add(1) + 1; }
+// Readings of the virtual clock by other threads than the game's: the render
+// thread reads it at the start and at the end of every pass.
+std::atomic<uint32_t> otherReadings{0};
+std::atomic<std::thread::id> gameThread;
+
+uint32_t VirtualClock()
+{
+    if (std::this_thread::get_id() != gameThread.load(std::memory_order_relaxed))
+        otherReadings.fetch_add(1, std::memory_order_relaxed);
+    return virtualMilliseconds.fetch_add(1) + 1;
+}
+
+// On the virtual clock with a window, the game waits after each frame until
+// the render thread reads the clock again (at the start or the end of a
+// pass). So the renderer draws a picture for about every other game frame
+// instead of being left behind, and every pass sees 16 ms of game time go by
+// and does not sleep. A renderer that stopped drawing keeps the game waiting
+// no more than 100 ms a frame.
+void WaitForRenderPass()
+{
+    uint32_t seen = otherReadings.load(std::memory_order_relaxed);
+    for (int i = 0; i < 2000 && otherReadings.load(std::memory_order_relaxed) == seen && !quitRequested.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
 
 int32_t Cos(int32_t a) { return KELVOR_ANIMATE_GetValueFromSinTable(a + 512); }
 int32_t Sin(int32_t a) { return KELVOR_ANIMATE_GetValueFromSinTable(a); }
@@ -550,7 +575,7 @@ void Draw(Game &g)
     }
     KELVOR_GFX_SetStatus(status);
     int32_t period = KELVOR_GFX_Update(s.x, s.z, s.y, s.pitch, s.angle);
-    if (!g.options.headless) std::this_thread::sleep_for(std::chrono::milliseconds(period));
+    if (!g.options.virtualClock) std::this_thread::sleep_for(std::chrono::milliseconds(period));
 }
 
 void StopEngine()
@@ -614,7 +639,8 @@ int RunGame(const GameOptions &options)
     game = &g;
     quitRequested.store(false);
     commands.TakeAll();
-    if (options.headless) KELVOR_SetClock(VirtualClock);
+    gameThread.store(std::this_thread::get_id());
+    if (options.virtualClock) KELVOR_SetClock(VirtualClock);
     if (!StartEngine(g)) {
         std::fprintf(stderr, "tarvik: the engine did not start\n%s", KELVOR_CONSOLE_GetLogText());
         StopEngine();
@@ -626,7 +652,9 @@ int RunGame(const GameOptions &options)
         RunFrame(g);
         if (g.quit) break;
         ++g.status.frame;
-        if (options.headless) virtualMilliseconds.fetch_add(16);
+        if (!options.virtualClock) continue;
+        if (!options.headless) WaitForRenderPass();
+        virtualMilliseconds.fetch_add(16);
     }
     if (!options.screenshot.empty()) KELVOR_GFX_TakeScreenShot(options.screenshot.c_str());
     KELVOR_CONSOLE_PrintFormatted("Ran %d frames: at (%d, %d) in sector %d of %s, health %d, %d shot(s).\r\n",

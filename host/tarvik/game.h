@@ -27,7 +27,8 @@ struct GameStatus {
 
 struct GameOptions {
     std::string renderer;       // plug-in file name
-    bool headless = false;      // no window: frames run on game time, not the clock
+    bool headless = false;      // no window (the log goes to standard output at the end)
+    bool virtualClock = false;  // frames run on game time, 16 ms each, without waiting for the clock
     bool autopilot = false;     // the autopilot plays instead of the keyboard and mouse
     bool invertMouse = false;   // mouse forward looks down
     bool textConsole = false;   // the engine's text console takes commands too

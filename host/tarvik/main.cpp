@@ -95,7 +95,7 @@ int main(int argc, char **argv)
         options.map = fs::absolute(options.map, error).string();
     }
     if (!HaveDisplay()) options.headless = true;
-    if (options.headless) options.autopilot = true;
+    if (options.headless) options.autopilot = options.virtualClock = true;
     if (options.headless && !line.framesGiven) options.frames = 600;
     if (options.renderer.empty())
         options.renderer =

@@ -2,12 +2,17 @@
 // backends.
 #include "platform/gui_window.h"
 
+#include <cstdlib>
+
+#include <malloc.h>
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include "backends/imgui_impl_opengl2.h"
 #include "backends/imgui_impl_sdl.h"
 #include "imgui.h"
+#include "platform/window.h"
 
 namespace kelvor::platform {
 namespace {
@@ -80,6 +85,13 @@ GuiWindow::~GuiWindow() { Close(); }
 
 bool GuiWindow::Open(const char *title, int width, int height, std::string *error)
 {
+    // Without a display SDL would fall back to a driver that draws nowhere,
+    // and the program would wait for input that never comes.
+    const char *driver = std::getenv("SDL_VIDEODRIVER");
+    if (!(driver && *driver) && NoDisplayServer()) {
+        if (error) *error = "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("cannot start the video subsystem: ") + SDL_GetError();
         return false;
@@ -107,6 +119,11 @@ bool GuiWindow::Open(const char *title, int width, int height, std::string *erro
     }
     SDL_GL_MakeCurrent(window, context);
     SDL_GL_SetSwapInterval(0);
+    // A software OpenGL driver frees its per-frame buffers at the top of the
+    // heap after each frame and takes them again for the next; with the
+    // default trim threshold the heap is handed back to the system and every
+    // page faulted in again each frame, which cost most of a frame's time.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     window_ = window;
     context_ = context;
 

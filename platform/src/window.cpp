@@ -17,9 +17,8 @@ bool StartWithDriver(const char *driver)
     return false;
 }
 
-// True when no display server can be reached: no X display named, and no
-// runtime folder in which a Wayland server's socket could be (probing Wayland
-// then only prints an error of the Wayland library's own).
+}  // namespace
+
 bool NoDisplayServer()
 {
     const char *x11 = std::getenv("DISPLAY");
@@ -28,8 +27,6 @@ bool NoDisplayServer()
     bool waylandReachable = (wayland && wayland[0] == '/') || (runtime && *runtime);
     return !(x11 && *x11) && !waylandReachable;
 }
-
-}  // namespace
 
 bool VideoStart()
 {

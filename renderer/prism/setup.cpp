@@ -91,6 +91,12 @@ void BeginFrame()
 {
     Display &screen = Screen();
     if (!screen.context) return;
+    // The last frame is drawn to the end before it is shown. Where showing it
+    // does not wait for the drawing (an off-screen surface), frames would
+    // otherwise be queued faster than the software rasterizer draws them,
+    // and the driver's memory grew with every frame: 195 to 471 MB over
+    // 100,000 frames, against a steady 130 MB with this wait.
+    glFinish();
     kelvor::platform::SwapGLWindow(screen.window);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);

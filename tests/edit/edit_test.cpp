@@ -7,28 +7,13 @@
 #include <random>
 #include <string>
 
-#include "edit_map.h"
-#include "capacity_map.h"
+#include "edit_fixtures.h"
 #include "map_builder.h"
 
-using kelvor::edit::Clipboard;
-using kelvor::edit::DrawMode;
-using kelvor::edit::Editor;
-using kelvor::edit::Kind;
-using kelvor::edit::Map;
-using kelvor::edit::Point;
-using kelvor::edit::Ref;
-using kelvor::edit::Result;
+using namespace kelvor::edit;
+using kelvor::test::EditMap;
 
 namespace {
-
-Map FromBytes(const std::vector<uint8_t> &bytes)
-{
-    Map m;
-    std::string error;
-    EXPECT_TRUE(kelvor::edit::DecodeMap(bytes.data(), bytes.size(), &m, &error)) << error;
-    return m;
-}
 
 // Room A (0,0)-(1024,1024) with the start and a sprite, room B east of it,
 // linked through A's wall 1 and B's wall 7; a sprite in each.
@@ -41,7 +26,7 @@ Map TwoRooms()
     b.AddSprite(700, 200, 0, 0);
     b.AddSprite(1500, 500, 0, 1);
     b.SetStart(512, 512, 0, 0, 0);
-    return FromBytes(kelvor::gamedata::EncodeMap(b.ToFile()));
+    return EditMap(b.ToFile());
 }
 
 std::vector<uint8_t> Bytes(const Editor &e) { return kelvor::edit::EncodeMap(e.map()); }
@@ -218,6 +203,15 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
              EXPECT_EQ(m.sectors[0].floorZ, -200);
              EXPECT_EQ(m.sectors[1].floorZ, -200);
          }},
+        {"slope both floors: the sloped flag comes in the same edit",
+         [](Editor &e) { return e.SetSlope({0, 1}, false, -512); },
+         [](const Map &m) {
+             for (const SectorRecord &s : m.sectors) {
+                 EXPECT_EQ(s.floorSlope, -512);
+                 EXPECT_EQ(s.floorFlags & 2, 2);
+                 EXPECT_EQ(s.ceilingFlags & 2, 0);
+             }
+         }},
         {"a point of A set by hand parts the shared walls: the link goes",
          [](Editor &e) { return e.SetField({Ref{Kind::Point, 2}}, "x", 1000); },
          [](const Map &m) {
@@ -250,6 +244,18 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
     }
 }
 
+TEST(EditOperations, FlatteningASlopeClearsItsFlagInOneStep)
+{
+    Editor e(TwoRooms());
+    ASSERT_TRUE(e.SetSlope({1}, true, 300).ok);
+    ASSERT_TRUE(e.SetSlope({1}, true, 0).ok);
+    EXPECT_EQ(e.map().sectors[1].ceilingSlope, 0);
+    EXPECT_EQ(e.map().sectors[1].ceilingFlags & 2, 0);
+    ASSERT_TRUE(e.Undo().ok);
+    EXPECT_EQ(e.map().sectors[1].ceilingSlope, 300);
+    EXPECT_EQ(e.map().sectors[1].ceilingFlags & 2, 2);
+}
+
 TEST(EditOperations, EditsThatWouldBreakTheMapAreRefusedAndChangeNothing)
 {
     auto triangle = [] {
@@ -269,7 +275,7 @@ TEST(EditOperations, EditsThatWouldBreakTheMapAreRefusedAndChangeNothing)
         {"a sector drawn around B", TwoRooms,
          [](Editor &e) { return e.DrawSector({{1024, -512}, {2560, -512}, {2560, 1536}, {1024, 1536}}); }, "overlap"},
         {"a loop left with 2 walls", triangle, [](Editor &e) { return e.DeletePoint(0); }, "fewer than 3"},
-        {"a wall table at capacity", [] { return FromBytes(kelvor::gamedata::EncodeMap(kelvor::gamedata::CapacityMap())); },
+        {"a wall table at capacity", kelvor::test::CapacityEditMap,
          [](Editor &e) { return e.DrawSector({{0, -2048}, {1024, -2048}, {1024, -1024}}); }, "table is full"},
         {"a split between neighbouring points", TwoRooms, [](Editor &e) { return e.SplitSector(0, 0, 1); },
          "neighbours"},
@@ -282,6 +288,8 @@ TEST(EditOperations, EditsThatWouldBreakTheMapAreRefusedAndChangeNothing)
          [](Editor &e) { return e.JoinSectors(0, 2); }, "share"},
         {"a value the field cannot hold", TwoRooms,
          [](Editor &e) { return e.SetField({Ref{Kind::Sector, 0}}, "floorShade", 300); }, "cannot hold"},
+        {"a slope the field cannot hold", TwoRooms, [](Editor &e) { return e.SetSlope({0}, true, 40000); },
+         "cannot hold"},
         {"deleting the start's sector", TwoRooms, [](Editor &e) { return e.DeleteSectors({0}); }, "start"},
         {"a sprite outside every sector", TwoRooms,
          [](Editor &e) {

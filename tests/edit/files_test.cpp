@@ -7,8 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "capacity_map.h"
-#include "edit_map.h"
+#include "edit_fixtures.h"
 #include "map_builder.h"
 #include "test_support.h"
 #include "write_faults.h"
@@ -139,10 +138,8 @@ TEST(EditFiles, AFailedSaveLeavesTheOldFile)
     kelvor::test::ScopedWorkDir dir;
     const std::vector<uint8_t> old = Encoded(Rooms());
     kelvor::test::WriteFile("level.map", old);
-    Map big;
+    const Map big = kelvor::test::CapacityEditMap();
     std::string error;
-    std::vector<uint8_t> capacity = Encoded(kelvor::gamedata::CapacityMap());
-    ASSERT_TRUE(kelvor::edit::DecodeMap(capacity.data(), capacity.size(), &big, &error));
     int status = kelvor::test::RunWithFileSizeLimit(64 * 1024, [&] {
         std::string why;
         if (kelvor::edit::SaveMap("level.map", big, &why)) return 1;

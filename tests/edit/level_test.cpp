@@ -50,11 +50,7 @@ protected:
         kelvor::test::WriteFile("TABLES.DAT", kelvor::gamedata::WriteTables(100));
         std::filesystem::copy_file(KELVOR_SAMPLE_LEVEL, "E1L2.MAP");
         host_ = std::make_unique<MapData>();
-        ASSERT_EQ(KELVOR_MAP_Load("E1L2.MAP", host_.get()), 1);
-        ASSERT_NE(KELVOR_GFX_Initialize(KELVOR_HEADLESS_RENDERER), 0);
-        KELVOR_ANIMATE_Initialize();
-        ASSERT_EQ(KELVOR_GFX_SetMap(host_.get()), 1);
-        KELVOR_ANIMATE_Initialize();
+        ASSERT_TRUE(kelvor::test::StartOnMap(KELVOR_HEADLESS_RENDERER, "E1L2.MAP", host_.get()));
     }
     void TearDown() override
     {

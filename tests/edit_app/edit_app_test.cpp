@@ -110,6 +110,14 @@ std::unique_ptr<kelvor::edit::Editor> TwoRooms()
     return editor;
 }
 
+// Level floors and ceilings at the sectors' heights, in map z units.
+HeightFunction FlatHeights(const kelvor::edit::Map &map)
+{
+    return [&map](int32_t sector, bool ceiling, double, double) {
+        return (ceiling ? map.sectors[sector].ceilingZ : map.sectors[sector].floorZ) / 16.0;
+    };
+}
+
 TEST(SurfacePick, TheRayThroughAPixelMeetsWhatTheViewShows)
 {
     const auto editor = TwoRooms();
@@ -117,34 +125,27 @@ TEST(SurfacePick, TheRayThroughAPixelMeetsWhatTheViewShows)
     const int32_t east = kelvor::edit::SectorAt(map, {512, 0});
     const int32_t west = kelvor::edit::SectorAt(map, {-512, 0});
     ASSERT_GE(east, 0);
-    auto height = [&](int32_t sector, bool ceiling, double, double) {
-        return (ceiling ? map.sectors[sector].ceilingZ : map.sectors[sector].floorZ) / 16.0;
-    };
+    const HeightFunction height = FlatHeights(map);
     auto tileSize = [](int32_t, int32_t *w, int32_t *h) { *w = *h = 0; };
 
     // Angle 0 looks along +x, 512 along +y; positive pitch looks down.
     const struct {
         const char *name;
-        double x, z, angle, pitch;
-        double px, py;  // pixel of a 640 x 480 view
+        Camera3D camera;  // x, y, z, angle, pitch
+        double px, py;    // pixel of a 640 x 480 view
         Surface surface;
         int32_t sector;  // where the ray was, for the expected index below
     } cases[] = {
-        {"level, west to east: the lower step of the shared wall", -512, -20, 0, 0, 320, 240, Surface::LowerStep, west},
-        {"level, high up: through the opening onto the far east wall", -512, -500, 0, 0, 320, 240, Surface::Wall, east},
-        {"straight down", -512, -500, 0, 89, 320, 240, Surface::Floor, west},
-        {"straight up", -512, -500, 0, -89, 320, 240, Surface::Ceiling, west},
-        {"west wall behind", -512, -500, 1024, 0, 320, 240, Surface::Wall, west},
-        {"looking up at the far wall's top", -512, -500, 0, 0, 320, 0, Surface::Ceiling, -2},
+        {"level, west to east: the lower step of the shared wall", {-512, 0, -20, 0, 0}, 320, 240, Surface::LowerStep, west},
+        {"level, high up: through the opening onto the far east wall", {-512, 0, -500, 0, 0}, 320, 240, Surface::Wall, east},
+        {"straight down", {-512, 0, -500, 0, 89}, 320, 240, Surface::Floor, west},
+        {"straight up", {-512, 0, -500, 0, -89}, 320, 240, Surface::Ceiling, west},
+        {"west wall behind", {-512, 0, -500, 1024, 0}, 320, 240, Surface::Wall, west},
+        {"looking up at the far wall's top", {-512, 0, -500, 0, 0}, 320, 0, Surface::Ceiling, -2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Camera3D camera;
-        camera.x = c.x;
-        camera.z = c.z;
-        camera.angle = c.angle;
-        camera.pitch = c.pitch;
-        const SurfaceHit hit = PickSurface(map, ViewRay(camera, 640, 480, c.px, c.py), height, tileSize);
+        const SurfaceHit hit = PickSurface(map, ViewRay(c.camera, 640, 480, c.px, c.py), height, tileSize);
         EXPECT_EQ(hit.surface, c.surface);
         if (c.sector >= -1) {
             EXPECT_EQ(hit.sector, c.sector);
@@ -198,33 +199,26 @@ TEST(SurfacePick, SpritesAreMetWhereTheDrawingPutsThem)
     const int32_t facing = add(-512, 0, 0);
     const int32_t wall = add(-256, 0x10, 0);
     const auto &map = editor->map();
-    auto height = [&](int32_t sector, bool ceiling, double, double) {
-        return (ceiling ? map.sectors[sector].ceilingZ : map.sectors[sector].floorZ) / 16.0;
-    };
+    const HeightFunction height = FlatHeights(map);
     auto tileSize = [](int32_t, int32_t *w, int32_t *h) { *w = *h = 32; };
     // The east room's floor is 64 above the west one's: a ray at z -32 that
     // passes both sprites meets the lower step of the shared wall.
     const struct {
         const char *name;
-        double x, y, z, angle;
+        Camera3D camera;  // x, y, z, angle, looking level
         Surface surface;
         int32_t index;
     } cases[] = {
-        {"the facing sprite ahead", -768, 0, -32, 0, Surface::Sprite, facing},
-        {"off its middle, within its half width", -768, 20, -32, 0, Surface::Sprite, facing},
-        {"past it: the wall sprite", -400, 20, -32, 0, Surface::Sprite, wall},
-        {"above both", -768, 0, -100, 0, Surface::Wall, -1},
-        {"beside both", -768, 100, -32, 0, Surface::LowerStep, -1},
-        {"looking away", -768, 0, -32, 1024, Surface::Wall, -1},
+        {"the facing sprite ahead", {-768, 0, -32, 0}, Surface::Sprite, facing},
+        {"off its middle, within its half width", {-768, 20, -32, 0}, Surface::Sprite, facing},
+        {"past it: the wall sprite", {-400, 20, -32, 0}, Surface::Sprite, wall},
+        {"above both", {-768, 0, -100, 0}, Surface::Wall, -1},
+        {"beside both", {-768, 100, -32, 0}, Surface::LowerStep, -1},
+        {"looking away", {-768, 0, -32, 1024}, Surface::Wall, -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Camera3D camera;
-        camera.x = c.x;
-        camera.y = c.y;
-        camera.z = c.z;
-        camera.angle = c.angle;
-        const SurfaceHit hit = PickSurface(map, ViewRay(camera, 640, 480, 320, 240), height, tileSize);
+        const SurfaceHit hit = PickSurface(map, ViewRay(c.camera, 640, 480, 320, 240), height, tileSize);
         EXPECT_EQ(hit.surface, c.surface);
         if (c.index >= 0) {
             EXPECT_EQ(hit.index, c.index);

@@ -77,6 +77,21 @@ const char kScript[] =
     "key tab\n"
     "wait 2\n"
     "screenshot view.png\n"
+    "key tab\n"         // back to the plan: the south-west half selected
+    "click 500 500\n"
+    "move 1000 650\n"
+    "key tab\n"         // the 3D view again, from 896 units further west
+    "key s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\n"
+    "wait 2\n"
+    "screenshot one.png\n"
+    "key tab\n"         // the north-east half added to the selection
+    "hold shift\n"
+    "click 780 240\n"
+    "hold\n"
+    "move 1000 650\n"
+    "key tab\n"
+    "wait 2\n"
+    "screenshot both.png\n"
     "quit\n";
 
 TEST(EditorWindow, ScriptedSessionSavesTheExpectedMapAndDrawsBothViews)
@@ -130,6 +145,19 @@ TEST(EditorWindow, ScriptedSessionSavesTheExpectedMapAndDrawsBothViews)
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         EXPECT_TRUE(Near(view.At(x, y), 252, 0, 0, 8));
     }
+
+    // The selection outlined in the 3D view (orange, over everything): the
+    // second half added to it adds its outline.
+    auto orange = [](const Picture &picture) {
+        size_t count = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                count += Near(picture.At(x, y), 255, 150, 30, 12) ? 1 : 0;
+        return count;
+    };
+    const size_t one = orange(Load("one.png")), both = orange(Load("both.png"));
+    EXPECT_GT(one, 0u);
+    EXPECT_GT(both, one + 1000) << "one sector selected: " << one << " orange pixels; both: " << both;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tile art and the palette.
 #include <cstring>
 
+#include "frame/art.h"
 #include "frame_fixture.h"
 
 using namespace frame_test;
@@ -213,6 +214,66 @@ TEST_F(ArtTest, LaterFileReplacesAnEarlierTile)
     TileInfo info;
     EXPECT_EQ(Pixels(1, &info), PatternTile(4, 4, 99).pixels);
     EXPECT_EQ(Pixels(2, &info), Tiles(3, 1)[2].pixels);
+}
+
+// The loader that takes bytes from memory (the fuzzer's way in) answers as
+// the files do: same result, same console lines, same tiles and palette.
+TEST_F(ArtTest, BytesInMemoryLoadAsTheSameFiles)
+{
+    Bytes good = WriteArt(0, Tiles(5, 20));
+    Bytes pixelsCut = good;
+    pixelsCut.pop_back();
+    Bytes outside = WriteArt(9214, Tiles(4, 50));
+    const struct {
+        const char *what;
+        Bytes art;
+        Bytes palette;  // empty: no PALETTE.DAT
+    } cases[] = {
+        {"good", good, WritePalette(TestPaletteRgb())},
+        {"pixels cut", pixelsCut, WritePalette(TestPaletteRgb())},
+        {"tiles outside the table", outside, WritePalette(TestPaletteRgb())},
+        {"short palette", good, Bytes(100, 7)},
+        {"no palette", good, {}},
+        {"empty file", {}, WritePalette(TestPaletteRgb())},
+    };
+    struct Loaded {
+        int32_t result;
+        std::string printed;
+        std::vector<std::vector<uint8_t>> tiles;
+        std::vector<uint8_t> palette;
+    };
+    auto collect = [](int32_t result, std::string printed) {
+        Loaded loaded{result, std::move(printed), {}, std::vector<uint8_t>(768)};
+        for (uint32_t tile : {0u, 4u, 9214u, 9215u}) {
+            TileInfo info;
+            loaded.tiles.push_back(Pixels(tile, &info));
+            loaded.tiles.back().push_back(static_cast<uint8_t>(info.width));
+        }
+        KELVOR_ART_GetPalette(loaded.palette.data());
+        KELVOR_ART_Destroy();
+        return loaded;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GrpEntry> entries = {{"TILES000.ART", c.art}};
+        if (!c.palette.empty()) entries.push_back({"PALETTE.DAT", c.palette});
+        ASSERT_EQ(Start(entries), 1);
+        size_t before = Log().size();
+        int32_t result = KELVOR_ART_Initialize();
+        // The file loader starts with its own line; the rest must match.
+        std::string printed = Log().substr(before);
+        printed.erase(0, printed.find("\r\n") + 2);
+        Loaded fromFiles = collect(result, printed);
+
+        before = Log().size();
+        result = kelvor::engine::art::LoadArtBytes(c.art.data(), c.art.size(),
+                                                   c.palette.empty() ? nullptr : c.palette.data(), c.palette.size());
+        Loaded fromMemory = collect(result, Log().substr(before));
+        EXPECT_EQ(fromMemory.result, fromFiles.result);
+        EXPECT_EQ(fromMemory.printed, fromFiles.printed);
+        EXPECT_EQ(fromMemory.tiles, fromFiles.tiles);
+        EXPECT_EQ(fromMemory.palette, fromFiles.palette);
+    }
 }
 
 }  // namespace

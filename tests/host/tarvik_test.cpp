@@ -37,6 +37,7 @@ protected:
         fs::current_path(TARVIK_DATA);
         options_.renderer = KELVOR_HEADLESS_RENDERER;
         options_.headless = true;
+        options_.virtualClock = true;
         options_.screenshotFolder = ::testing::TempDir();
     }
     void TearDown() override { fs::current_path(previous_); }
@@ -47,6 +48,28 @@ protected:
         options_.onFrame = std::move(hook);
         EXPECT_EQ(tarvik::RunGame(options_), 0);
         return KELVOR_CONSOLE_GetLogText();
+    }
+
+    // An incrementator moving 1 a millisecond advances about 16 a frame (and
+    // 1 for each reading of the clock, the render thread's among them) even
+    // when each frame takes 100 ms of real time.
+    void ExpectGameTimeFollowsFrames()
+    {
+        options_.headless = false;
+        options_.virtualClock = true;
+        options_.autopilot = true;
+        options_.frames = 30;
+        int32_t gameTime = 0, atFrame20 = -1;
+        std::string log = Run([&](const tarvik::GameStatus &s) {
+            if (s.frame == 10) {
+                ASSERT_GE(KELVOR_INCREMENTATOR_Add(&gameTime, 1, INT32_MAX, nullptr, 0), 0);
+            }
+            if (s.frame > 10 && s.frame <= 20) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (s.frame == 20) atFrame20 = gameTime;
+        });
+        EXPECT_NE(log.find("Ran 30 frames"), std::string::npos) << log;
+        EXPECT_GE(atFrame20, 9 * 16);
+        EXPECT_LT(atFrame20, 800);  // the wall clock gives over 1,000
     }
 
     tarvik::GameOptions options_;
@@ -260,6 +283,13 @@ TEST_F(TarvikTest, AnyMapFilePlaysFromItsStartPosition)
     EXPECT_NE(log.find("Ran 5 frames"), std::string::npos) << log;
 }
 
+// Game time on the virtual clock follows the frames, not the wall clock, in a
+// run with a window as in a headless one.
+TEST_F(TarvikTest, VirtualClockKeepsGameTimeInAWindowedRun)
+{
+    ExpectGameTimeFollowsFrames();
+}
+
 TEST(TarvikCommandLine, RefusesWhatItDoesNotKnow)
 {
     using Action = tarvik::CommandLine::Action;
@@ -274,6 +304,7 @@ TEST(TarvikCommandLine, RefusesWhatItDoesNotKnow)
         {{"level.map"}, Action::kRefuse},         {{"--map", ""}, Action::kRefuse},
         {{"--help"}, Action::kHelp},              {{"/setup"}, Action::kSetup},
         {{"--frames", "300", "--map", "A.MAP", "--invert-mouse"}, Action::kPlay},
+        {{"--virtual-clock", "--frames", "100000"}, Action::kPlay},
     };
     for (const Case &c : cases) {
         std::string joined;
@@ -289,6 +320,9 @@ TEST(TarvikCommandLine, RefusesWhatItDoesNotKnow)
     EXPECT_EQ(line.options.frames, 300);
     EXPECT_EQ(line.options.map, "A.MAP");
     EXPECT_TRUE(line.options.invertMouse);
+    EXPECT_FALSE(line.options.virtualClock);
+    EXPECT_TRUE(tarvik::ParseCommandLine({"--virtual-clock"}).options.virtualClock);
+    EXPECT_TRUE(tarvik::ParseCommandLine({"--headless"}).options.virtualClock);
 }
 
 // Under an X server with prism: the window holds the mouse, and motion turns
@@ -327,6 +361,15 @@ TEST_F(TarvikTest, X11MouseMotionTurnsTheDrawnView)
     size_t differing = 0;
     for (size_t i = 18; i < a.size(); ++i) differing += a[i] != b[i];
     EXPECT_GT(differing, (a.size() - 18) / 4);  // most of the picture changed
+}
+
+// The same with prism drawing in a window: long runs (memory over 100,000
+// frames) need it.
+TEST_F(TarvikTest, X11VirtualClockKeepsGameTimeWithPrism)
+{
+    if (!std::getenv("KELVOR_X11_TEST")) GTEST_SKIP() << "needs an X server (run through xvfb-run)";
+    options_.renderer = KELVOR_PRISM;
+    ExpectGameTimeFollowsFrames();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -213,3 +214,24 @@ TEST_F(ScriptSources, OneCompileOpensAtMost1024Includes)
 }
 
 }  // namespace
+
+// A text compiled from memory (the fuzzer's way in) gives the record, the
+// errors and the findings that the same text compiled from a file gives; its
+// includes are still files.
+TEST_F(ScriptSources, TextInMemoryCompilesAsTheSameFile)
+{
+    const std::string text = "define A 1\ninclude part.con\ninclude gone.con\nbogus\n"
+                             "actor A 2 move 1 enda\nstate s quote 1 ends\ndefinequote 3 Hello\n";
+    kelvor::test::WriteFile("part.con", std::string("define B 2\nalso bogus\n"));
+    kelvor::test::WriteFile("main.con", text);
+    auto fromFile = NewContext();
+    auto fromMemory = NewContext();
+    CountingObserver fileFindings, memoryFindings;
+    int32_t fileErrors = kelvor::engine::script::Compile("main.con", fromFile.get(), &fileFindings);
+    int32_t memoryErrors = kelvor::engine::script::CompileBytes(
+        "main.con", reinterpret_cast<const uint8_t *>(text.data()), text.size(), fromMemory.get(), &memoryFindings);
+    EXPECT_EQ(fileErrors, 4);  // gone.con, bogus, also, bogus (in part.con)
+    EXPECT_EQ(memoryErrors, fileErrors);
+    EXPECT_EQ(memoryFindings.events, fileFindings.events);
+    EXPECT_EQ(std::memcmp(fromMemory.get(), fromFile.get(), sizeof(ConscriptContext)), 0);
+}

@@ -44,6 +44,34 @@ TEST(KelvorCon, ReportsCountsAndWhereEachErrorIs)
     EXPECT_EQ(RunTool("assemble game.con 1").status, 2);
 }
 
+// Past the first 10,000 findings the rest wait in a temporary file: every
+// one is still printed, once, in the order found, after the counts.
+TEST(KelvorCon, PrintsEveryFindingOfAScriptWithManyInOrder)
+{
+    kelvor::test::ScopedWorkDir dir;
+    std::string script;
+    const int kWords = 12345;
+    for (int i = 1; i <= kWords; ++i) script += "w" + std::to_string(i) + "\n";
+    kelvor::test::WriteFile("many.con", script);
+    ToolRun run = RunTool("compile many.con");
+    EXPECT_EQ(run.status, 1);
+    size_t at = run.output.find("game start-up");
+    ASSERT_NE(at, std::string::npos) << run.output.substr(0, 2000);
+    int found = 0;
+    for (int i = 1; i <= kWords; ++i) {
+        std::string line = "many.con:" + std::to_string(i) + ": error: unknown word 'w" + std::to_string(i) + "'\n";
+        size_t next = run.output.find(line, at);
+        if (next == std::string::npos) {
+            ADD_FAILURE() << "missing or out of order: " << line;
+            break;
+        }
+        at = next + line.size();
+        ++found;
+    }
+    EXPECT_EQ(found, kWords);
+    EXPECT_EQ(run.output.find("error: unknown word", at), std::string::npos);  // nothing printed twice
+}
+
 TEST(KelvorCon, ReadsFromAnArchiveAndExplainsItsUsage)
 {
     kelvor::test::ScopedWorkDir dir;

@@ -94,4 +94,17 @@ inline std::vector<uint8_t> ReadFile(const std::filesystem::path &path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Loads the map file into *host and starts the engine on it with the renderer
+// plug-in at `renderer`, as a host does: the map handed to the renderer and
+// the animation state made again after it. False at the first step that
+// fails. TABLES.DAT must be in the working directory.
+inline bool StartOnMap(const char *renderer, const char *mapFile, MapData *host)
+{
+    if (KELVOR_MAP_Load(mapFile, host) != 1 || KELVOR_GFX_Initialize(renderer) == 0) return false;
+    KELVOR_ANIMATE_Initialize();
+    if (KELVOR_GFX_SetMap(host) != 1) return false;
+    KELVOR_ANIMATE_Initialize();
+    return true;
+}
+
 }  // namespace kelvor::test

@@ -40,11 +40,7 @@ protected:
         b.SetStart(512, 512, 50, 0, 0);
         EXPECT_TRUE(kelvor::gamedata::WriteMapFile("level.map", b.ToFile()));
         host_ = std::make_unique<MapData>();
-        EXPECT_EQ(KELVOR_MAP_Load("level.map", host_.get()), 1);
-        EXPECT_NE(KELVOR_GFX_Initialize(KELVOR_HEADLESS_RENDERER), 0);
-        KELVOR_ANIMATE_Initialize();
-        EXPECT_EQ(KELVOR_GFX_SetMap(host_.get()), 1);
-        KELVOR_ANIMATE_Initialize();
+        EXPECT_TRUE(kelvor::test::StartOnMap(KELVOR_HEADLESS_RENDERER, "level.map", host_.get()));
         return KELVOR_GFX_GetMapAddress();
     }
 

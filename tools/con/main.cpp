@@ -49,10 +49,38 @@ const char kUsage[] =
     "drew a warning, 2 when the script cannot be opened or the arguments are\n"
     "wrong.\n";
 
-// Collects the compiler's findings in order.
+// At most this many findings are kept in memory to be printed after the
+// counts; the rest wait in a temporary file, so memory does not grow with
+// their number (a script of nothing but unknown words has one for every two
+// bytes).
+constexpr size_t kKeptFindings = 10000;
+
+// Collects the compiler's findings in order, as the lines to print.
 class Findings : public kelvor::engine::script::CompileObserver {
 public:
-    std::vector<std::string> lines;
+    Findings() = default;
+    Findings(const Findings &) = delete;
+    Findings &operator=(const Findings &) = delete;
+    ~Findings()
+    {
+        if (spool_) std::fclose(spool_);
+    }
+
+    size_t count = 0;  // all of them
+    size_t lost = 0;   // those that found no room in the temporary file
+
+    // Prints every finding kept, in the order found. False when some of them
+    // found no room in the temporary file.
+    bool Print(std::FILE *out)
+    {
+        for (const std::string &line : lines_) std::fprintf(out, "%s\n", line.c_str());
+        if (!spool_) return lost == 0;
+        if (std::fflush(spool_) != 0 || std::ferror(spool_)) lost = count - lines_.size();
+        std::rewind(spool_);
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, spool_)) > 0;) std::fwrite(buffer, 1, n, out);
+        return lost == 0;
+    }
 
     void UnknownWord(const char *file, int32_t line, const char *word) override
     {
@@ -83,8 +111,18 @@ public:
 private:
     void Add(const char *file, int32_t line, const std::string &message)
     {
-        lines.push_back(std::string(file) + ":" + std::to_string(line) + ": " + message);
+        ++count;
+        std::string text = std::string(file) + ":" + std::to_string(line) + ": " + message;
+        if (lines_.size() < kKeptFindings) {
+            lines_.push_back(std::move(text));
+            return;
+        }
+        if (!spool_ && lost == 0) spool_ = std::tmpfile();
+        if (!spool_ || std::fprintf(spool_, "%s\n", text.c_str()) < 0) ++lost;
     }
+
+    std::vector<std::string> lines_;  // the first kKeptFindings
+    std::FILE *spool_ = nullptr;      // the rest
 };
 
 int Usage(const std::string &problem)
@@ -202,7 +240,9 @@ int main(int argc, char **argv)
     }
     std::printf("%s: %d error%s\n", script, errors, errors == 1 ? "" : "s");
     PrintCounts(*context);
-    for (const std::string &line : findings.lines) std::printf("%s\n", line.c_str());
+    if (!findings.Print(stdout))
+        std::fprintf(stderr, "kelvor-con: not all of the %zu findings could be kept in a temporary file; some are missing\n",
+                     findings.count);
     std::vector<kelvor::tools::con::Warning> warnings =
         kelvor::tools::con::CheckBodies(*context, findings.actors, findings.states);
     for (const kelvor::tools::con::Warning &w : warnings)

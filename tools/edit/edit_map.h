@@ -13,6 +13,7 @@
 
 #include "kelvor.h"
 #include "map_check.h"
+#include "map_writer.h"
 
 namespace kelvor::edit {
 
@@ -20,21 +21,13 @@ namespace kelvor::edit {
 // The map model
 // ---------------------------------------------------------------------------
 
-// One map as its file holds it: heights (startZ, ceilingZ, floorZ, sprite z)
-// in file z units, 16 to a map z unit, never divided; every other field as
-// read; the bytes after the last sprite record kept so that an unedited map
-// saves byte for byte as it was read. The tables may hold more records than
-// the engine's capacities: such a map opens with its problems listed.
-struct Map {
-    int32_t version = 7;
-    int32_t startX = 0;
-    int32_t startY = 0;
-    int32_t startZ = 0;
-    int16_t startAngle = 0;
-    int16_t startSector = 0;
-    std::vector<SectorRecord> sectors;
-    std::vector<WallRecord> walls;
-    std::vector<SpriteRecord> sprites;
+// One map as its file holds it: the header and records as the map writer's
+// MapFile holds them, heights (startZ, ceilingZ, floorZ, sprite z) in file z
+// units, 16 to a map z unit, never divided; every other field as read; and
+// the bytes after the last sprite record, kept so that an unedited map saves
+// byte for byte as it was read. The tables may hold more records than the
+// engine's capacities: such a map opens with its problems listed.
+struct Map : kelvor::gamedata::MapFile {
     std::vector<uint8_t> trailing;
 };
 
@@ -130,6 +123,11 @@ struct Clipboard {
     bool empty() const { return sectors.empty(); }
 };
 
+// A new sprite as the editor places one: at `at`, height z in file units,
+// full size (repeat 64), clip distance 32, facing angle 0, its sector found
+// when it is added.
+SpriteRecord NewSprite(Point at, int32_t z);
+
 // Names of the fields of each record, as in the record types (e.g. "floorZ",
 // "nextWall", "clipDistance"), for SetField and the property panel.
 const std::vector<std::string> &FieldNames(Kind kind);
@@ -200,6 +198,10 @@ public:
     // Sets one field on every selected object of the field's record kind
     // (Kind::Point and Kind::Wall select walls). Values must fit the field.
     Result SetField(const std::vector<Ref> &selection, std::string_view field, int64_t value);
+    // Sets the slope of sectors' floors or ceilings together with the sloped
+    // flag (2 in floorFlags or ceilingFlags) that makes it show: set for a
+    // slope other than 0, cleared for 0. One edit, one undo step.
+    Result SetSlope(const std::vector<int32_t> &sectors, bool ceiling, int64_t slope);
 
     // Copy and paste of sectors with their sprites.
     Clipboard Copy(const std::vector<int32_t> &sectors) const;

@@ -112,6 +112,22 @@ Loop LoopThrough(const std::vector<Point> &points, const WallRecord &style)
     return loop;
 }
 
+}  // namespace
+
+SpriteRecord NewSprite(Point at, int32_t z)
+{
+    SpriteRecord s{};
+    s.x = at.x;
+    s.y = at.y;
+    s.z = z;
+    s.sector = -1;
+    s.clipDistance = 32;
+    s.repeatX = s.repeatY = 64;
+    return s;
+}
+
+namespace {
+
 WallRecord DefaultWall()
 {
     WallRecord w{};
@@ -729,6 +745,25 @@ Result Editor::Paste(const Clipboard &clip, Point offset, int32_t *first)
             m.sprites.push_back(sp);
         }
         if (first) *first = base;
+        return Result{};
+    });
+}
+
+Result Editor::SetSlope(const std::vector<int32_t> &sectors, bool ceiling, int64_t slope)
+{
+    const char *name = ceiling ? "ceilingSlope" : "floorSlope";
+    if (sectors.empty()) return Result::Fail("nothing selected");
+    if (slope < INT16_MIN || slope > INT16_MAX) return Result::Fail(std::string(name) + " cannot hold " + std::to_string(slope));
+    for (int32_t s : sectors)
+        if (s < 0 || U(s) >= map_.sectors.size()) return Result::Fail("the selection names a missing object");
+    return Apply("set slope", [&](Map &m, Touch &t) -> Result {
+        t.relink = false;
+        for (int32_t s : sectors) {
+            SectorRecord &sector = m.sectors[U(s)];
+            (ceiling ? sector.ceilingSlope : sector.floorSlope) = static_cast<int16_t>(slope);
+            uint16_t &flags = ceiling ? sector.ceilingFlags : sector.floorFlags;
+            flags = static_cast<uint16_t>(slope != 0 ? flags | 2 : flags & ~2);
+        }
         return Result{};
     });
 }

@@ -1,43 +1,18 @@
 // The map model's file side: decoding and encoding through the MAP record
-// codec, and the program's file modes (open, save, resave, check).
+// codec of common/, and the program's file modes (open, save, resave, check).
+#include <algorithm>
+
+#include "common/map_records.h"
 #include "edit_map.h"
-#include "map_file.h"
-#include "map_writer.h"
 #include "platform/atomic_file.h"
+#include "platform/read_file.h"
 
 namespace kelvor::edit {
 
 namespace {
 
-kelvor::gamedata::MapFile ToFile(const Map &map)
-{
-    kelvor::gamedata::MapFile f;
-    f.version = map.version;
-    f.startX = map.startX;
-    f.startY = map.startY;
-    f.startZ = map.startZ;
-    f.startAngle = map.startAngle;
-    f.startSector = map.startSector;
-    f.sectors = map.sectors;
-    f.walls = map.walls;
-    f.sprites = map.sprites;
-    return f;
-}
-
-Map FromFile(kelvor::gamedata::MapFile &&f)
-{
-    Map map;
-    map.version = f.version;
-    map.startX = f.startX;
-    map.startY = f.startY;
-    map.startZ = f.startZ;
-    map.startAngle = f.startAngle;
-    map.startSector = f.startSector;
-    map.sectors = std::move(f.sectors);
-    map.walls = std::move(f.walls);
-    map.sprites = std::move(f.sprites);
-    return map;
-}
+using kelvor::common::MapHeights;
+using kelvor::common::MapLayout;
 
 bool FitsFile(const Map &map, std::string *error)
 {
@@ -49,6 +24,18 @@ bool FitsFile(const Map &map, std::string *error)
     return true;
 }
 
+// A table's 16-bit count at `at`, then its records.
+template <typename Record, typename Encode>
+void EncodeTable(const std::vector<Record> &records, size_t recordBytes, Encode encode, uint8_t *at)
+{
+    kelvor::common::StoreU16(at, static_cast<uint16_t>(records.size()));
+    at += 2;
+    for (const Record &record : records) {
+        encode(record, at);
+        at += recordBytes;
+    }
+}
+
 }  // namespace
 
 kelvor::tools::MapView ViewOf(const Map &map)
@@ -58,32 +45,45 @@ kelvor::tools::MapView ViewOf(const Map &map)
 
 std::vector<uint8_t> EncodeMap(const Map &map)
 {
-    std::vector<uint8_t> bytes = kelvor::gamedata::EncodeMap(ToFile(map));
-    bytes.insert(bytes.end(), map.trailing.begin(), map.trailing.end());
+    const MapLayout layout = kelvor::common::LayoutFor(map.sectors.size(), map.walls.size(), map.sprites.size());
+    std::vector<uint8_t> bytes(layout.end + map.trailing.size());
+    uint8_t *data = bytes.data();
+    kelvor::common::EncodeMapHeader(map, data);
+    EncodeTable(map.sectors, kelvor::common::kMapSectorBytes, kelvor::common::EncodeSector, data + layout.sectorCountAt);
+    EncodeTable(map.walls, kelvor::common::kMapWallBytes, kelvor::common::EncodeWall, data + layout.wallCountAt);
+    EncodeTable(map.sprites, kelvor::common::kMapSpriteBytes, kelvor::common::EncodeSprite, data + layout.spriteCountAt);
+    std::copy(map.trailing.begin(), map.trailing.end(), data + layout.end);
     return bytes;
 }
 
 bool DecodeMap(const uint8_t *data, size_t size, Map *map, std::string *error)
 {
-    std::vector<uint8_t> bytes(data, data + size);
-    kelvor::gamedata::MapFile f;
-    if (!kelvor::gamedata::DecodeMap(bytes, &f)) {
+    MapLayout layout;
+    if (kelvor::common::MeasureMap(data, size, {}, &layout) != kelvor::common::MapLayoutFault::None) {
         if (error) *error = "shorter than its counts require (" + std::to_string(size) + " bytes)";
         return false;
     }
-    size_t end = kelvor::gamedata::LayoutOf(f).end;
-    Map m = FromFile(std::move(f));
-    m.trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
+    Map m;
+    m.sectors.resize(layout.sectorCount);
+    m.walls.resize(layout.wallCount);
+    m.sprites.resize(layout.spriteCount);
+    kelvor::common::DecodeMapFile(data, layout, MapHeights::File, m, m.sectors.data(), m.walls.data(),
+                                  m.sprites.data());
+    m.trailing.assign(data + layout.end, data + size);
     *map = std::move(m);
     return true;
 }
 
 bool OpenMap(const std::string &path, Map *map, std::vector<kelvor::tools::Problem> *problems, std::string *error)
 {
-    kelvor::tools::MapFileRecords file;
-    if (!kelvor::tools::ReadMapFile(path, &file, error)) return false;
-    Map m = FromFile(std::move(file.records));
-    m.trailing = std::move(file.trailing);
+    std::vector<uint8_t> bytes;
+    if (!kelvor::platform::ReadRegularFile(path, &bytes, error)) return false;
+    Map m;
+    std::string reason;
+    if (!DecodeMap(bytes.data(), bytes.size(), &m, &reason)) {
+        if (error) *error = "'" + path + "' is " + reason;
+        return false;
+    }
     if (problems) *problems = kelvor::tools::CheckMap(ViewOf(m));
     *map = std::move(m);
     return true;

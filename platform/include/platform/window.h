@@ -16,6 +16,10 @@ using GLContextHandle = void *;
 // off-screen driver so that windows still exist without a desktop.
 bool VideoStart();
 void VideoStop();
+// True when no display server can be reached: no X display named, and no
+// runtime folder in which a Wayland server's socket could be (probing Wayland
+// then only prints an error of the Wayland library's own).
+bool NoDisplayServer();
 // Text of the last video failure, for messages.
 const char *LastVideoError();
 

@@ -109,7 +109,7 @@ void EditorApp::Changed()
     planView_.Invalidate();
 }
 
-void EditorApp::Commit(const Result &result, const std::string &done)
+void EditorApp::Commit(const kelvor::edit::Result &result, const std::string &done)
 {
     if (!result.ok) {
         status_ = result.message.empty() ? "refused" : result.message;
@@ -344,7 +344,7 @@ void EditorApp::HandleEvent(const InputEvent &event)
 void EditorApp::FinishLoop(bool insideAsSector)
 {
     int32_t created = -1;
-    const Result result = editor_.DrawSector(
+    const kelvor::edit::Result result = editor_.DrawSector(
         loop_, insideAsSector ? kelvor::edit::DrawMode::NewSectorInside : kelvor::edit::DrawMode::Auto, &created);
     Commit(result, created >= 0 ? "new sector " + std::to_string(created) : "new inner loop");
     if (result.ok) {
@@ -369,7 +369,7 @@ bool EditorApp::TrySplit(Point a, Point b)
         }
     if (wallA < 0 || wallB < 0) return false;
     int32_t created = -1;
-    const Result result = editor_.SplitSector(sector, wallA, wallB, &created);
+    const kelvor::edit::Result result = editor_.SplitSector(sector, wallA, wallB, &created);
     Commit(result, "split sector " + std::to_string(sector));
     if (result.ok) selection_.clear();
     return result.ok;
@@ -515,16 +515,10 @@ void EditorApp::HandlePlanKey(const InputEvent &event)
         Commit(editor_.JoinSectors(sectors[0], sectors[1]), "sectors joined");
         selection_.clear();
     } else if (ch == 's') {
-        SpriteRecord sprite{};
         const Point at = Cursor();
-        sprite.x = at.x;
-        sprite.y = at.y;
-        sprite.sector = -1;
-        sprite.repeatX = sprite.repeatY = 64;
-        sprite.clipDistance = 32;
-        sprite.angle = 1536;
         const int32_t sector = kelvor::edit::SectorAt(editor_.map(), at);
-        sprite.z = sector >= 0 ? editor_.map().sectors[sector].floorZ : 0;
+        SpriteRecord sprite = kelvor::edit::NewSprite(at, sector >= 0 ? editor_.map().sectors[sector].floorZ : 0);
+        sprite.angle = 1536;
         int32_t created = -1;
         Commit(editor_.AddSprite(sprite, &created), "sprite " + std::to_string(created));
         if (created >= 0) selection_ = {{Kind::Sprite, created}};
@@ -661,15 +655,10 @@ void EditorApp::Adjust3D(const std::string &field, int32_t delta)
     if (field == "palette" || field == "repeatX" || field == "repeatY" || field == "panX" || field == "panY" ||
         name.find("Pan") != std::string::npos)
         next = (next % 256 + 256) % 256;
-    Commit(editor_.SetField(one, name, next), name + " " + std::to_string(next));
-    if (field == "slope") {
-        // A slope shows only with the surface's sloped flag.
-        const std::string flags = hit_.surface == Surface::Floor ? "floorFlags" : "ceilingFlags";
-        int64_t f = 0;
-        kelvor::edit::GetField(editor_.map(), target, flags, &f);
-        const int64_t wanted = next != 0 ? (f | 2) : (f & ~int64_t{2});
-        if (wanted != f) Commit(editor_.SetField(one, flags, wanted), name + " " + std::to_string(next));
-    }
+    if (field == "slope")
+        Commit(editor_.SetSlope({target.index}, hit_.surface == Surface::Ceiling, next), name + " " + std::to_string(next));
+    else
+        Commit(editor_.SetField(one, name, next), name + " " + std::to_string(next));
 }
 
 void EditorApp::Handle3DKey(const InputEvent &event)
@@ -767,7 +756,7 @@ void EditorApp::DrawFrame()
             editor_.map(), ray, [&](int32_t s, bool ceiling, double x, double y) { return view3d_.Height(s, ceiling, x, y); },
             [&](int32_t tile, int32_t *w, int32_t *h) { art_.TileSize(tile, w, h); },
             [&](int32_t tile, double u, double v) { return art_.Opaque(tile, u, v); });
-        view3d_.DrawHighlight(camera3d_, hit_);
+        view3d_.DrawHighlight(camera3d_, hit_, selection_);
     }
 }
 
@@ -865,6 +854,7 @@ int EditorApp::Run()
         std::filesystem::remove(playFile_, ignored);
     }
     art_.ReleaseTextures();
+    planView_.ReleaseTextures();
     view3d_.Stop();
     window_.Close();
     return 0;

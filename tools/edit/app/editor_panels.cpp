@@ -252,6 +252,27 @@ void EditorApp::TileBrowser()
     }
 }
 
+namespace {
+
+// A Cancel button after the question's other buttons, also pressed by Escape.
+bool Cancelled()
+{
+    ImGui::SameLine();
+    return ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
+}
+
+// Ends a question's popup; `close` closes it and clears *asking.
+void EndQuestion(bool close, bool *asking)
+{
+    if (close) {
+        *asking = false;
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
+}  // namespace
+
 void EditorApp::SaveQuestion()
 {
     if (askSave_) ImGui::OpenPopup("Save with problems?");
@@ -263,17 +284,12 @@ void EditorApp::SaveQuestion()
             close = true;
             if (Save(askSavePath_, true) && afterSaveQuit_) quit_ = true;
         }
-        ImGui::SameLine();
-        if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) || !askSave_) {
+        if (Cancelled() || !askSave_) {
             close = true;
             status_ = "not saved";
         }
-        if (close) {
-            askSave_ = false;
-            afterSaveQuit_ = false;
-            ImGui::CloseCurrentPopup();
-        }
-        ImGui::EndPopup();
+        if (close) afterSaveQuit_ = false;
+        EndQuestion(close, &askSave_);
     }
 
     if (askName_) ImGui::OpenPopup("Save as");
@@ -287,17 +303,12 @@ void EditorApp::SaveQuestion()
             close = true;
             if (Save(nameBuffer_, false) && afterSaveQuit_) quit_ = true;
         }
-        ImGui::SameLine();
-        if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+        if (Cancelled()) {
             close = true;
             afterSaveQuit_ = false;
             status_ = "not saved";
         }
-        if (close) {
-            askName_ = false;
-            ImGui::CloseCurrentPopup();
-        }
-        ImGui::EndPopup();
+        EndQuestion(close, &askName_);
     }
 
     if (askQuit_) ImGui::OpenPopup("Unsaved changes");
@@ -315,13 +326,8 @@ void EditorApp::SaveQuestion()
             close = true;
             quit_ = true;
         }
-        ImGui::SameLine();
-        if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) close = true;
-        if (close) {
-            askQuit_ = false;
-            ImGui::CloseCurrentPopup();
-        }
-        ImGui::EndPopup();
+        if (Cancelled()) close = true;
+        EndQuestion(close, &askQuit_);
     }
 }
 

@@ -23,7 +23,6 @@ namespace kelvor::tools {
 using kelvor::edit::Kind;
 using kelvor::edit::Point;
 using kelvor::edit::Ref;
-using kelvor::edit::Result;
 using kelvor::platform::InputEvent;
 using kelvor::platform::Key;
 
@@ -39,7 +38,7 @@ public:
 
 private:
     // ---- document ----
-    void Commit(const Result &result, const std::string &done);
+    void Commit(const kelvor::edit::Result &result, const std::string &done);
     void Changed();
     bool Save(const std::string &path, bool force);
     void TestPlay();

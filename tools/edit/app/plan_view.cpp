@@ -1,11 +1,15 @@
 #include "plan_view.h"
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <algorithm>
 #include <memory>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 namespace kelvor::tools {
@@ -147,16 +151,6 @@ void Tessellate(GLUtesselator *tess, const Map &map, const std::vector<std::vect
     out->resize(out->size() - out->size() % 6);
 }
 
-void Colour(std::vector<uint8_t> *colours, size_t vertices, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
-{
-    for (size_t i = 0; i < vertices; ++i) {
-        colours->push_back(r);
-        colours->push_back(g);
-        colours->push_back(b);
-        colours->push_back(a);
-    }
-}
-
 void SetMapProjection(const PlanCamera &camera)
 {
     glViewport(0, 0, camera.width, camera.height);
@@ -193,18 +187,10 @@ void DrawLineArray(const std::vector<float> &lines, float width)
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-// Lines of one pixel with a colour per vertex.
-void DrawColouredLines(const std::vector<float> &lines, const std::vector<uint8_t> &colours)
+void DrawLines(const PlanLines &lines, float width)
 {
-    if (lines.empty()) return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, lines.data());
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
-    glLineWidth(1);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 2));
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    glColor3ub(lines.r, lines.g, lines.b);
+    DrawLineArray(lines.points, width);
 }
 
 // Sprite kind colours: facing, wall, floor, ignored by collision.
@@ -214,13 +200,30 @@ constexpr uint8_t kSpriteColours[4][3] = {{80, 220, 255}, {255, 160, 60}, {200, 
 
 // ---- Drawing --------------------------------------------------------------------
 
+// A loop's points without those that lie on the straight line between their
+// neighbours: they change nothing in the fill and only cost triangles.
+std::vector<int32_t> CornersOf(const Map &map, const std::vector<int32_t> &loop)
+{
+    std::vector<int32_t> corners;
+    const size_t n = loop.size();
+    for (size_t i = 0; i < n; ++i) {
+        const WallRecord &prev = map.walls[loop[(i + n - 1) % n]];
+        const WallRecord &here = map.walls[loop[i]];
+        const WallRecord &next = map.walls[loop[(i + 1) % n]];
+        const int64_t cross = (int64_t{here.x} - prev.x) * (int64_t{next.y} - here.y) -
+                              (int64_t{here.y} - prev.y) * (int64_t{next.x} - here.x);
+        if (cross != 0) corners.push_back(loop[i]);
+    }
+    return corners;
+}
+
 void PlanView::Rebuild(const Map &map)
 {
     fillVertices_.clear();
-    fillColours_.clear();
+    fillGroups_.clear();
     sectorFill_.clear();
-    oneSided_.clear();
-    twoSided_.clear();
+    oneSided_ = {235, 235, 235, {}};
+    twoSided_ = {220, 60, 60, {}};
 
     GLUtesselator *tess = gluNewTess();
     gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<TessCallback>(TessBegin));
@@ -231,19 +234,22 @@ void PlanView::Rebuild(const Map &map)
     gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
     gluTessNormal(tess, 0, 0, 1);
 
+    // Each sector's triangles, then laid out by colour.
     const int32_t sectors = static_cast<int32_t>(map.sectors.size());
     const int32_t walls = static_cast<int32_t>(map.walls.size());
+    std::vector<std::vector<float>> triangles(static_cast<size_t>(sectors));
+    std::vector<std::pair<uint32_t, int32_t>> byColour;  // (r << 16 | g << 8 | b, sector)
     for (int32_t s = 0; s < sectors; ++s) {
         const auto loops = SectorLoops(map, s);
-        const size_t before = fillVertices_.size() / 2;
-        Tessellate(tess, map, loops, &fillVertices_);
-        const size_t added = fillVertices_.size() / 2 - before;
+        std::vector<std::vector<int32_t>> corners;
+        for (const auto &loop : loops) corners.push_back(CornersOf(map, loop));
+        Tessellate(tess, map, corners, &triangles[s]);
         // Brightness follows the floor's shade, as the game would light it.
         const int32_t shade = map.sectors[s].floorShade;
         const double light = std::clamp((28.0 - shade) / 28.0, 0.25, 1.0);
-        Colour(&fillColours_, added, static_cast<uint8_t>(40 * light), static_cast<uint8_t>(70 * light),
-               static_cast<uint8_t>(110 * light), 255);
-        sectorFill_.push_back({static_cast<int32_t>(before), static_cast<int32_t>(added)});
+        const uint32_t r = static_cast<uint8_t>(40 * light), g = static_cast<uint8_t>(70 * light),
+                       b = static_cast<uint8_t>(110 * light);
+        byColour.push_back({r << 16 | g << 8 | b, s});
         for (const auto &loop : loops) {
             for (int32_t w : loop) {
                 const WallRecord &wall = map.walls[w];
@@ -253,45 +259,58 @@ void PlanView::Rebuild(const Map &map)
                 const bool twoSided = wall.nextWall >= 0 && wall.nextWall < walls && wall.nextSector >= 0 &&
                                       wall.nextSector < sectors;
                 if (twoSided && wall.nextWall < w) continue;
-                std::vector<float> &out = twoSided ? twoSided_ : oneSided_;
+                std::vector<float> &out = twoSided ? twoSided_.points : oneSided_.points;
                 out.insert(out.end(), {static_cast<float>(wall.x), static_cast<float>(wall.y),
                                        static_cast<float>(next.x), static_cast<float>(next.y)});
             }
         }
     }
     gluDeleteTess(tess);
+
+    std::stable_sort(byColour.begin(), byColour.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    sectorFill_.assign(static_cast<size_t>(sectors), {0, 0});
+    for (const auto &[colour, s] : byColour) {
+        const int32_t first = static_cast<int32_t>(fillVertices_.size() / 2);
+        const int32_t count = static_cast<int32_t>(triangles[s].size() / 2);
+        fillVertices_.insert(fillVertices_.end(), triangles[s].begin(), triangles[s].end());
+        sectorFill_[s] = {first, count};
+        const uint8_t r = static_cast<uint8_t>(colour >> 16), g = static_cast<uint8_t>(colour >> 8),
+                      b = static_cast<uint8_t>(colour);
+        if (fillGroups_.empty() || fillGroups_.back().r != r || fillGroups_.back().g != g || fillGroups_.back().b != b)
+            fillGroups_.push_back({r, g, b, first, 0});
+        fillGroups_.back().count += count;
+    }
     stale_ = false;
+    screenStale_ = true;
 }
 
-void PlanView::DrawGrid(const PlanCamera &camera, int32_t gridStep)
+void PlanView::BuildGrid(const PlanCamera &camera, int32_t gridStep)
 {
     const int32_t step = VisibleGridStep(gridStep, camera.scale, 12);
     double left = 0, top = 0, right = 0, bottom = 0;
     camera.ToMap(0, 0, &left, &top);
     camera.ToMap(camera.width, camera.height, &right, &bottom);
-    lines_.clear();
-    lineColours_.clear();
-    auto add = [&](double x1, double y1, double x2, double y2, uint8_t c) {
+    // Minor lines, every eighth line, the axes.
+    grid_ = {{38, 38, 38, {}}, {60, 60, 60, {}}, {110, 110, 110, {}}};
+    auto add = [&](double x1, double y1, double x2, double y2, int64_t at) {
         double a = 0, b = 0, d = 0, e = 0;
         camera.ToScreen(x1, y1, &a, &b);
         camera.ToScreen(x2, y2, &d, &e);
-        lines_.insert(lines_.end(), {static_cast<float>(a), static_cast<float>(b), static_cast<float>(d),
-                                     static_cast<float>(e)});
-        Colour(&lineColours_, 2, c, c, c, 255);
+        const size_t group = at == 0 ? 2 : (at % (int64_t{step} * 8) == 0 ? 1 : 0);
+        grid_[group].points.insert(grid_[group].points.end(), {static_cast<float>(a), static_cast<float>(b),
+                                                               static_cast<float>(d), static_cast<float>(e)});
     };
-    const int64_t major = int64_t{step} * 8;
     for (int64_t x = static_cast<int64_t>(std::floor(left / step)) * step; x <= right; x += step)
-        add(static_cast<double>(x), top, static_cast<double>(x), bottom, x == 0 ? 110 : (x % major == 0 ? 60 : 38));
+        add(static_cast<double>(x), top, static_cast<double>(x), bottom, x);
     for (int64_t y = static_cast<int64_t>(std::floor(top / step)) * step; y <= bottom; y += step)
-        add(left, static_cast<double>(y), right, static_cast<double>(y), y == 0 ? 110 : (y % major == 0 ? 60 : 38));
-    SetScreenProjection(camera);
-    DrawColouredLines(lines_, lineColours_);
+        add(left, static_cast<double>(y), right, static_cast<double>(y), y);
 }
 
-void PlanView::DrawSprites(const Map &map, const PlanCamera &camera)
+void PlanView::BuildSprites(const Map &map, const PlanCamera &camera)
 {
-    lines_.clear();
-    lineColours_.clear();
+    sprites_.clear();
+    for (const auto &c : kSpriteColours) sprites_.push_back({c[0], c[1], c[2], {}});
     const double r = 6;  // marker radius in pixels
     auto inView = [&](double sx, double sy) {
         return sx >= -r && sy >= -r && sx <= camera.width + r && sy <= camera.height + r;
@@ -312,11 +331,10 @@ void PlanView::DrawSprites(const Map &map, const PlanCamera &camera)
         const int kind = (sprite.flags >> 4) & 3;
         const double a = (sprite.angle & 2047) * (2 * std::numbers::pi / 2048);
         const double dx = std::cos(a), dy = std::sin(a);
-        const uint8_t *c = kSpriteColours[kind];
+        std::vector<float> &out = sprites_[kind].points;
         auto line = [&](double x1, double y1, double x2, double y2) {
-            lines_.insert(lines_.end(), {static_cast<float>(sx + x1), static_cast<float>(sy + y1),
-                                         static_cast<float>(sx + x2), static_cast<float>(sy + y2)});
-            Colour(&lineColours_, 2, c[0], c[1], c[2], 255);
+            out.insert(out.end(), {static_cast<float>(sx + x1), static_cast<float>(sy + y1),
+                                   static_cast<float>(sx + x2), static_cast<float>(sy + y2)});
         };
         if (strokes) {
             line(-dx * r * 0.5, -dy * r * 0.5, dx * r, dy * r);
@@ -347,7 +365,6 @@ void PlanView::DrawSprites(const Map &map, const PlanCamera &camera)
         // The facing direction.
         line(0, 0, dx * r * 1.8, dy * r * 1.8);
     }
-    DrawColouredLines(lines_, lineColours_);
 }
 
 void PlanView::DrawOverlay(const Map &map, const PlanCamera &camera, const PlanOverlay &overlay)
@@ -469,7 +486,7 @@ void PlanView::DrawOverlay(const Map &map, const PlanCamera &camera, const PlanO
     }
 }
 
-void PlanView::DrawMap(const Map &map, const PlanCamera &camera, int32_t gridStep)
+void PlanView::DrawMap(const PlanCamera &camera)
 {
     glClearColor(0.08f, 0.08f, 0.1f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -478,35 +495,112 @@ void PlanView::DrawMap(const Map &map, const PlanCamera &camera, int32_t gridSte
     SetMapProjection(camera);
     if (!fillVertices_.empty()) {
         glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
         glVertexPointer(2, GL_FLOAT, 0, fillVertices_.data());
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, fillColours_.data());
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(fillVertices_.size() / 2));
-        glDisableClientState(GL_COLOR_ARRAY);
+        for (const FillGroup &group : fillGroups_) {
+            glColor3ub(group.r, group.g, group.b);
+            glDrawArrays(GL_TRIANGLES, group.first, group.count);
+        }
         glDisableClientState(GL_VERTEX_ARRAY);
     }
-    DrawGrid(camera, gridStep);
+    SetScreenProjection(camera);
+    for (const PlanLines &lines : grid_) DrawLines(lines, 1);
 
     // Walls: one-sided white, two-sided red.
     SetMapProjection(camera);
-    glColor3ub(235, 235, 235);
-    DrawLineArray(oneSided_, 1);
-    glColor3ub(220, 60, 60);
-    DrawLineArray(twoSided_, 1);
+    DrawLines(oneSided_, 1);
+    DrawLines(twoSided_, 1);
 
     SetScreenProjection(camera);
-    DrawSprites(map, camera);
+    for (const PlanLines &lines : sprites_) DrawLines(lines, 1);
+}
+
+namespace {
+
+// Whether the context can copy pictures between framebuffers (OpenGL 3.0 or
+// the framebuffer-object extension); without it every frame draws the map.
+bool CanBlit()
+{
+    const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    if (version && std::atoi(version) >= 3) return true;
+    const char *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+    return extensions && std::strstr(extensions, "GL_ARB_framebuffer_object");
+}
+
+void CopyPicture(unsigned from, unsigned to, int32_t width, int32_t height)
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+}  // namespace
+
+void PlanView::KeepPicture(const PlanCamera &camera)
+{
+    if (blit_ == Blit::Unknown) blit_ = CanBlit() ? Blit::Yes : Blit::No;
+    if (blit_ == Blit::No) return;
+    if (pictureWidth_ != camera.width || pictureHeight_ != camera.height) {
+        ReleaseTextures();
+        glGenFramebuffers(1, &pictureFramebuffer_);
+        glGenRenderbuffers(1, &picture_);
+        glBindRenderbuffer(GL_RENDERBUFFER, picture_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, camera.width, camera.height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, picture_);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            ReleaseTextures();
+            blit_ = Blit::No;
+            return;
+        }
+        pictureWidth_ = camera.width;
+        pictureHeight_ = camera.height;
+    }
+    CopyPicture(0, pictureFramebuffer_, camera.width, camera.height);
+    pictureValid_ = glGetError() == GL_NO_ERROR;
+}
+
+void PlanView::DrawPicture(const PlanCamera &camera) { CopyPicture(pictureFramebuffer_, 0, camera.width, camera.height); }
+
+void PlanView::ReleaseTextures()
+{
+    if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
+    if (picture_) glDeleteRenderbuffers(1, &picture_);
+    picture_ = pictureFramebuffer_ = 0;
+    pictureWidth_ = pictureHeight_ = 0;
+    pictureValid_ = false;
 }
 
 void PlanView::Draw(const Map &map, const PlanCamera &camera, int32_t gridStep, const PlanOverlay &overlay)
 {
     if (stale_) Rebuild(map);
+    const ViewKey key{camera.centerX, camera.centerY, camera.scale, camera.width, camera.height, gridStep};
+    if (screenStale_ || !(key == viewKey_)) {
+        BuildGrid(camera, gridStep);
+        BuildSprites(map, camera);
+        viewKey_ = key;
+        screenStale_ = false;
+        pictureValid_ = false;
+        sameViewFrames_ = 0;
+    } else {
+        ++sameViewFrames_;
+    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glViewport(0, 0, camera.width, camera.height);
-    DrawMap(map, camera, gridStep);
+    if (pictureValid_) {
+        DrawPicture(camera);
+    } else {
+        DrawMap(camera);
+        // While the view moves every frame (panning, zooming) copying the
+        // picture would only add to each frame.
+        if (sameViewFrames_ >= 1) KeepPicture(camera);
+    }
 
     // Selected and hovered sectors a little brighter.
     SetMapProjection(camera);

@@ -1,7 +1,9 @@
 // The plan view of kelvor-edit: the camera over the map (zoom and pan), the
 // grid, and the drawing of sectors, walls, sprites, the player start and the
 // editor's highlights with OpenGL 1.1 into the current context. The map's
-// shapes are kept in vertex arrays and rebuilt only when the map changes.
+// shapes are kept in vertex arrays, one draw per colour, and rebuilt only
+// when the map changes; the grid and the sprite markers, drawn in screen
+// space, are rebuilt only when the map or the view changes.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +50,12 @@ struct PlanOverlay {
     int32_t dragSprite = -1;
 };
 
+// Lines of one colour, in map or in screen space.
+struct PlanLines {
+    uint8_t r = 0, g = 0, b = 0;
+    std::vector<float> points;  // x, y pairs
+};
+
 class PlanView {
 public:
     // Beyond this many sprites in view, each is one stroke along its facing
@@ -56,6 +64,8 @@ public:
 
     // Marks the cached shapes stale (the map changed).
     void Invalidate() { stale_ = true; }
+    // Deletes the kept picture's buffers (while the context is current).
+    void ReleaseTextures();
 
     // Draws into the viewport (0, 0, camera.width, camera.height) of the
     // current context, clearing it first.
@@ -63,23 +73,52 @@ public:
 
 private:
     void Rebuild(const kelvor::edit::Map &map);
-    void DrawMap(const kelvor::edit::Map &map, const PlanCamera &camera, int32_t gridStep);
-    void DrawGrid(const PlanCamera &camera, int32_t gridStep);
-    void DrawSprites(const kelvor::edit::Map &map, const PlanCamera &camera);
+    void DrawMap(const PlanCamera &camera);
+    void KeepPicture(const PlanCamera &camera);
+    void DrawPicture(const PlanCamera &camera);
+    void BuildGrid(const PlanCamera &camera, int32_t gridStep);
+    void BuildSprites(const kelvor::edit::Map &map, const PlanCamera &camera);
     void DrawOverlay(const kelvor::edit::Map &map, const PlanCamera &camera, const PlanOverlay &overlay);
 
+    // The camera and grid the screen-space shapes were made for.
+    struct ViewKey {
+        double centerX = 0, centerY = 0, scale = 0;
+        int32_t width = 0, height = 0, gridStep = 0;
+        bool operator==(const ViewKey &) const = default;
+    };
+    void RebuildScreenShapes(const kelvor::edit::Map &map, const PlanCamera &camera, int32_t gridStep);
+
     bool stale_ = true;
-    // Sector fills as triangles (x, y) and colours (r, g, b, a) per vertex;
-    // for each sector its first vertex and vertex count.
+    bool screenStale_ = true;
+    ViewKey viewKey_;
+    // Sector fills as triangles (x, y), sectors of one colour next to each
+    // other so that each colour is one draw; for each sector its first vertex
+    // and vertex count.
+    struct FillGroup {
+        uint8_t r = 0, g = 0, b = 0;
+        int32_t first = 0, count = 0;
+    };
     std::vector<float> fillVertices_;
-    std::vector<uint8_t> fillColours_;
+    std::vector<FillGroup> fillGroups_;
     std::vector<std::pair<int32_t, int32_t>> sectorFill_;
-    // Wall lines (x, y pairs), one-sided then two-sided.
-    std::vector<float> oneSided_;
-    std::vector<float> twoSided_;
-    // Scratch for markers drawn in screen space.
-    std::vector<float> lines_;
-    std::vector<uint8_t> lineColours_;
+    // Wall lines: one-sided, two-sided.
+    PlanLines oneSided_;
+    PlanLines twoSided_;
+    // Grid lines and sprite markers in screen space, kept while the view
+    // and the map stay as they are.
+    std::vector<PlanLines> grid_;
+    std::vector<PlanLines> sprites_;
+    // The map's picture (fills, grid, walls, sprites) copied into an
+    // off-screen framebuffer once the view has stayed the same for a frame;
+    // while map and view stay as they are, a redraw (the pointer moved, the
+    // selection changed) copies that picture back and draws the highlights.
+    enum class Blit : uint8_t { Unknown, Yes, No };
+    Blit blit_ = Blit::Unknown;
+    unsigned picture_ = 0;  // renderbuffer
+    unsigned pictureFramebuffer_ = 0;
+    int32_t pictureWidth_ = 0, pictureHeight_ = 0;
+    bool pictureValid_ = false;
+    int32_t sameViewFrames_ = 0;
 };
 
 // The loops of a sector as wall indexes, following nextPoint within the

@@ -82,8 +82,9 @@ void View3D::Draw(const Camera3D &camera, int32_t sector, int32_t width, int32_t
                     static_cast<int32_t>(std::lround(camera.angle)) & 2047);
 }
 
-void View3D::DrawHighlight(const Camera3D &camera, const SurfaceHit &hit)
+void View3D::DrawHighlight(const Camera3D &camera, const SurfaceHit &hover, const std::vector<kelvor::edit::Ref> &selection)
 {
+    using kelvor::edit::Kind;
     const MapData &map = *data_;
     const int32_t walls = map.wallCount, sectors = map.sectorCount;
     // The drawing's own turns and scale, from the same rounded view.
@@ -98,8 +99,6 @@ void View3D::DrawHighlight(const Camera3D &camera, const SurfaceHit &hit)
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glLineWidth(2);
-    glColor3ub(255, 255, 80);
     auto vertex = [&](double x, double y, double z) { glVertex3d(x - vx, vz - z, y - vy); };
     auto wallEnds = [&](int32_t w, double *x1, double *y1, double *x2, double *y2) {
         if (w < 0 || w >= walls || map.walls[w].nextPoint < 0 || map.walls[w].nextPoint >= walls) return false;
@@ -107,57 +106,104 @@ void View3D::DrawHighlight(const Camera3D &camera, const SurfaceHit &hit)
         *x2 = map.walls[map.walls[w].nextPoint].x, *y2 = map.walls[map.walls[w].nextPoint].y;
         return true;
     };
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    switch (hit.surface) {
-    case Surface::Wall:
-    case Surface::UpperStep:
-    case Surface::LowerStep: {
-        if (!wallEnds(hit.index, &x1, &y1, &x2, &y2) || hit.sector < 0 || hit.sector >= sectors) break;
-        const int32_t next = map.walls[hit.index].nextSector;
-        const bool stepped = hit.surface != Surface::Wall && next >= 0 && next < sectors;
-        // Top and bottom edges of the part that was picked.
-        auto top = [&](double x, double y) {
-            return hit.surface == Surface::LowerStep && stepped ? Height(next, false, x, y) : Height(hit.sector, true, x, y);
-        };
-        auto bottom = [&](double x, double y) {
-            return hit.surface == Surface::UpperStep && stepped ? Height(next, true, x, y) : Height(hit.sector, false, x, y);
-        };
-        glBegin(GL_LINE_LOOP);
-        vertex(x1, y1, top(x1, y1));
-        vertex(x2, y2, top(x2, y2));
-        vertex(x2, y2, bottom(x2, y2));
-        vertex(x1, y1, bottom(x1, y1));
-        glEnd();
-        break;
-    }
-    case Surface::Floor:
-    case Surface::Ceiling: {
-        if (hit.index < 0 || hit.index >= sectors) break;
-        const SectorRecord &s = map.sectors[hit.index];
-        const bool ceiling = hit.surface == Surface::Ceiling;
-        glBegin(GL_LINES);
-        for (int32_t w = s.firstWall; w >= 0 && w < s.firstWall + s.wallCount; ++w) {
-            if (!wallEnds(w, &x1, &y1, &x2, &y2)) continue;
-            vertex(x1, y1, Height(hit.index, ceiling, x1, y1));
-            vertex(x2, y2, Height(hit.index, ceiling, x2, y2));
+    // The outline of one surface, as line pairs.
+    auto outline = [&](const SurfaceHit &hit) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        switch (hit.surface) {
+        case Surface::Wall:
+        case Surface::UpperStep:
+        case Surface::LowerStep: {
+            if (!wallEnds(hit.index, &x1, &y1, &x2, &y2) || hit.sector < 0 || hit.sector >= sectors) break;
+            const int32_t next = map.walls[hit.index].nextSector;
+            const bool stepped = hit.surface != Surface::Wall && next >= 0 && next < sectors;
+            // Top and bottom edges of the part that was picked.
+            auto top = [&](double x, double y) {
+                return hit.surface == Surface::LowerStep && stepped ? Height(next, false, x, y) : Height(hit.sector, true, x, y);
+            };
+            auto bottom = [&](double x, double y) {
+                return hit.surface == Surface::UpperStep && stepped ? Height(next, true, x, y) : Height(hit.sector, false, x, y);
+            };
+            const double corners[4][3] = {
+                {x1, y1, top(x1, y1)}, {x2, y2, top(x2, y2)}, {x2, y2, bottom(x2, y2)}, {x1, y1, bottom(x1, y1)}};
+            for (int i = 0; i < 4; ++i) {
+                const double *from = corners[i], *to = corners[(i + 1) % 4];
+                vertex(from[0], from[1], from[2]);
+                vertex(to[0], to[1], to[2]);
+            }
+            break;
         }
-        glEnd();
-        break;
+        case Surface::Floor:
+        case Surface::Ceiling: {
+            if (hit.index < 0 || hit.index >= sectors) break;
+            const SectorRecord &s = map.sectors[hit.index];
+            const bool ceiling = hit.surface == Surface::Ceiling;
+            for (int32_t w = s.firstWall; w >= 0 && w < s.firstWall + s.wallCount; ++w) {
+                if (!wallEnds(w, &x1, &y1, &x2, &y2)) continue;
+                vertex(x1, y1, Height(hit.index, ceiling, x1, y1));
+                vertex(x2, y2, Height(hit.index, ceiling, x2, y2));
+            }
+            break;
+        }
+        case Surface::Sprite: {
+            if (hit.index < 0 || hit.index >= map.spriteCount) break;
+            const SpriteRecord &sprite = map.sprites[hit.index];
+            vertex(sprite.x - 32, sprite.y, sprite.z);
+            vertex(sprite.x + 32, sprite.y, sprite.z);
+            vertex(sprite.x, sprite.y - 32, sprite.z);
+            vertex(sprite.x, sprite.y + 32, sprite.z);
+            break;
+        }
+        default:
+            break;
+        }
+    };
+
+    // The selection as the plan view marks it: a sector's floor and ceiling,
+    // a wall from its sector's floor to its ceiling, a point as the upright
+    // line through it, a sprite's cross.
+    std::vector<int32_t> owner;
+    if (std::any_of(selection.begin(), selection.end(), [](const auto &r) { return r.kind == Kind::Wall || r.kind == Kind::Point; })) {
+        owner.assign(static_cast<size_t>(walls), -1);
+        for (int32_t s = 0; s < sectors; ++s)
+            for (int32_t w = std::max<int32_t>(map.sectors[s].firstWall, 0);
+                 w < std::min<int32_t>(map.sectors[s].firstWall + map.sectors[s].wallCount, walls); ++w)
+                owner[static_cast<size_t>(w)] = s;
     }
-    case Surface::Sprite: {
-        if (hit.index < 0 || hit.index >= map.spriteCount) break;
-        const SpriteRecord &sprite = map.sprites[hit.index];
-        glBegin(GL_LINES);
-        vertex(sprite.x - 32, sprite.y, sprite.z);
-        vertex(sprite.x + 32, sprite.y, sprite.z);
-        vertex(sprite.x, sprite.y - 32, sprite.z);
-        vertex(sprite.x, sprite.y + 32, sprite.z);
-        glEnd();
-        break;
+    glLineWidth(3);
+    glColor3ub(255, 150, 30);
+    glBegin(GL_LINES);
+    for (const kelvor::edit::Ref &ref : selection) {
+        switch (ref.kind) {
+        case Kind::Sector:
+            outline({Surface::Floor, ref.index});
+            outline({Surface::Ceiling, ref.index});
+            break;
+        case Kind::Wall:
+            if (ref.index >= 0 && ref.index < walls) outline({Surface::Wall, ref.index, owner[static_cast<size_t>(ref.index)]});
+            break;
+        case Kind::Point: {
+            const int32_t s = ref.index >= 0 && ref.index < walls ? owner[static_cast<size_t>(ref.index)] : -1;
+            if (s < 0) break;
+            const double x = map.walls[ref.index].x, y = map.walls[ref.index].y;
+            vertex(x, y, Height(s, true, x, y));
+            vertex(x, y, Height(s, false, x, y));
+            break;
+        }
+        case Kind::Sprite:
+            outline({Surface::Sprite, ref.index});
+            break;
+        default:
+            break;
+        }
     }
-    default:
-        break;
-    }
+    glEnd();
+
+    glLineWidth(2);
+    glColor3ub(255, 255, 80);
+    glBegin(GL_LINES);
+    outline(hover);
+    glEnd();
+
     glLineWidth(1);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "drawing_source.h"
 #include "edit_map.h"
@@ -33,9 +34,9 @@ public:
     // the camera (its parallax ceiling is the sky).
     void Draw(const Camera3D &camera, int32_t sector, int32_t width, int32_t height);
 
-    // Outlines the surface `hit` names over the last drawn view, in front of
-    // everything.
-    void DrawHighlight(const Camera3D &camera, const SurfaceHit &hit);
+    // Outlines the selection and the surface under the pointer over the last
+    // drawn view, in front of everything.
+    void DrawHighlight(const Camera3D &camera, const SurfaceHit &hover, const std::vector<kelvor::edit::Ref> &selection);
 
     // Floor or ceiling height in map z units at (x, y), slopes included.
     double Height(int32_t sector, bool ceiling, double x, double y) const;

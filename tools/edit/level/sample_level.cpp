@@ -2,21 +2,11 @@
 
 #include <functional>
 
+#include "content.h"
+
 namespace kelvor::edit {
 
 namespace {
-
-// The sample game's tile numbers.
-enum : int16_t {
-    kBrick = 0,
-    kFloor = 1,
-    kCeiling = 2,
-    kSky = 3,
-    kLamp = 5,
-    kScreen = 6,
-    kEnemy = 10,
-    kCrate = 11,
-};
 
 // Heights: file units are 16 to a map z unit; z grows downward.
 constexpr int32_t Z(int32_t mapZ) { return mapZ * 16; }
@@ -74,7 +64,7 @@ public:
         Set({Ref{Kind::Sector, yard}}, {{"floorZ", Z(64)},
                                         {"ceilingZ", Z(-4096)},
                                         {"ceilingFlags", 1},
-                                        {"ceilingTile", kSky},
+                                        {"ceilingTile", tarvik::kTileSky},
                                         {"floorFlags", 2},
                                         {"floorSlope", 256}});
         Do("window", e_.DrawSector({{768, 2048}, {1280, 2048}, {1280, 2304}, {768, 2304}}));
@@ -92,22 +82,22 @@ public:
         std::vector<Ref> sectors, walls;
         for (int32_t s = 0; s < static_cast<int32_t>(e_.map().sectors.size()); ++s) sectors.push_back({Kind::Sector, s});
         for (int32_t w = 0; w < static_cast<int32_t>(e_.map().walls.size()); ++w) walls.push_back({Kind::Wall, w});
-        Set(sectors, {{"floorTile", kFloor}, {"floorShade", 4}, {"ceilingShade", 8}});
+        Set(sectors, {{"floorTile", tarvik::kTileFloor}, {"floorShade", 4}, {"ceilingShade", 8}});
         std::vector<Ref> roofed;
         for (const Ref &r : sectors)
             if (r.index != yard) roofed.push_back(r);
-        Set(roofed, {{"ceilingTile", kCeiling}});
-        Set(walls, {{"tile", kBrick}, {"repeatX", 8}, {"repeatY", 8}});
-        Set({Ref{Kind::Wall, Wall(0, {0, 2048})}}, {{"tile", kScreen}});
+        Set(roofed, {{"ceilingTile", tarvik::kTileCeiling}});
+        Set(walls, {{"tile", tarvik::kTileBrick}, {"repeatX", 8}, {"repeatY", 8}});
+        Set({Ref{Kind::Wall, Wall(0, {0, 2048})}}, {{"tile", tarvik::kTileScreen}});
 
         // Sprites of each kind: lamps facing the viewer, a crate standing
         // along its angle, a rug lying on the floor, and the enemy.
-        Sprite({512, 512}, 0, kLamp, kFacing | kBlocking, 0);
-        Sprite({1536, 512}, 0, kLamp, kFacing | kBlocking, 0);
-        Sprite({1600, 1600}, 0, kCrate, kWallAligned | kBlocking, 256);
-        Sprite({1024, 1536}, 0, kFloor, kFloorAligned, 0);
-        Sprite({4480, 1024}, Z(-160), kEnemy, kFacing | kBlocking, 1024);
-        Sprite({1024, 3200}, Z(64), kLamp, kFacing, 0);
+        Sprite({512, 512}, 0, tarvik::kTileLamp, kFacing | kBlocking, 0);
+        Sprite({1536, 512}, 0, tarvik::kTileLamp, kFacing | kBlocking, 0);
+        Sprite({1600, 1600}, 0, tarvik::kTileCrate, kWallAligned | kBlocking, 256);
+        Sprite({1024, 1536}, 0, tarvik::kTileFloor, kFloorAligned, 0);
+        Sprite({4480, 1024}, Z(-160), tarvik::kTileEnemy, kFacing | kBlocking, 1024);
+        Sprite({1024, 3200}, Z(64), tarvik::kTileLamp, kFacing, 0);
 
         for (const kelvor::tools::Problem &p : e_.Check()) Fail("check", kelvor::tools::Describe(p));
         return error_.empty();
@@ -128,17 +118,10 @@ private:
     }
     void Sprite(Point at, int32_t z, int16_t tile, uint16_t flags, int16_t angle)
     {
-        SpriteRecord s{};
-        s.x = at.x;
-        s.y = at.y;
-        s.z = z;
+        SpriteRecord s = NewSprite(at, z);
         s.tile = tile;
         s.flags = flags;
         s.angle = angle;
-        s.clipDistance = 32;
-        s.repeatX = 64;
-        s.repeatY = 64;
-        s.sector = -1;
         Do("sprite", e_.AddSprite(s));
     }
     // The wall of sector s that starts at p; -1 (and a failure) when none does.
