@@ -35,6 +35,14 @@ protected:
         b.LinkSharedWalls();
         return b;
     }
+
+    // One room from (0, 0) to (1024, 1024), floor at map z 1000, ceiling at 0.
+    void AttachOneRoom()
+    {
+        MapBuilder b;
+        b.AddRoom(0, 0, 1024, 1024, 0, 1000);
+        Attach(b);
+    }
 };
 
 TEST_F(ClipMoveTest, FreeMoveAdvancesExactlyAndFindsTheSector)
@@ -79,9 +87,7 @@ TEST_F(ClipMoveTest, ZeroStepStillRecomputesTheSector)
 
 TEST_F(ClipMoveTest, SolidWallStopsTheBodyBeyondItsRadius)
 {
-    MapBuilder b;
-    b.AddRoom(0, 0, 1024, 1024, 0, 1000);
-    Attach(b);
+    AttachOneRoom();
     const int32_t east = 1;  // the wall from (1024, 0) to (1024, 1024)
     Body body{512, 512, 15000, 0};
     EXPECT_EQ(Move(body, 1000, 0), east - 32768);
@@ -101,9 +107,7 @@ TEST_F(ClipMoveTest, SolidWallStopsTheBodyBeyondItsRadius)
 
 TEST_F(ClipMoveTest, CornerKeepsTheBodyInside)
 {
-    MapBuilder b;
-    b.AddRoom(0, 0, 1024, 1024, 0, 1000);
-    Attach(b);
+    AttachOneRoom();
     Body body{512, 512, 15000, 0};
     int32_t hit = Move(body, 2000, 2000);
     EXPECT_TRUE(hit == 1 - 32768 || hit == 2 - 32768) << hit;
