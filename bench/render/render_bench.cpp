@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "drawing.h"
 #include "fake_engine.h"
+#include "map_file.h"
 #include "model_formats.h"
 #include "model_writer.h"
 #include "prism.h"
@@ -108,13 +110,13 @@ void SetUpEngine()
         Engine().palette[i * 3 + 2] = static_cast<uint8_t>((i * 7) % 64);
     }
     // Patterned 64 by 64 tiles; sprite tiles with a transparent border.
-    for (int32_t tile = 1; tile <= 6; ++tile) {
+    for (int32_t tile = 0; tile <= 15; ++tile) {
         fake_engine::Tile &t = Engine().tiles[tile];
         t.width = t.height = 64;
         t.pixels.resize(64 * 64);
         for (int x = 0; x < 64; ++x)
             for (int y = 0; y < 64; ++y) {
-                const bool border = tile >= 5 && (x < 8 || x >= 56 || y < 4);
+                const bool border = (tile == 5 || tile == 6 || tile >= 10) && (x < 8 || x >= 56 || y < 4);
                 t.pixels[x * 64 + y] = border ? 255 : static_cast<uint8_t>((x ^ y) + tile * 16);
             }
     }
@@ -159,26 +161,107 @@ void BM_DrawViewFullMap(benchmark::State &state)
 }
 BENCHMARK(BM_DrawViewFullMap)->ArgName("parts")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The frames below come in pairs: the fast drawing (the default) under the
+// plain name, the current one (the drawing as it was before the fast one,
+// kept behind prism's internal switch) with "CurrentDrawing" added, in the
+// same run so that the two stay comparable.
+void RunBothWays(benchmark::State &state, bool current, void (*frame)())
+{
+    kelvor::prism::UseFastDrawing(!current);
+    for (auto _ : state) frame();
+    kelvor::prism::UseFastDrawing(true);
+}
+
+// The capacity frame of BM_DrawViewFullMap/parts:0 drawn the current way.
+void BM_DrawViewFullMapCurrentDrawing(benchmark::State &state)
+{
+    SetUpEngine();
+    RunBothWays(state, true, [] { DrawFrame(1792); });
+}
+BENCHMARK(BM_DrawViewFullMapCurrentDrawing)->Unit(benchmark::kMillisecond);
+
 // The same map from a sector in the middle of the grid, looking along it:
 // every sector is still drawn (all lie within the viewing distance), but half
-// of them are behind the viewer and clipped away.
+// of them are behind the viewer.
 void BM_DrawViewFullMapFromTheMiddle(benchmark::State &state)
 {
     SetUpEngine();
-    for (auto _ : state) DrawFrame(1536, true);
+    RunBothWays(state, false, [] { DrawFrame(1536, true); });
 }
 BENCHMARK(BM_DrawViewFullMapFromTheMiddle)->Unit(benchmark::kMillisecond);
 
-// The same frame with the rasterizer's share removed: a 1 by 1 viewport keeps
-// every call but draws almost no pixels.
+void BM_DrawViewFullMapFromTheMiddleCurrentDrawing(benchmark::State &state)
+{
+    SetUpEngine();
+    RunBothWays(state, true, [] { DrawFrame(1536, true); });
+}
+BENCHMARK(BM_DrawViewFullMapFromTheMiddleCurrentDrawing)->Unit(benchmark::kMillisecond);
+
+// The capacity frame with the rasterizer's share removed: a 1 by 1 viewport
+// keeps every call but draws almost no pixels.
+void DrawFrameNoPixels()
+{
+    glViewport(0, 0, 1, 1);
+    DrawFrame(1792);
+    glViewport(0, 0, 640, 480);
+}
+
 void BM_DrawViewFullMapNoPixels(benchmark::State &state)
 {
     SetUpEngine();
-    glViewport(0, 0, 1, 1);
-    for (auto _ : state) DrawFrame(1792);
-    glViewport(0, 0, 640, 480);
+    RunBothWays(state, false, DrawFrameNoPixels);
 }
 BENCHMARK(BM_DrawViewFullMapNoPixels)->Unit(benchmark::kMillisecond);
+
+void BM_DrawViewFullMapNoPixelsCurrentDrawing(benchmark::State &state)
+{
+    SetUpEngine();
+    RunBothWays(state, true, DrawFrameNoPixels);
+}
+BENCHMARK(BM_DrawViewFullMapNoPixelsCurrentDrawing)->Unit(benchmark::kMillisecond);
+
+// The sample game's levels from their start, with the benchmark's patterned
+// tiles in place of the game's art (the same numbers of tiles and draws). The
+// capacity map comes back afterwards.
+void DrawSampleGame(benchmark::State &state, bool current)
+{
+    SetUpEngine();
+    const char *path = state.range(0) == 1 ? TARVIK_LEVEL1 : TARVIK_LEVEL2;
+    kelvor::tools::MapFileRecords file;
+    std::string error;
+    if (!kelvor::tools::ReadMapFile(path, &file, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    MapData &m = Map();
+    const auto saved = std::make_unique<MapData>(m);
+    std::memset(&m, 0, sizeof m);
+    const kelvor::gamedata::MapFile &f = file.records;
+    m.sectorCount = static_cast<uint16_t>(f.sectors.size());
+    m.wallCount = static_cast<uint16_t>(f.walls.size());
+    m.spriteCount = static_cast<uint16_t>(f.sprites.size());
+    std::copy(f.sectors.begin(), f.sectors.end(), m.sectors);
+    std::copy(f.walls.begin(), f.walls.end(), m.walls);
+    std::copy(f.sprites.begin(), f.sprites.end(), m.sprites);
+    for (int32_t i = 0; i < m.sectorCount; ++i) m.sectors[i].ceilingZ /= 16, m.sectors[i].floorZ /= 16;
+    for (int32_t i = 0; i < m.spriteCount; ++i) m.sprites[i].z /= 16;
+    kelvor::prism::PrepareMap();
+    static int32_t x, z, y, angle;
+    x = f.startX, z = f.startZ / 16 - 512, y = f.startY, angle = f.startAngle;
+    RunBothWays(state, current, [] {
+        fake_engine::BeginFrame();
+        kelvor::prism::DrawView(x, z, y, 0, angle);
+        glFinish();
+    });
+    m = *saved;
+    kelvor::prism::PrepareMap();
+}
+
+void BM_DrawViewSampleGame(benchmark::State &state) { DrawSampleGame(state, false); }
+BENCHMARK(BM_DrawViewSampleGame)->ArgName("level")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_DrawViewSampleGameCurrentDrawing(benchmark::State &state) { DrawSampleGame(state, true); }
+BENCHMARK(BM_DrawViewSampleGameCurrentDrawing)->ArgName("level")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_PrepareFullMap(benchmark::State &state)
 {

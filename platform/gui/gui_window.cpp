@@ -2,9 +2,10 @@
 // backends.
 #include "platform/gui_window.h"
 
-#include <cstdlib>
-
 #include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -89,11 +90,23 @@ bool GuiWindow::Open(const char *title, int width, int height, std::string *erro
     // and the program would wait for input that never comes.
     const char *driver = std::getenv("SDL_VIDEODRIVER");
     if (!(driver && *driver) && NoDisplayServer()) {
-        if (error) *error = "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        if (error) *error = "no display to open the window on (DISPLAY is not set and no Wayland display is reachable)";
         return false;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("cannot start the video subsystem: ") + SDL_GetError();
+        return false;
+    }
+    // A display that is named but does not answer makes SDL fall back to a
+    // driver without a screen: refused the same way.
+    const char *current = SDL_GetCurrentVideoDriver();
+    if (!(driver && *driver) && current && (std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0)) {
+        const char *display = std::getenv("DISPLAY");
+        if (error)
+            *error = std::string("cannot reach the display") +
+                     (display && *display ? std::string(" '") + display + "'" : std::string()) +
+                     ": no window system answered";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);

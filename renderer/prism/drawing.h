@@ -122,17 +122,100 @@ private:
 
 // ---- World ------------------------------------------------------------------
 
+// The shade colour as red, green, blue; ShadeColour makes it current.
+void ShadeRgb(int32_t shade, int32_t palette, float rgb[3]);
 void ShadeColour(int32_t shade, int32_t palette);
 
-// Floor and ceiling display lists of a sector, built by the tessellator.
-uint32_t BuildSectorSurface(const MapData &map, int32_t sector, bool ceiling);
+// One corner of a floor or ceiling triangle: texture coordinates and the map
+// position (x, minus the height, map y), exactly as the display list has them.
+struct SurfacePoint {
+    float s, t;
+    float x, y, z;
+};
+
+// Floor and ceiling display lists of a sector, built by the tessellator; with
+// `triangles`, the same surface also as independent triangles.
+uint32_t BuildSectorSurface(const MapData &map, int32_t sector, bool ceiling,
+                            std::vector<SurfacePoint> *triangles = nullptr);
+
+// ---- Vertex arrays of the fast drawing ---------------------------------------
+
+// One corner as GL_T2F_C3F_V3F lays it out.
+struct ArrayVertex {
+    float s, t;
+    float r, g, b;
+    float x, y, z;
+};
+
+// Projection times model-view as they stand, for telling where a point lands
+// in clip space.
+struct ClipSpace {
+    double m[16];  // column by column
+
+    // Takes both matrices from OpenGL.
+    void Load();
+    // Bits 0 to 5: the point lies outside the left, right, bottom, top, near
+    // or far plane of the view volume.
+    unsigned Outside(double x, double y, double z) const;
+    // Clip coordinates x, y, z, w of the point.
+    void Project(double x, double y, double z, double out[4]) const;
+};
+
+// A quad is two triangles, and how they are made is the implementation's
+// choice; where the texture of a quad is not an even stretch (a wall under a
+// slope) or rounding shows, the choice shows. Mesa makes the quads of a
+// glBegin/glEnd run into (0, 1, 2) (0, 2, 3) when the whole run lies inside
+// the view volume and into (0, 1, 3) (1, 2, 3) when any of it has to be
+// clipped. The fast drawing sends triangles made the same way, so its
+// pictures stay the current drawing's, run by run. Returns the six corner
+// indices for a run.
+const int *QuadTriangles(bool runClipped);
+
+// glDrawArrays of GL_TRIANGLES in pieces of at most a thousand vertices:
+// Mesa's software pipeline takes memory for every draw in proportion to its
+// vertices, and below about a hundred kilobytes the allocator serves that
+// from memory it keeps instead of mapping fresh pages each time.
+void DrawTriangles(int32_t first, int32_t count);
+
+// Vertex data handed to OpenGL once a pass. Client arrays would do, but Mesa
+// copies them into fresh memory at every draw, and at a few megabytes a frame
+// the allocator's churn costs more than the drawing; a buffer object kept from
+// frame to frame and rewritten in place does not. Where OpenGL has no buffer
+// objects (before 1.5) the client arrays are used after all.
+class StreamBuffer {
+public:
+    // Copies `bytes` bytes from `data` into the buffer and leaves it bound;
+    // returns the base that array pointers are given from: null with the
+    // buffer bound, else `data` itself.
+    const char *Upload(const void *data, size_t bytes);
+    // Client arrays again.
+    void Unbind() const;
+    // The context went away with the buffer in it.
+    void Forget();
+    void Release();
+
+private:
+    uint32_t name_ = 0;
+    size_t capacity_ = 0;
+};
+
+// Which drawing DrawView uses: the fast one (vertex arrays grouped by
+// texture, sectors nearest first, only what lies in the view volume), the
+// default, or the one it replaced (a display list per surface, quads sent run
+// by run), which draws the same pictures and stays for the tests and
+// benchmarks to compare against.
+void UseFastDrawing(bool fast);
+bool FastDrawing();
 void ReleaseSectorSurfaces();
 
 // ---- Sprites ----------------------------------------------------------------
 
 void DrawSprites(const MapData &map, int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle);
 void AllocateSpriteOrder();
+// Releases the ordering table and the fast drawing's sprite buffer.
 void ReleaseSpriteOrder();
+// A new context: the buffer of the last one went with it.
+void ForgetSpriteBuffers();
 
 // ---- Models -----------------------------------------------------------------
 

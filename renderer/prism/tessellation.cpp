@@ -25,6 +25,10 @@ struct SurfaceBuild {
     float tileWidth = 1;
     float tileHeight = 1;
     std::deque<SurfaceVertex> combined;  // vertices the tessellator makes at crossings
+    // The same vertices as independent triangles, for the vertex arrays.
+    GLenum type = GL_TRIANGLES;
+    std::vector<SurfacePoint> primitive;
+    std::vector<SurfacePoint> *triangles = nullptr;
 };
 
 SurfaceBuild build;
@@ -32,11 +36,31 @@ SurfaceBuild build;
 void APIENTRY OnBegin(GLenum type)
 {
     glBegin(type);
+    build.type = type;
+    build.primitive.clear();
 }
 
+// Splits the primitive into triangles with each triangle's corners in the
+// order OpenGL itself takes them from a fan or a strip.
 void APIENTRY OnEnd()
 {
     glEnd();
+    if (!build.triangles) return;
+    const std::vector<SurfacePoint> &v = build.primitive;
+    std::vector<SurfacePoint> &out = *build.triangles;
+    const size_t n = v.size();
+    if (build.type == GL_TRIANGLES) {
+        for (size_t i = 0; i + 2 < n; i += 3) out.insert(out.end(), {v[i], v[i + 1], v[i + 2]});
+    } else if (build.type == GL_TRIANGLE_FAN) {
+        for (size_t i = 1; i + 1 < n; ++i) out.insert(out.end(), {v[0], v[i], v[i + 1]});
+    } else if (build.type == GL_TRIANGLE_STRIP) {
+        for (size_t i = 0; i + 2 < n; ++i) {
+            if (i % 2 == 0)
+                out.insert(out.end(), {v[i], v[i + 1], v[i + 2]});
+            else
+                out.insert(out.end(), {v[i + 1], v[i], v[i + 2]});
+        }
+    }
 }
 
 void APIENTRY OnVertex(void *data)
@@ -46,8 +70,10 @@ void APIENTRY OnVertex(void *data)
     const int32_t py = static_cast<int32_t>(v.coords[2]);
     const float s = static_cast<float>(int64_t{px} - build.box.minX) / (16 * build.tileWidth);
     const float t = static_cast<float>(int64_t{py} - build.box.minY) / (16 * build.tileHeight);
+    const int32_t height = static_cast<int32_t>(v.coords[1]);
     glTexCoord2f(s, t);
-    glVertex3i(px, static_cast<int32_t>(v.coords[1]), py);
+    glVertex3i(px, height, py);
+    build.primitive.push_back(SurfacePoint{s, t, static_cast<float>(px), static_cast<float>(height), static_cast<float>(py)});
 }
 
 // Crossing edges of a badly drawn sector need a new vertex; without this
@@ -62,9 +88,10 @@ void APIENTRY OnError(GLenum) {}
 
 }  // namespace
 
-uint32_t BuildSectorSurface(const MapData &map, int32_t sector, bool ceiling)
+uint32_t BuildSectorSurface(const MapData &map, int32_t sector, bool ceiling, std::vector<SurfacePoint> *triangles)
 {
     const SectorRecord &s = map.sectors[sector];
+    if (triangles) triangles->clear();
     GLuint list = glGenLists(1);
     if (list == 0) return 0;
     glNewList(list, GL_COMPILE);
@@ -78,6 +105,7 @@ uint32_t BuildSectorSurface(const MapData &map, int32_t sector, bool ceiling)
     build.tileWidth = static_cast<float>(size.width > 0 ? size.width : 1);
     build.tileHeight = static_cast<float>(size.height > 0 ? size.height : 1);
     build.combined.clear();
+    build.triangles = triangles;
 
     std::vector<SurfaceVertex> vertices(static_cast<size_t>(s.wallCount));
     GLUtesselator *tess = gluNewTess();
@@ -113,6 +141,7 @@ uint32_t BuildSectorSurface(const MapData &map, int32_t sector, bool ceiling)
     gluDeleteTess(tess);
     glEndList();
     build.combined.clear();
+    build.triangles = nullptr;
     return list;
 }
 

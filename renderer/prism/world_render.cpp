@@ -5,10 +5,15 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <climits>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "drawing.h"
 
@@ -87,16 +92,21 @@ void DrawSurface(GLuint list, int32_t viewX, int32_t viewZ, int32_t viewY)
     glPopMatrix();
 }
 
-void Corner(float u, float v, int64_t x, int64_t height, int64_t y)
-{
-    glTexCoord2f(u, v);
-    glVertex3d(static_cast<double>(x), static_cast<double>(height), static_cast<double>(y));
-}
+// One corner of a wall quad: texture coordinates and the position relative
+// to the viewer (x, height, y).
+struct WallCorner {
+    float u, v;
+    int64_t x, height, y;
+};
 
-void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ, int32_t viewY)
+// Walks the walls of a sector in drawing order and hands each quad that the
+// current rules draw to `emit(wall, corners)`: one quad for a one-sided wall
+// (heights from the source, slopes included), the lower and upper steps of a
+// two-sided one. Both drawings use it, so they send the same corners.
+template <typename Emit>
+void ForEachWallQuad(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ, int32_t viewY, Emit &&emit)
 {
     const SectorRecord &s = map.sectors[sector];
-    QuadBatch batch;
     int32_t w = s.firstWall;
     int32_t loopStart = s.firstWall;
     for (int32_t i = 0; i < s.wallCount && w >= 0 && w < KELVOR_MAX_WALLS; ++i) {
@@ -106,9 +116,6 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
         if (wall.nextPoint < 0 || wall.nextPoint >= KELVOR_MAX_WALLS) break;
         const WallRecord &p = map.walls[wall.nextPoint];
         const WallTexCoords &tc = world.wallTexCoords[w];
-        const GLuint texture = TileTexture(ResolveTile(wall.tile, &batch));
-        batch.Use(texture);
-        ShadeColour(wall.shade, wall.palette);
 
         const int64_t x1 = int64_t{wall.x} - viewX, y1 = int64_t{wall.y} - viewY;
         const int64_t x2 = int64_t{p.x} - viewX, y2 = int64_t{p.y} - viewY;
@@ -118,26 +125,24 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
             const int64_t f1 = viewZ - int64_t{source.FloorHeight(map, sector, wall.x, wall.y)};
             const int64_t c2 = viewZ - int64_t{source.CeilingHeight(map, sector, p.x, p.y)};
             const int64_t f2 = viewZ - int64_t{source.FloorHeight(map, sector, p.x, p.y)};
-            Corner(tc.u0, tc.vMainTop, x1, c1, y1);
-            Corner(tc.u1, tc.vMainTop, x2, c2, y2);
-            Corner(tc.u1, tc.vMainBottom, x2, f2, y2);
-            Corner(tc.u0, tc.vMainBottom, x1, f1, y1);
+            emit(wall, {{{tc.u0, tc.vMainTop, x1, c1, y1},
+                         {tc.u1, tc.vMainTop, x2, c2, y2},
+                         {tc.u1, tc.vMainBottom, x2, f2, y2},
+                         {tc.u0, tc.vMainBottom, x1, f1, y1}}});
         } else {
             const SectorRecord &n = map.sectors[wall.nextSector];
             const int64_t cz = viewZ - int64_t{s.ceilingZ}, fz = viewZ - int64_t{s.floorZ};
             const int64_t ncz = viewZ - int64_t{n.ceilingZ}, nfz = viewZ - int64_t{n.floorZ};
-            if (nfz > fz) {
-                Corner(tc.u0, tc.vLowerBottom, x1, fz, y1);
-                Corner(tc.u1, tc.vLowerBottom, x2, fz, y2);
-                Corner(tc.u1, tc.vLowerTop, x2, nfz, y2);
-                Corner(tc.u0, tc.vLowerTop, x1, nfz, y1);
-            }
-            if (ncz < cz) {
-                Corner(tc.u0, tc.vUpperTop, x1, cz, y1);
-                Corner(tc.u1, tc.vUpperTop, x2, cz, y2);
-                Corner(tc.u1, tc.vUpperBottom, x2, ncz, y2);
-                Corner(tc.u0, tc.vUpperBottom, x1, ncz, y1);
-            }
+            if (nfz > fz)
+                emit(wall, {{{tc.u0, tc.vLowerBottom, x1, fz, y1},
+                             {tc.u1, tc.vLowerBottom, x2, fz, y2},
+                             {tc.u1, tc.vLowerTop, x2, nfz, y2},
+                             {tc.u0, tc.vLowerTop, x1, nfz, y1}}});
+            if (ncz < cz)
+                emit(wall, {{{tc.u0, tc.vUpperTop, x1, cz, y1},
+                             {tc.u1, tc.vUpperTop, x2, cz, y2},
+                             {tc.u1, tc.vUpperBottom, x2, ncz, y2},
+                             {tc.u0, tc.vUpperBottom, x1, ncz, y1}}});
         }
 
         const int32_t remembered = w;
@@ -147,7 +152,248 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
             loopStart = w;
         }
     }
+}
+
+using WallQuad = std::array<WallCorner, 4>;
+
+void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ, int32_t viewY)
+{
+    QuadBatch batch;
+    ForEachWallQuad(map, sector, viewX, viewZ, viewY, [&](const WallRecord &wall, const WallQuad &quad) {
+        batch.Use(TileTexture(ResolveTile(wall.tile, &batch)));
+        ShadeColour(wall.shade, wall.palette);
+        for (const WallCorner &c : quad) {
+            glTexCoord2f(c.u, c.v);
+            glVertex3d(static_cast<double>(c.x), static_cast<double>(c.height), static_cast<double>(c.y));
+        }
+    });
     batch.End();
+}
+
+// ---- The fast drawing ---------------------------------------------------------
+//
+// The same quads and triangles as the current drawing, with the same numbers,
+// gathered into one vertex array per texture and sent with one glDrawArrays
+// each: floors and ceilings (tessellated once per map, in map coordinates,
+// drawn under the same translation as their display lists) and then walls
+// (corners relative to the viewer, produced each pass from the pass's copy so
+// heights, tiles, shades and palettes are as live as in the current drawing).
+// Sectors are gathered nearest first, so within each texture the depth test
+// rejects what lies behind before it is shaded.
+
+
+// Vertex arrays by key, reused from pass to pass: each holds one texture (and
+// for surfaces one colour) and is sent with one glDrawArrays.
+template <typename Vertex>
+class Buckets {
+public:
+    struct Bucket {
+        GLuint texture = 0;
+        float rgb[3] = {};
+        std::vector<Vertex> vertices;
+    };
+
+    void Clear()
+    {
+        for (size_t i = 0; i < used_; ++i) buckets_[i].vertices.clear();
+        used_ = 0;
+        index_.clear();
+    }
+    std::vector<Vertex> &For(GLuint texture, uint64_t key, const float rgb[3])
+    {
+        auto found = index_.find(key);
+        if (found != index_.end()) return buckets_[found->second].vertices;
+        if (used_ == buckets_.size()) buckets_.emplace_back();
+        Bucket &bucket = buckets_[used_];
+        bucket.texture = texture;
+        std::copy(rgb, rgb + 3, bucket.rgb);
+        index_.emplace(key, used_);
+        return buckets_[used_++].vertices;
+    }
+
+protected:
+    // All buckets in one upload, then one draw each; `before(bucket)` sets
+    // what the draw needs besides its texture.
+    template <typename Before>
+    void Send(GLenum format, StreamBuffer &stream, Before &&before)
+    {
+        staging_.clear();
+        for (size_t i = 0; i < used_; ++i)
+            staging_.insert(staging_.end(), buckets_[i].vertices.begin(), buckets_[i].vertices.end());
+        if (staging_.empty()) return;
+        glInterleavedArrays(format, 0, stream.Upload(staging_.data(), staging_.size() * sizeof(Vertex)));
+        GLint first = 0;
+        for (size_t i = 0; i < used_; ++i) {
+            const Bucket &bucket = buckets_[i];
+            if (bucket.vertices.empty()) continue;
+            glBindTexture(GL_TEXTURE_2D, bucket.texture);
+            before(bucket);
+            DrawTriangles(first, static_cast<int32_t>(bucket.vertices.size()));
+            first += static_cast<GLint>(bucket.vertices.size());
+        }
+        stream.Unbind();
+    }
+
+private:
+    std::vector<Vertex> staging_;
+    std::vector<Bucket> buckets_;
+    size_t used_ = 0;
+    std::unordered_map<uint64_t, size_t> index_;
+};
+
+// Floors and ceilings are drawn in a colour set for the whole bucket, as the
+// current drawing sets it before calling a surface's list: a colour that
+// varies per vertex would be interpolated, and perspective-correct
+// interpolation of a constant can differ from the constant in the last bit.
+// Walls carry their colour per vertex, as the current drawing sends it inside
+// its runs of quads.
+struct SurfaceBuckets : Buckets<SurfacePoint> {
+    void Draw(StreamBuffer &stream)
+    {
+        Send(GL_T2F_V3F, stream, [](const Bucket &bucket) { glColor3f(bucket.rgb[0], bucket.rgb[1], bucket.rgb[2]); });
+    }
+};
+
+struct WallBuckets : Buckets<ArrayVertex> {
+    void Draw(StreamBuffer &stream)
+    {
+        Send(GL_T2F_C3F_V3F, stream, [](const Bucket &) {});
+    }
+};
+
+// A wall quad waiting for the rest of its sector's quads, which decide how
+// it is split.
+struct PendingQuad {
+    GLuint texture;
+    float rgb[3];
+    WallQuad quad;
+};
+
+struct Fast {
+    bool enabled = true;
+    std::vector<PendingQuad> sectorQuads;
+    std::vector<bool> quadOutside;
+    std::vector<SurfacePoint> floors[KELVOR_MAX_SECTORS];
+    std::vector<SurfacePoint> ceilings[KELVOR_MAX_SECTORS];
+    // A ceiling made of the very triangles of its floor (a closed door): the
+    // current drawing draws the floor after it, which wins every pixel of it.
+    bool ceilingOnFloor[KELVOR_MAX_SECTORS] = {};
+    SurfaceBuckets surfaces;
+    WallBuckets walls;
+    StreamBuffer surfaceStream, wallStream;
+    std::vector<std::pair<int64_t, int32_t>> order;  // squared distance, sector
+};
+
+Fast fast;
+
+void AppendSurface(const std::vector<SurfacePoint> &points, int32_t tile, int32_t shade, int32_t palette)
+{
+    if (points.empty()) return;
+    float rgb[3];
+    ShadeRgb(shade, palette, rgb);
+    const GLuint texture = TileTexture(ResolveTile(tile));
+    // Shades at or past 28 are all black; the palette counts only as one of
+    // the three colourings.
+    const int32_t colouring = (palette == 2 || palette == 21) ? 1 : palette == 23 ? 2 : 0;
+    const uint64_t key = uint64_t{texture} << 32 | static_cast<uint32_t>(std::min(shade, 28) + 128) << 8 |
+                         static_cast<uint32_t>(colouring);
+    std::vector<SurfacePoint> &out = fast.surfaces.For(texture, key, rgb);
+    out.insert(out.end(), points.begin(), points.end());
+}
+
+// The quads of a sector go out in runs as the current drawing sends them (a
+// run ends where the texture changes and at the end of the sector), each
+// split as Mesa splits such a run (QuadTriangles). Quads wholly outside one
+// plane of the view volume show nothing and are left out.
+void AppendWalls(const std::vector<PendingQuad> &quads, const ClipSpace &clip)
+{
+    const size_t n = quads.size();
+    for (size_t first = 0; first < n;) {
+        size_t end = first + 1;
+        while (end < n && quads[end].texture == quads[first].texture) ++end;
+        bool clipped = false;
+        fast.quadOutside.clear();
+        for (size_t i = first; i < end; ++i) {
+            unsigned all = 63, any = 0;
+            for (const WallCorner &c : quads[i].quad) {
+                const unsigned outside = clip.Outside(static_cast<double>(c.x), static_cast<double>(c.height),
+                                                      static_cast<double>(c.y));
+                all &= outside;
+                any |= outside;
+            }
+            clipped = clipped || any != 0;
+            fast.quadOutside.push_back(all != 0);
+        }
+        const int *split = QuadTriangles(clipped);
+        std::vector<ArrayVertex> &out = fast.walls.For(quads[first].texture, quads[first].texture, quads[first].rgb);
+        for (size_t i = first; i < end; ++i) {
+            if (fast.quadOutside[i - first]) continue;
+            const PendingQuad &q = quads[i];
+            for (int k = 0; k < 6; ++k) {
+                const WallCorner &c = q.quad[static_cast<size_t>(split[k])];
+                out.push_back({c.u, c.v, q.rgb[0], q.rgb[1], q.rgb[2], static_cast<float>(c.x),
+                               static_cast<float>(c.height), static_cast<float>(c.y)});
+            }
+        }
+        first = end;
+    }
+}
+
+// Squared distance from the viewer to the sector's nearest wall point.
+int64_t NearestPoint(const MapData &map, int32_t sector, int32_t viewX, int32_t viewY)
+{
+    const SectorRecord &s = map.sectors[sector];
+    int64_t best = INT64_MAX;
+    for (int32_t w = s.firstWall; w < s.firstWall + s.wallCount; ++w) {
+        const int64_t dx = int64_t{map.walls[w].x} - viewX, dy = int64_t{map.walls[w].y} - viewY;
+        // Coordinates are 32-bit, so each square is below 2^64 / 2 only up to
+        // 2^31 apart; beyond that the order hardly matters.
+        const int64_t d = std::min<int64_t>(dx * dx / 2 + dy * dy / 2, INT64_MAX / 2);
+        best = std::min(best, d);
+    }
+    return best;
+}
+
+void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z, int32_t y, int32_t currentSector)
+{
+    fast.order.clear();
+    for (int32_t s = 0; s < sectorCount; ++s) {
+        const SectorRecord &sector = map.sectors[s];
+        if (!SectorWallsValid(map, s) || !SectorVisible(map, s, x, y)) continue;
+        if ((sector.ceilingFlags & 1) && s == currentSector) world.skyTile = sector.ceilingTile;
+        fast.order.emplace_back(NearestPoint(map, s, x, y), s);
+    }
+    std::sort(fast.order.begin(), fast.order.end());
+
+    fast.surfaces.Clear();
+    fast.walls.Clear();
+    ClipSpace clip;
+    clip.Load();
+    for (const auto &[distance, s] : fast.order) {
+        const SectorRecord &sector = map.sectors[s];
+        const bool parallaxCeiling = (sector.ceilingFlags & 1) != 0;
+        const bool parallaxFloor = (sector.floorFlags & 1) != 0;
+        if (!parallaxCeiling && !(fast.ceilingOnFloor[s] && !parallaxFloor))
+            AppendSurface(fast.ceilings[s], sector.ceilingTile, sector.ceilingShade, sector.ceilingPalette);
+        if (!parallaxFloor) AppendSurface(fast.floors[s], sector.floorTile, sector.floorShade, sector.floorPalette);
+        if (parallaxCeiling && parallaxFloor) continue;
+        fast.sectorQuads.clear();
+        ForEachWallQuad(map, s, x, z, y, [](const WallRecord &wall, const WallQuad &quad) {
+            PendingQuad pending{TileTexture(ResolveTile(wall.tile)), {}, quad};
+            ShadeRgb(wall.shade, wall.palette, pending.rgb);
+            fast.sectorQuads.push_back(pending);
+        });
+        AppendWalls(fast.sectorQuads, clip);
+    }
+
+    glPushMatrix();
+    glTranslated(-x, z, -y);
+    fast.surfaces.Draw(fast.surfaceStream);
+    glPopMatrix();
+    fast.walls.Draw(fast.wallStream);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 }  // namespace
@@ -163,15 +409,22 @@ DrawingSource &Source()
 
 void SetDrawingSource(DrawingSource *source) { world.source = source; }
 
-void ShadeColour(int32_t shade, int32_t palette)
+void UseFastDrawing(bool enabled) { fast.enabled = enabled; }
+bool FastDrawing() { return fast.enabled; }
+
+void ShadeRgb(int32_t shade, int32_t palette, float rgb[3])
 {
     const float b = shade < 28 ? (28 - shade) / 28.0f : 0.0f;
-    if (palette == 2 || palette == 21)
-        glColor3f(b, 0, 0);
-    else if (palette == 23)
-        glColor3f(b, b, 0);
-    else
-        glColor3f(b, b, b);
+    rgb[0] = b;
+    rgb[1] = (palette == 2 || palette == 21) ? 0.0f : b;
+    rgb[2] = (palette == 2 || palette == 21 || palette == 23) ? 0.0f : b;
+}
+
+void ShadeColour(int32_t shade, int32_t palette)
+{
+    float rgb[3];
+    ShadeRgb(shade, palette, rgb);
+    glColor3f(rgb[0], rgb[1], rgb[2]);
 }
 
 void ReleaseSectorSurfaces()
@@ -180,6 +433,8 @@ void ReleaseSectorSurfaces()
         if (world.sectorSurfaces[s].floor) glDeleteLists(world.sectorSurfaces[s].floor, 1);
         if (world.sectorSurfaces[s].ceiling) glDeleteLists(world.sectorSurfaces[s].ceiling, 1);
         world.sectorSurfaces[s] = SectorSurfaces{};
+        std::vector<SurfacePoint>().swap(fast.floors[s]);
+        std::vector<SurfacePoint>().swap(fast.ceilings[s]);
     }
     world.preparedSectors = 0;
 }
@@ -206,14 +461,19 @@ void StartDrawing()
 {
     ResetTextureCache();
     ResetModels();
-    // Lists of an earlier context are gone with it.
+    // Lists and buffers of an earlier context are gone with it.
     for (SectorSurfaces &surfaces : world.sectorSurfaces) surfaces = SectorSurfaces{};
+    fast.surfaceStream.Forget();
+    fast.wallStream.Forget();
+    ForgetSpriteBuffers();
     world.preparedSectors = 0;
 }
 
 void StopDrawing()
 {
     ReleaseSectorSurfaces();
+    fast.surfaceStream.Release();
+    fast.wallStream.Release();
     ReleaseTextureCache();
     ReleaseModels();
     ReleaseSpriteOrder();
@@ -230,8 +490,11 @@ void PrepareMap(const MapData &map)
     for (int32_t s = 0; s < sectorCount; ++s) {
         EnsureTile(map.sectors[s].ceilingTile);
         EnsureTile(map.sectors[s].floorTile);
-        world.sectorSurfaces[s].floor = BuildSectorSurface(map, s, false);
-        world.sectorSurfaces[s].ceiling = BuildSectorSurface(map, s, true);
+        world.sectorSurfaces[s].floor = BuildSectorSurface(map, s, false, &fast.floors[s]);
+        world.sectorSurfaces[s].ceiling = BuildSectorSurface(map, s, true, &fast.ceilings[s]);
+        fast.ceilingOnFloor[s] = std::equal(
+            fast.floors[s].begin(), fast.floors[s].end(), fast.ceilings[s].begin(), fast.ceilings[s].end(),
+            [](const SurfacePoint &a, const SurfacePoint &b) { return a.x == b.x && a.y == b.y && a.z == b.z; });
     }
     world.preparedSectors = sectorCount;
 
@@ -262,7 +525,8 @@ void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
     // surfaces to draw.
     const int32_t sectorCount = std::min<int32_t>(map.sectorCount, world.preparedSectors);
     const int32_t currentSector = source.CurrentSector();
-    for (int32_t s = 0; s < sectorCount; ++s) {
+    if (fast.enabled) DrawWorldFast(map, sectorCount, x, z, y, currentSector);
+    for (int32_t s = 0; s < sectorCount && !fast.enabled; ++s) {
         const SectorRecord &sector = map.sectors[s];
         if (!SectorWallsValid(map, s) || !SectorVisible(map, s, x, y)) continue;
         const bool parallaxCeiling = (sector.ceilingFlags & 1) != 0;

@@ -48,6 +48,14 @@ int32_t WallFrom(const Map &m, Point a, Point b)
     return -1;
 }
 
+// Each sector's number of walls.
+std::vector<int16_t> WallCounts(const Map &m)
+{
+    std::vector<int16_t> counts;
+    for (const SectorRecord &s : m.sectors) counts.push_back(s.wallCount);
+    return counts;
+}
+
 // The sector on the other side of the wall from a to b, or -2 without such a wall.
 int32_t Across(const Map &m, Point a, Point b)
 {
@@ -79,8 +87,7 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
         {"draw a sector whose wall runs past both ends of B's",
          [](Editor &e) { return e.DrawSector({{2048, -512}, {3072, -512}, {3072, 1536}, {2048, 1536}}); },
          [](const Map &m) {
-             EXPECT_EQ(m.sectors[1].wallCount, 4);
-             EXPECT_EQ(m.sectors[2].wallCount, 6);
+             EXPECT_EQ(WallCounts(m), (std::vector<int16_t>{4, 4, 6}));
              EXPECT_EQ(Across(m, {2048, 0}, {2048, 1024}), 2);
              EXPECT_EQ(Across(m, {2048, 1024}, {2048, 0}), 1);
          }},
@@ -146,17 +153,13 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
         {"insert a point on the two-sided wall",
          [](Editor &e) { return e.InsertPoint(1, {1024, 512}); },
          [](const Map &m) {
-             EXPECT_EQ(m.sectors[0].wallCount, 5);
-             EXPECT_EQ(m.sectors[1].wallCount, 5);
+             EXPECT_EQ(WallCounts(m), (std::vector<int16_t>{5, 5}));
              EXPECT_EQ(Across(m, {1024, 0}, {1024, 512}), 1);
              EXPECT_EQ(Across(m, {1024, 1024}, {1024, 512}), 0);
          }},
         {"delete the point A and B share",
          [](Editor &e) { return e.DeletePoint(1); },
-         [](const Map &m) {
-             EXPECT_EQ(m.sectors[0].wallCount, 3);
-             EXPECT_EQ(m.sectors[1].wallCount, 3);
-         }},
+         [](const Map &m) { EXPECT_EQ(WallCounts(m), (std::vector<int16_t>{3, 3})); }},
         {"delete a one-sided wall",
          [](Editor &e) { return e.DeleteWall(0); },
          [](const Map &m) { EXPECT_EQ(m.sectors[0].wallCount, 3); }},

@@ -54,22 +54,23 @@ TEST(InputScript, NamesTheLineOfTheFirstFault)
 {
     const struct {
         const char *text;
-        const char *message;
+        int line;  // counted with the blank and comment lines
+        const char *fault;
     } cases[] = {
-        {"wait 1\nclick 10\n", "s:2: expected click X Y"},
-        {"key ctrl+nosuchkey\n", "s:1: unknown key 'ctrl+nosuchkey'"},
-        {"click 1 2 thumb\n", "s:1: unknown button 'thumb'"},
-        {"wait -1\n", "s:1: expected wait N"},
-        {"hold meta\n", "s:1: unknown modifier 'meta'"},
-        {"fly 1 2\n", "s:1: unknown command 'fly'"},
-        {"move 1 2x\n", "s:1: expected move X Y"},
+        {"wait 1\nclick 10\n", 2, "expected click X Y"},
+        {"key ctrl+nosuchkey\n", 1, "unknown key 'ctrl+nosuchkey'"},
+        {"click 1 2 thumb\n", 1, "unknown button 'thumb'"},
+        {"wait -1\n", 1, "expected wait N"},
+        {"hold meta\n", 1, "unknown modifier 'meta'"},
+        {"wait 1\n\n# a comment\nfly 1 2\n", 4, "unknown command 'fly'"},
+        {"move 1 2x\n", 1, "expected move X Y"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<ScriptStep> steps;
         std::string error;
         EXPECT_FALSE(ParseInputScript(c.text, "s", &steps, &error));
-        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(error, "s:" + std::to_string(c.line) + ": " + c.fault);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +15,7 @@
 #include "art_writer.h"
 #include "edit_map.h"
 #include "grp_writer.h"
+#include "run_command.h"
 #include "stb_image.h"
 #include "test_support.h"
 
@@ -158,6 +160,38 @@ TEST(EditorWindow, ScriptedSessionSavesTheExpectedMapAndDrawsBothViews)
     const size_t one = orange(Load("one.png")), both = orange(Load("both.png"));
     EXPECT_GT(one, 0u);
     EXPECT_GT(both, one + 1000) << "one sector selected: " << one << " orange pixels; both: " << both;
+}
+
+// Starts that cannot work say why and exit 2 at once, before any window:
+// no display at all, a display that does not answer (SDL would otherwise
+// fall back to drawing nowhere and wait for input for ever), a mistyped
+// archive, a damaged map for --check and --resave.
+TEST(EditorWindow, UnusableStartsSayWhyAndExit2)
+{
+    kelvor::test::ScopedWorkDir dir;
+    kelvor::test::WriteFile("cut.map", std::vector<uint8_t>(100, 0x11));
+    const std::string edit = std::string("timeout 60 ") + KELVOR_EDIT;
+    const std::string noSdlDriver = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR ";
+    const struct {
+        const char *name;
+        std::string command;
+        const char *message;
+    } cases[] = {
+        {"no display", noSdlDriver + "-u DISPLAY " + edit + " new.map", "no display to open the window on"},
+        {"a display nobody serves", noSdlDriver + "DISPLAY=:65000 " + edit + " new.map", "cannot reach the display ':65000'"},
+        {"a missing archive", edit + " new.map --grp missing.grp", "'missing.grp' is not a readable archive file"},
+        {"--check on a short file", edit + " --check cut.map", "kelvor-edit: 'cut.map' is shorter than its counts require"},
+        {"--resave of a short file", edit + " --resave cut.map out.map", "kelvor-edit: 'cut.map' is shorter"},
+        {"--check on a folder", edit + " --check .", "kelvor-edit: '.' is a folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const kelvor::test::CommandRun run = kelvor::test::RunCommand(c.command + " 2>&1");
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists("new.map"));
+    EXPECT_FALSE(std::filesystem::exists("out.map"));
 }
 
 }  // namespace

@@ -8,3 +8,14 @@ if(NOT TARGET prism_fake_engine)
   target_include_directories(prism_fake_engine PUBLIC ${CMAKE_SOURCE_DIR}/tests/render)
   target_link_libraries(prism_fake_engine PUBLIC prism_drawing PkgConfig::SDL2 OpenGL::GL OpenGL::GLU)
 endif()
+
+# The sample game's two levels for a test or benchmark, as TARVIK_LEVEL1 (the
+# first as its data build writes it) and TARVIK_LEVEL2 (the second as the
+# level editor saved it).
+function(prism_sample_levels target)
+  add_dependencies(${target} tarvik_data)
+  target_link_libraries(${target} PRIVATE kelvor_map_check)
+  target_compile_definitions(${target} PRIVATE
+    TARVIK_LEVEL1="${CMAKE_BINARY_DIR}/host/tarvik/data/sources/E1L1.MAP"
+    TARVIK_LEVEL2="${CMAKE_SOURCE_DIR}/host/tarvik/levels/E1L2.MAP")
+endfunction()

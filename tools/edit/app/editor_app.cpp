@@ -809,6 +809,12 @@ int EditorApp::Run()
             return 2;
         }
     }
+    // A mistyped archive name would otherwise show a map of grey checkers.
+    std::error_code ec;
+    if (!options_.grp.empty() && !std::filesystem::is_regular_file(options_.grp, ec)) {
+        std::fprintf(stderr, "kelvor-edit: '%s' is not a readable archive file\n", options_.grp.c_str());
+        return 2;
+    }
     std::string error;
     if (!window_.Open("kelvor-edit", options_.width, options_.height, &error)) {
         std::fprintf(stderr, "kelvor-edit: %s\n", error.c_str());

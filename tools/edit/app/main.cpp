@@ -72,7 +72,10 @@ int main(int argc, char **argv)
         if (files.size() != 1) return Usage("--check needs one map file");
         std::string text;
         const int status = kelvor::edit::CheckMapFile(files[0], &text);
-        std::fputs(text.c_str(), status == 2 ? stderr : stdout);
+        if (status == 2)
+            std::fprintf(stderr, "kelvor-edit: %s", text.c_str());
+        else
+            std::fputs(text.c_str(), stdout);
         return status;
     }
     if (files.size() > 1) return Usage("more than one map file given");

@@ -489,7 +489,7 @@ void PlanView::DrawOverlay(const Map &map, const PlanCamera &camera, const PlanO
 void PlanView::DrawMap(const PlanCamera &camera)
 {
     glClearColor(0.08f, 0.08f, 0.1f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);  // the plan draws without depth
 
     // Sector fills, with the grid over them.
     SetMapProjection(camera);

@@ -1,0 +1,99 @@
+// What the fast drawing's vertex arrays share: where a point lands in clip
+// space, and how the quads of a run become triangles.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "drawing.h"
+
+namespace kelvor::prism {
+
+void ClipSpace::Load()
+{
+    double projection[16], modelView[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelView[c * 4 + k];
+            m[c * 4 + r] = sum;
+        }
+}
+
+void ClipSpace::Project(double x, double y, double z, double out[4]) const
+{
+    for (int r = 0; r < 4; ++r) out[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
+}
+
+unsigned ClipSpace::Outside(double x, double y, double z) const
+{
+    double p[4];
+    Project(x, y, z, p);
+    const double cx = p[0], cy = p[1], cz = p[2], cw = p[3];
+    return (cx < -cw ? 1u : 0u) | (cx > cw ? 2u : 0u) | (cy < -cw ? 4u : 0u) | (cy > cw ? 8u : 0u) |
+           (cz < -cw ? 16u : 0u) | (cz > cw ? 32u : 0u);
+}
+
+const int *QuadTriangles(bool runClipped)
+{
+    static constexpr int kInside[6] = {0, 1, 2, 0, 2, 3};
+    static constexpr int kClipped[6] = {0, 1, 3, 1, 2, 3};
+    return runClipped ? kClipped : kInside;
+}
+
+void DrawTriangles(int32_t first, int32_t count)
+{
+    constexpr int32_t kPiece = 1020;  // whole triangles
+    for (int32_t done = 0; done < count; done += kPiece)
+        glDrawArrays(GL_TRIANGLES, first + done, std::min(kPiece, count - done));
+}
+
+namespace {
+
+bool BufferObjects()
+{
+    int major = 0, minor = 0;
+    const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    return version && std::sscanf(version, "%d.%d", &major, &minor) == 2 && (major > 1 || minor >= 5);
+}
+
+}  // namespace
+
+const char *StreamBuffer::Upload(const void *data, size_t bytes)
+{
+    if (name_ == 0) {
+        if (!BufferObjects()) return static_cast<const char *>(data);
+        glGenBuffers(1, &name_);
+        capacity_ = 0;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, name_);
+    if (bytes > capacity_) {
+        capacity_ = std::max(bytes, capacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+    return nullptr;
+}
+
+void StreamBuffer::Unbind() const
+{
+    if (name_ != 0) glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void StreamBuffer::Forget()
+{
+    name_ = 0;
+    capacity_ = 0;
+}
+
+void StreamBuffer::Release()
+{
+    if (name_ != 0) glDeleteBuffers(1, &name_);
+    Forget();
+}
+
+}  // namespace kelvor::prism
