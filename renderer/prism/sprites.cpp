@@ -45,9 +45,9 @@ void ForEachSpriteInOrder(const MapData &map, int32_t viewX, int32_t viewY, Draw
 // Turns an offset from the sprite's position the way its kind says: about
 // the vertical axis by its own angle (wall sprites), by its own angle after
 // lying it flat (floor sprites), or to face the viewer (facing and passable
-// sprites). The same turn as rotating
-// the model-view about the sprite's position, done here so that sprites need
-// no matrix changes and can share one run of quads.
+// sprites). The same turn as rotating the model-view about the sprite's
+// position, done here so that sprites need no matrix changes and can share one
+// run of quads.
 struct SpriteTurn {
     double cosY, sinY;
     bool flat;
