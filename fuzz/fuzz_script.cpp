@@ -14,6 +14,17 @@ namespace {
 
 uint32_t callbackState = 0;
 
+// Room for each actor's program. A state that calls itself is copied into the
+// program until the room runs out, and every copy is read again from its
+// text: with the engine's 64 KiB such an input took half a second, a thousand
+// times the others. 8 KiB holds what any input of up to 4 KiB makes otherwise,
+// and still runs out the same way.
+constexpr int32_t kProgramRoom = 8192;
+// Actors assembled and run for each input. A text that includes itself fills
+// the table of 240 with copies of its few actors; assembling every copy again
+// found nothing new and took most of the time.
+constexpr int32_t kActorsRun = 32;
+
 // Answers every request from a running counter so conditions go both ways.
 int32_t Answer(int32_t request, int32_t value, SpriteRecord *)
 {
@@ -62,17 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     KELVOR_CONACTORCOMPILER_SetConscriptContext(context.get());
     KELVOR_CONVM_SetFunctionCallback(Answer);
     callbackState = 0;
-    static std::vector<uint8_t> storage(offsetof(ActorState, code) + 65536 + 8);
-    static std::vector<char> listing(65536 * 19 + 1);
+    static std::vector<uint8_t> storage(offsetof(ActorState, code) + kProgramRoom + 8);
+    static std::vector<char> listing(kProgramRoom * 19 + 1);
     SpriteRecord sprite{};
     int32_t actors = context->actorCount;
-    for (int32_t actor = 0; actor < actors && actor < 240; ++actor) {
+    for (int32_t actor = 0; actor < actors && actor < kActorsRun; ++actor) {
         // The assembler writes the program's bytes and nothing reads past
         // them, so only the state in front of the code needs clearing.
         std::fill(storage.begin(), storage.begin() + offsetof(ActorState, code), 0);
         ActorState *state = reinterpret_cast<ActorState *>(storage.data());
         state->sprite = &sprite;
-        int32_t length = KELVOR_CONACTORCOMPILER_AssembleBounded(actor, state->code, 65536);
+        int32_t length = KELVOR_CONACTORCOMPILER_AssembleBounded(actor, state->code, kProgramRoom);
         if (length < 0) continue;
         KELVOR_CONVM_ExecuteBounded(state, length, 20000);
         KELVOR_CONVM_Disassemble(listing.data(), state->code, 0, length);

@@ -172,15 +172,16 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
 
 // ---- The fast drawing ---------------------------------------------------------
 //
-// The same quads and triangles as the current drawing, with the same numbers,
-// gathered into one vertex array per texture and sent with one glDrawArrays
-// each: floors and ceilings (tessellated once per map, in map coordinates,
-// drawn under the same translation as their display lists) and then walls
-// (corners relative to the viewer, produced each pass from the pass's copy so
-// heights, tiles, shades and palettes are as live as in the current drawing).
-// Sectors are gathered nearest first, so within each texture the depth test
-// rejects what lies behind before it is shaded.
-
+// The same triangles as the current drawing, with the same numbers, gathered
+// into one vertex array per texture (and for surfaces per colour), all of a
+// pass uploaded at once and drawn with one glDrawArrays each: floors and
+// ceilings (tessellated once per map, in map coordinates, drawn under the same
+// translation as their display lists) and then walls (corners relative to the
+// viewer, produced each pass from the pass's copy so heights, tiles, shades
+// and palettes are as live as in the current drawing; quads split as the
+// current drawing's come out). What lies wholly outside the view volume is
+// left out. Sectors are gathered nearest first, so within each texture the
+// depth test rejects what lies behind before it is shaded.
 
 // Vertex arrays by key, reused from pass to pass: each holds one texture (and
 // for surfaces one colour) and is sent with one glDrawArrays.
@@ -269,6 +270,33 @@ struct PendingQuad {
     WallQuad quad;
 };
 
+// The box around a surface's points, and whether all of it lies outside one
+// plane of the view volume (then the surface shows nothing). Surfaces are
+// drawn moved by (-x, z, -y).
+struct SurfaceBounds {
+    float low[3] = {}, high[3] = {};
+
+    void Take(const std::vector<SurfacePoint> &points)
+    {
+        *this = SurfaceBounds{};
+        for (size_t i = 0; i < points.size(); ++i) {
+            const float p[3] = {points[i].x, points[i].y, points[i].z};
+            for (int k = 0; k < 3; ++k) {
+                low[k] = i == 0 ? p[k] : std::min(low[k], p[k]);
+                high[k] = i == 0 ? p[k] : std::max(high[k], p[k]);
+            }
+        }
+    }
+    bool OutOfView(const ClipSpace &clip, int32_t x, int32_t z, int32_t y) const
+    {
+        unsigned all = 63;
+        for (int corner = 0; corner < 8 && all != 0; ++corner)
+            all &= clip.Outside(double{corner & 1 ? high[0] : low[0]} - x, double{corner & 2 ? high[1] : low[1]} + z,
+                                double{corner & 4 ? high[2] : low[2]} - y);
+        return all != 0;
+    }
+};
+
 struct Fast {
     bool enabled = true;
     std::vector<PendingQuad> sectorQuads;
@@ -278,6 +306,7 @@ struct Fast {
     // A ceiling made of the very triangles of its floor (a closed door): the
     // current drawing draws the floor after it, which wins every pixel of it.
     bool ceilingOnFloor[KELVOR_MAX_SECTORS] = {};
+    SurfaceBounds floorBounds[KELVOR_MAX_SECTORS], ceilingBounds[KELVOR_MAX_SECTORS];
     SurfaceBuckets surfaces;
     WallBuckets walls;
     StreamBuffer surfaceStream, wallStream;
@@ -373,9 +402,10 @@ void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z
         const SectorRecord &sector = map.sectors[s];
         const bool parallaxCeiling = (sector.ceilingFlags & KELVOR_SECTOR_PARALLAX) != 0;
         const bool parallaxFloor = (sector.floorFlags & KELVOR_SECTOR_PARALLAX) != 0;
-        if (!parallaxCeiling && !(fast.ceilingOnFloor[s] && !parallaxFloor))
+        if (!parallaxCeiling && !(fast.ceilingOnFloor[s] && !parallaxFloor) &&
+            !fast.ceilingBounds[s].OutOfView(clip, x, z, y))
             AppendSurface(fast.ceilings[s], sector.ceilingTile, sector.ceilingShade, sector.ceilingPalette);
-        if (!parallaxFloor) AppendSurface(fast.floors[s], sector.floorTile, sector.floorShade, sector.floorPalette);
+        if (!parallaxFloor && !fast.floorBounds[s].OutOfView(clip, x, z, y)) AppendSurface(fast.floors[s], sector.floorTile, sector.floorShade, sector.floorPalette);
         if (parallaxCeiling && parallaxFloor) continue;
         fast.sectorQuads.clear();
         ForEachWallQuad(map, s, x, z, y, [](const WallRecord &wall, const WallQuad &quad) {
@@ -492,6 +522,8 @@ void PrepareMap(const MapData &map)
         EnsureTile(map.sectors[s].floorTile);
         world.sectorSurfaces[s].floor = BuildSectorSurface(map, s, false, &fast.floors[s]);
         world.sectorSurfaces[s].ceiling = BuildSectorSurface(map, s, true, &fast.ceilings[s]);
+        fast.floorBounds[s].Take(fast.floors[s]);
+        fast.ceilingBounds[s].Take(fast.ceilings[s]);
         fast.ceilingOnFloor[s] = std::equal(
             fast.floors[s].begin(), fast.floors[s].end(), fast.ceilings[s].begin(), fast.ceilings[s].end(),
             [](const SurfacePoint &a, const SurfacePoint &b) { return a.x == b.x && a.y == b.y && a.z == b.z; });

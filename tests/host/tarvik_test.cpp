@@ -332,6 +332,7 @@ TEST_F(TarvikTest, X11MouseMotionTurnsTheDrawnView)
     if (!std::getenv("KELVOR_X11_TEST")) GTEST_SKIP() << "needs an X server (run through xvfb-run)";
     options_.renderer = KELVOR_PRISM;
     options_.headless = false;
+    options_.virtualClock = false;
     options_.frames = 40;
     fs::path before = fs::path(::testing::TempDir()) / "tarvik-before.tga";
     fs::path after = fs::path(::testing::TempDir()) / "tarvik-after.tga";
