@@ -20,8 +20,6 @@ namespace {
 
 constexpr int32_t kMaxQuotes = kCapacity<decltype(ConscriptContext::quotes)>;
 constexpr int32_t kMaxSounds = kCapacity<decltype(ConscriptContext::sounds)>;
-constexpr int32_t kMaxLevels = kCapacity<decltype(ConscriptContext::levels)>;
-constexpr int32_t kMaxMusicLists = kCapacity<decltype(ConscriptContext::musicLists)>;
 constexpr int32_t kStartupSlots = kCapacity<decltype(ConscriptContext::startupValues)>;
 constexpr int32_t kSongsPerList = kCapacity<decltype(MusicEntry::songs)>;
 constexpr size_t kBodySize = sizeof(ActorEntry::body);
@@ -437,13 +435,7 @@ private:
         CopyField(level.time2, sizeof level.time2, reader_.token());
         reader_.ReadRestOfLine();
         CopyField(level.name, sizeof level.name, reader_.line());
-        int32_t &count = context_->levelCount;
-        if (!HasRoom(count, kMaxLevels)) {
-            Full("levels");
-            return 0;
-        }
-        context_->levels[count++] = level;
-        return 0;
+        return Append(context_->levels, context_->levelCount, level, "levels");
     }
 
     int32_t Music()
@@ -456,12 +448,19 @@ private:
             reader_.ReadToken();
             CopyField(music.songs[i], sizeof music.songs[i], reader_.token());
         }
-        int32_t &count = context_->musicListCount;
-        if (!HasRoom(count, kMaxMusicLists)) {
-            Full("music lists");
+        return Append(context_->musicLists, context_->musicListCount, music, "music lists");
+    }
+
+    // Appends an entry to one of the record's tables; a full table keeps what
+    // it holds and is reported. No error is counted either way.
+    template <typename Entry, size_t kSize>
+    int32_t Append(Entry (&table)[kSize], int32_t &count, const Entry &entry, const char *tableName)
+    {
+        if (!HasRoom(count, static_cast<int32_t>(kSize))) {
+            Full(tableName);
             return 0;
         }
-        context_->musicLists[count++] = music;
+        table[count++] = entry;
         return 0;
     }
 

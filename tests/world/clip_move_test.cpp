@@ -36,6 +36,21 @@ protected:
         return b;
     }
 
+    // A large room with one blocking wall sprite of tile 4 at (900, 512),
+    // turned by `angle`; returns the sprite's index.
+    int32_t AttachWallSprite(int16_t angle, bool oneSided)
+    {
+        MapBuilder b;
+        b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
+        int32_t s = b.AddSprite(900, 512, 1000, 0);
+        b.Sprite(s).flags = static_cast<uint16_t>(1 | 16 | (oneSided ? 64 : 0));
+        b.Sprite(s).tile = 4;
+        b.Sprite(s).angle = angle;
+        b.Sprite(s).repeatX = 8;
+        Attach(b);
+        return s;
+    }
+
     // One room from (0, 0) to (1024, 1024), floor at map z 1000, ceiling at 0.
     void AttachOneRoom()
     {
@@ -205,14 +220,7 @@ TEST_F(ClipMoveTest, OneSidedWallSpriteSeenFromBehindAddsNoLines)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
-        MapBuilder b;
-        b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
-        int32_t s = b.AddSprite(900, 512, 1000, 0);
-        b.Sprite(s).flags = static_cast<uint16_t>(1 | 16 | (c.oneSided ? 64 : 0));
-        b.Sprite(s).tile = 4;
-        b.Sprite(s).angle = c.angle;
-        b.Sprite(s).repeatX = 8;
-        Attach(b);
+        const int32_t s = AttachWallSprite(c.angle, c.oneSided);
         Body body{512, 512, 15000, 0};
         int32_t result = Move(body, 1000, 0);
         if (c.blocked) {
@@ -241,13 +249,7 @@ TEST_F(ClipMoveTest, WallSpriteEndCapOnlyWhenTheSpriteCollides)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
-        MapBuilder b;
-        b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
-        int32_t s = b.AddSprite(900, 512, 1000, 0);
-        b.Sprite(s).flags = static_cast<uint16_t>(1 | 16 | (c.oneSided ? 64 : 0));
-        b.Sprite(s).tile = 4;
-        b.Sprite(s).repeatX = 8;
-        Attach(b);
+        const int32_t s = AttachWallSprite(0, c.oneSided);
         Body body{850, 800, 15000, 0};
         EXPECT_EQ(Move(body, 0, -500), c.blocked ? s - 16384 : 0) << c.oneSided;
         EXPECT_EQ(body.x, 850);
