@@ -93,7 +93,7 @@ KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName)
     if (fe.renderThread.joinable() && fe.threadEnded.load()) fe.renderThread.join();
     if (fe.renderThread.joinable()) return 0;
 
-    kelvor::platform::LibraryHandle library = kelvor::platform::LoadLibrary(rendererFileName);
+    kelvor::platform::LibraryHandle library = kelvor::platform::OpenSharedLibrary(rendererFileName);
     if (!library) {
         KELVOR_CONSOLE_PrintFormatted("Couldn't load the renderer '%s': %s\r\n",
                                       rendererFileName ? rendererFileName : "", kelvor::platform::LastLibraryError());
