@@ -389,7 +389,7 @@ void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z
     for (int32_t s = 0; s < sectorCount; ++s) {
         const SectorRecord &sector = map.sectors[s];
         if (!SectorWallsValid(map, s) || !SectorVisible(map, s, x, y)) continue;
-        if ((sector.ceilingFlags & 1) && s == currentSector) world.skyTile = sector.ceilingTile;
+        if ((sector.ceilingFlags & KELVOR_SECTOR_PARALLAX) && s == currentSector) world.skyTile = sector.ceilingTile;
         fast.order.emplace_back(NearestPoint(map, s, x, y), s);
     }
     std::sort(fast.order.begin(), fast.order.end());
@@ -400,8 +400,8 @@ void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z
     clip.Load();
     for (const auto &[distance, s] : fast.order) {
         const SectorRecord &sector = map.sectors[s];
-        const bool parallaxCeiling = (sector.ceilingFlags & 1) != 0;
-        const bool parallaxFloor = (sector.floorFlags & 1) != 0;
+        const bool parallaxCeiling = (sector.ceilingFlags & KELVOR_SECTOR_PARALLAX) != 0;
+        const bool parallaxFloor = (sector.floorFlags & KELVOR_SECTOR_PARALLAX) != 0;
         if (!parallaxCeiling && !(fast.ceilingOnFloor[s] && !parallaxFloor) &&
             !fast.ceilingBounds[s].OutOfView(clip, x, z, y))
             AppendSurface(fast.ceilings[s], sector.ceilingTile, sector.ceilingShade, sector.ceilingPalette);
@@ -561,8 +561,8 @@ void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
     for (int32_t s = 0; s < sectorCount && !fast.enabled; ++s) {
         const SectorRecord &sector = map.sectors[s];
         if (!SectorWallsValid(map, s) || !SectorVisible(map, s, x, y)) continue;
-        const bool parallaxCeiling = (sector.ceilingFlags & 1) != 0;
-        const bool parallaxFloor = (sector.floorFlags & 1) != 0;
+        const bool parallaxCeiling = (sector.ceilingFlags & KELVOR_SECTOR_PARALLAX) != 0;
+        const bool parallaxFloor = (sector.floorFlags & KELVOR_SECTOR_PARALLAX) != 0;
         if (!parallaxCeiling) {
             ShadeColour(sector.ceilingShade, sector.ceilingPalette);
             BindTile(sector.ceilingTile);
