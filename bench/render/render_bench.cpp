@@ -104,21 +104,14 @@ void SetUpEngine()
     if (ready) return;
     ready = true;
     Engine() = fake_engine::State{};
-    for (int i = 0; i < 256; ++i) {
-        Engine().palette[i * 3] = static_cast<uint8_t>(i % 64);
-        Engine().palette[i * 3 + 1] = static_cast<uint8_t>((i * 3) % 64);
-        Engine().palette[i * 3 + 2] = static_cast<uint8_t>((i * 7) % 64);
-    }
+    fake_engine::SetRampPalette(3, 7);
     // Patterned 64 by 64 tiles; sprite tiles with a transparent border.
     for (int32_t tile = 0; tile <= 15; ++tile) {
-        fake_engine::Tile &t = Engine().tiles[tile];
-        t.width = t.height = 64;
-        t.pixels.resize(64 * 64);
-        for (int x = 0; x < 64; ++x)
-            for (int y = 0; y < 64; ++y) {
-                const bool border = (tile == 5 || tile == 6 || tile >= 10) && (x < 8 || x >= 56 || y < 4);
-                t.pixels[x * 64 + y] = border ? 255 : static_cast<uint8_t>((x ^ y) + tile * 16);
-            }
+        const bool sprite = tile == 5 || tile == 6 || tile >= 10;
+        fake_engine::SetPatternTile(tile, 64, 64, [&](int x, int y) {
+            const bool border = sprite && (x < 8 || x >= 56 || y < 4);
+            return border ? 255 : static_cast<uint8_t>((x ^ y) + tile * 16);
+        });
     }
     Engine().config = kelvor::prism::RendererConfig{2, 0, 0, 0};  // 640x480, windowed, "Full", no mip-maps
     Engine().screenWidth = 640;

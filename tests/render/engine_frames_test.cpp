@@ -199,6 +199,7 @@ TEST_F(EngineFrames, WorldSurfacesWallsSkyAndSprites)
          0, 0, {{{130, 120}, Colour(kSpriteB)}, {{190, 120}, Colour(kSpriteA)}, {{20, 120}, wall}}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         // The host's writes to the live map, under the map lock.
         KELVOR_GFX_LockMap();
         c.change(*live_);
@@ -296,6 +297,7 @@ TEST_F(EngineFrames, OverlayListsAndModels)
          {{{160, 120}, {0, 200, 0}}, {{20, 120}, Colour(kWall)}}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         std::memset(list.get(), 0, sizeof(DisplayList));
         list->width = 320;
         list->height = 200;

@@ -43,6 +43,23 @@ void SetSolidTile(int32_t tile, uint16_t width, uint16_t height, uint8_t index)
     t.pixels.assign(static_cast<size_t>(width) * height, index);
 }
 
+void SetPatternTile(int32_t tile, uint16_t width, uint16_t height, const std::function<uint8_t(int x, int y)> &pixel)
+{
+    SetSolidTile(tile, width, height, 0);
+    std::vector<uint8_t> &pixels = Engine().tiles[tile].pixels;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) pixels[static_cast<size_t>(x) * height + static_cast<size_t>(y)] = pixel(x, y);
+}
+
+void SetRampPalette(int green, int blue)
+{
+    for (int i = 0; i < 256; ++i) {
+        Engine().palette[i * 3] = static_cast<uint8_t>(i % 64);
+        Engine().palette[i * 3 + 1] = static_cast<uint8_t>((i * green) % 64);
+        Engine().palette[i * 3 + 2] = static_cast<uint8_t>((i * blue) % 64);
+    }
+}
+
 bool OpenContext(int32_t width, int32_t height)
 {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ MapData &Map();
 
 // A tile of one palette index.
 void SetSolidTile(int32_t tile, uint16_t width, uint16_t height, uint8_t index);
+// A tile whose pixel at column x, row y is pixel(x, y).
+void SetPatternTile(int32_t tile, uint16_t width, uint16_t height, const std::function<uint8_t(int x, int y)> &pixel);
+// A palette of 6-bit ramps: entry i is (i, i * green, i * blue), each modulo 64.
+void SetRampPalette(int green, int blue);
 
 // Creates the window and context (width x height client area), sets the GL
 // state and resets the tile tables. False when no context can be made.

@@ -112,6 +112,7 @@ TEST(Md3Parse, RefusesFilesWhoseNumbersLie)
         {"negative vertex index", [=](auto &f) { PutI32(f, surface + 108 + 68, -1); }},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<uint8_t> file = good;
         c.corrupt(file);
         Md3Model model;
@@ -166,6 +167,7 @@ TEST(Md2Parse, RefusesFilesWhoseNumbersLie)
          [](auto &f) { int32_t at; std::memcpy(&at, &f[kMd2TriangleOffsetOffset], 4); f[at + 6] = 0xFF; f[at + 7] = 0xFF; }},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<uint8_t> file = good;
         c.corrupt(file);
         Md2Model model;
@@ -243,6 +245,7 @@ TEST(SkinDecode, RefusesBadPcxAndTga)
         {"tga pixels past the end", false, [](auto &f) { f.resize(f.size() - 1); }},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<uint8_t> file = c.isPcx ? pcx : tga;
         c.corrupt(file);
         RgbImage image;
@@ -274,7 +277,10 @@ TEST(SkinPaths, StayInsideTheGameDirectories)
         {"models/", ""},
         {"", ""},
     };
-    for (const auto &[stored, expected] : md3) EXPECT_EQ(Md3SkinFileName(stored), expected) << stored;
+    for (const auto &[stored, expected] : md3) {
+        SCOPED_TRACE(stored);
+        EXPECT_EQ(Md3SkinFileName(stored), expected) << stored;
+    }
 
     const std::pair<const char *, const char *> md2[] = {
         {"skins/red.pcx", "skins/red.pcx"},
@@ -289,7 +295,10 @@ TEST(SkinPaths, StayInsideTheGameDirectories)
         {"skins/..", ""},
         {"", ""},
     };
-    for (const auto &[stored, expected] : md2) EXPECT_EQ(Md2SkinFileName(stored), expected) << stored;
+    for (const auto &[stored, expected] : md2) {
+        SCOPED_TRACE(stored);
+        EXPECT_EQ(Md2SkinFileName(stored), expected) << stored;
+    }
 }
 
 TEST(ModelPaths, ExtensionChoosesTheLoader)
@@ -298,7 +307,10 @@ TEST(ModelPaths, ExtensionChoosesTheLoader)
         {"ship.md3", ".MD3"}, {"SHIP.MD3", ".MD3"}, {"a/b.Md2", ".MD2"},
         {"ship.obj", ".OBJ"}, {"dir.d/ship", ""},   {"ship", ""},
     };
-    for (const auto &[path, expected] : cases) EXPECT_EQ(UpperExtension(path), expected) << path;
+    for (const auto &[path, expected] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(UpperExtension(path), expected) << path;
+    }
 }
 
 }  // namespace

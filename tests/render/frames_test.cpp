@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,7 @@ TEST_F(Frames, WallAheadShowsItsTileTimesItsShade)
         {14, 21, {full[0] / 2, 0, 0}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE("shade " + std::to_string(c.shade) + ", palette " + std::to_string(c.palette));
         // Shade and palette are read each frame: no new SetMap needed.
         for (int w = 0; w < 4; ++w) {
             Map().walls[w].shade = c.shade;
@@ -167,6 +169,7 @@ TEST_F(Frames, CloseViewingDistanceLeavesOutFarSectors)
     };
     const Case cases[] = {{2, 9999, true}, {2, 10000, false}, {0, 10000, true}, {1, 19999, true}};
     for (const Case &c : cases) {
+        SCOPED_TRACE("view distance " + std::to_string(c.viewDistance) + ", wall at " + std::to_string(c.nearY));
         std::memset(&Map(), 0, sizeof(MapData));
         AddSector({{{-100, -c.nearY - 400}, {100, -c.nearY - 400}, {100, -c.nearY}, {-100, -c.nearY}}}, -6000, 6000);
         Engine().config.viewDistance = c.viewDistance;
@@ -215,6 +218,7 @@ TEST_F(Frames, FloorTileRepeatsEvery16TimesItsSize)
     const std::pair<int32_t, uint8_t> cases[] = {
         {-2000 + 500, kFloor}, {-2000 + 560, kSpriteB}, {-2000 + 1024 + 500, kFloor}, {-2000 + 1024 + 1000, kSpriteB}};
     for (const auto &[x, colour] : cases) {
+        SCOPED_TRACE("x " + std::to_string(x));
         Frame(90, x, 0);
         EXPECT_TRUE(Near(PixelAt(160, 120), Colour(colour))) << "x " << x;
     }
@@ -317,6 +321,7 @@ TEST_F(Frames, SpritesTurnByTheirFlags)
                           {0x10, 1536, true},  {0x10, 1024, false}, {0x10, 512, true},
                           {0x10, 0, false},    {0x20, 1536, false}, {0x20, 1024, false}};
     for (const Case &c : cases) {
+        SCOPED_TRACE("flags " + std::to_string(c.flags) + ", angle " + std::to_string(c.angle));
         std::memset(&Map(), 0, sizeof(MapData));
         AddSector({Square(2000)}, -1000, 1000);
         SpriteRecord &s = AddSprite(0, -1000, 256, tSpriteB);
@@ -400,6 +405,7 @@ TEST_F(Frames, OverlayTilesAndFills)
          [](DisplayList *l) { AddFill(l, 255, 255, 255, 255); l->count = 0; }, {{{160, 120}, {0, 0, 0}}}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         DisplayList *list = NewList(c.width, c.height);
         c.build(list);
         fake_engine::BeginFrame();
@@ -551,6 +557,7 @@ TEST_F(Models, ATileWithAModelDrawsTheModel)
         {"cube.md2", 1.0f, {0, 0, 200}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
         kelvor::prism::SetMeshForTile(tModel, c.path, c.scale);
         ASSERT_NE(kelvor::prism::TileModel(tModel), 0u) << c.path << Engine().log;
         EXPECT_TRUE(Near(SpritePixel(), c.colour)) << c.path;
@@ -568,6 +575,7 @@ TEST_F(Models, ExtensionAndReplacement)
     };
     const Case cases[] = {{"cube.md3", true}, {"CUBE2.MD3", true}, {"cube.obj", false}, {"cube", false}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
         const uint32_t before = kelvor::prism::TileModel(tModel);
         kelvor::prism::SetMeshForTile(tModel, c.path, 1.0f / 6);
         EXPECT_EQ(kelvor::prism::TileModel(tModel) != before, c.replaces) << c.path;
@@ -592,6 +600,7 @@ TEST_F(Models, BadModelKeepsTheEarlierOneAndNamesTheFile)
     kelvor::test::WriteFile("cut.md2", cut);
 
     for (const char *path : {"missing.md3", "lying.md3", "cut.md2", "missing.md2"}) {
+        SCOPED_TRACE(path);
         Engine().log.clear();
         kelvor::prism::SetMeshForTile(tModel, path, 1.0f / 6);
         EXPECT_EQ(kelvor::prism::TileModel(tModel), good) << path;
@@ -621,6 +630,7 @@ TEST_F(Models, BadSkinLeavesTheSurfaceUntextured)
                           {"rleskin.md3", "rle.tga", 1.0f / 6},
                           {"escape.md2", "../skins/blue.pcx", 1.0f}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
         Engine().log.clear();
         kelvor::prism::SetMeshForTile(tModel, c.path, c.scale);
         ASSERT_NE(kelvor::prism::TileModel(tModel), 0u) << c.path;
@@ -639,6 +649,7 @@ TEST_F(Frames, TextureCacheSizesAndAnimation)
     const Case cases[] = {{30, 64, 64, 64, 64}, {31, 320, 200, 512, 256}, {32, 3, 1, 4, 2},
                           {33, 0, 5, 2, 2},     {34, 600, 8, 0, 0}};
     for (const Case &c : cases) {
+        SCOPED_TRACE("tile " + std::to_string(c.tile));
         fake_engine::SetSolidTile(c.tile, c.w, c.h, kWall);
         kelvor::prism::EnsureTile(c.tile);
         ASSERT_NE(kelvor::prism::TileTexture(c.tile), 0u);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "drawing.h"
@@ -17,7 +18,10 @@ TEST(TextureSize, PowerOfTwo)
 {
     const std::pair<int32_t, int32_t> cases[] = {{0, 2}, {1, 2}, {2, 2}, {3, 4}, {64, 64}, {65, 128},
                                                  {200, 256}, {320, 512}, {512, 512}, {513, 0}, {1024, 0}};
-    for (const auto &[n, size] : cases) EXPECT_EQ(PowerOfTwo(n), size) << n;
+    for (const auto &[n, size] : cases) {
+        SCOPED_TRACE(std::to_string(n));
+        EXPECT_EQ(PowerOfTwo(n), size) << n;
+    }
 }
 
 TEST(TileImageTest, BottomRowFirstPaletteTimesFourAndTransparentIndex)
@@ -88,6 +92,7 @@ TEST(SpriteOrdering, FarthestFirstAndSameDistanceSecondFirst)
         {"beyond the last bucket drawn first", {{70000, 0}, {100, 0}, {2000000000, 0}}, 0, {2, 0, 1}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         SpriteMap m;
         for (const auto &[x, flags] : c.sprites) m.Add(x, 0, flags);
         order.Order(*m.map, 0, 0, c.limit, out);

@@ -75,25 +75,17 @@ protected:
     void SetUp() override
     {
         Engine() = fake_engine::State{};
-        for (int i = 0; i < 256; ++i) {
-            Engine().palette[i * 3] = static_cast<uint8_t>(i % 64);
-            Engine().palette[i * 3 + 1] = static_cast<uint8_t>((i * 5) % 64);
-            Engine().palette[i * 3 + 2] = static_cast<uint8_t>((i * 11) % 64);
-        }
+        fake_engine::SetRampPalette(5, 11);
         // Patterned tiles, so that a texture coordinate off by a texel shows;
         // sprite tiles 10 to 13 with see-through borders; tile 14 the sky.
         // Tiles 0 to 31 cover the sample game's levels too.
         for (int32_t tile = 0; tile <= 31; ++tile) {
-            fake_engine::Tile &t = Engine().tiles[tile];
-            t.width = static_cast<uint16_t>(tile % 3 == 0 ? 32 : 64);
-            t.height = 64;
-            t.pixels.resize(static_cast<size_t>(t.width) * t.height);
-            for (int x = 0; x < t.width; ++x)
-                for (int y = 0; y < t.height; ++y) {
-                    const bool clear = tile >= 10 && tile <= 13 && (x < 6 || x >= t.width - 6 || y < 4);
-                    t.pixels[static_cast<size_t>(x) * t.height + y] =
-                        clear ? 255 : static_cast<uint8_t>(((x / 4) ^ (y / 4)) * 7 + tile * 13);
-                }
+            const int width = tile % 3 == 0 ? 32 : 64;
+            const bool sprite = tile >= 10 && tile <= 13;
+            fake_engine::SetPatternTile(tile, static_cast<uint16_t>(width), 64, [&](int x, int y) {
+                const bool clear = sprite && (x < 6 || x >= width - 6 || y < 4);
+                return clear ? 255 : static_cast<uint8_t>(((x / 4) ^ (y / 4)) * 7 + tile * 13);
+            });
         }
         std::memset(&Map(), 0, sizeof(MapData));
         ASSERT_TRUE(fake_engine::OpenContext(kWidth, kHeight)) << "no OpenGL context";
