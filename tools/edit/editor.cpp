@@ -762,7 +762,7 @@ Result Editor::SetSlope(const std::vector<int32_t> &sectors, bool ceiling, int64
             SectorRecord &sector = m.sectors[U(s)];
             (ceiling ? sector.ceilingSlope : sector.floorSlope) = static_cast<int16_t>(slope);
             uint16_t &flags = ceiling ? sector.ceilingFlags : sector.floorFlags;
-            flags = static_cast<uint16_t>(slope != 0 ? flags | 2 : flags & ~2);
+            flags = static_cast<uint16_t>(slope != 0 ? flags | KELVOR_SECTOR_SLOPED : flags & ~KELVOR_SECTOR_SLOPED);
         }
         return Result{};
     });

@@ -33,14 +33,14 @@ void EditorApp::StatusBar()
 void EditorApp::RecordFields(Kind kind, const std::vector<Ref> &refs)
 {
     const auto &map = editor_.map();
-    auto flagBoxes = [&](const std::string &field, std::initializer_list<std::pair<int, const char *>> bits) {
+    auto flagBoxes = [&](const std::string &field, std::initializer_list<std::pair<int64_t, const char *>> flags) {
         int64_t value = 0;
         if (!kelvor::edit::GetField(map, refs.front(), field, &value)) return;
-        for (const auto &[bit, label] : bits) {
-            bool on = (value >> bit) & 1;
-            ImGui::PushID(bit);
+        for (const auto &[flag, label] : flags) {
+            bool on = (value & flag) != 0;
+            ImGui::PushID(static_cast<int>(flag));
             if (ImGui::Checkbox(label, &on)) {
-                const int64_t next = on ? (value | (int64_t{1} << bit)) : (value & ~(int64_t{1} << bit));
+                const int64_t next = on ? (value | flag) : (value & ~flag);
                 Commit(editor_.SetField(refs, field, next), field + " set");
             }
             ImGui::PopID();
@@ -83,17 +83,29 @@ void EditorApp::RecordFields(Kind kind, const std::vector<Ref> &refs)
             }
         }
         ImGui::PopID();
-        if (field == "ceilingFlags") flagBoxes(field, {{0, "parallax##c"}, {1, "sloped##c"}});
-        if (field == "floorFlags") flagBoxes(field, {{0, "parallax##f"}, {1, "sloped##f"}});
+        if (field == "ceilingFlags")
+            flagBoxes(field, {{KELVOR_SECTOR_PARALLAX, "parallax##c"}, {KELVOR_SECTOR_SLOPED, "sloped##c"}});
+        if (field == "floorFlags")
+            flagBoxes(field, {{KELVOR_SECTOR_PARALLAX, "parallax##f"}, {KELVOR_SECTOR_SLOPED, "sloped##f"}});
         if (kind != Kind::Sector && kind != Kind::Sprite && field == "flags")
-            flagBoxes(field, {{0, "blocks"}, {3, "mirrored"}, {5, "blocks sight"}, {6, "blocks shots"}, {8, "steps flipped"}});
+            flagBoxes(field, {{KELVOR_WALL_BLOCKING, "blocks"},
+                              {KELVOR_WALL_FLIP_X, "mirrored"},
+                              {KELVOR_WALL_BLOCKS_SIGHT, "blocks sight"},
+                              {KELVOR_WALL_BLOCKS_SHOTS, "blocks shots"},
+                              {KELVOR_WALL_FLIP_STEPS, "steps flipped"}});
         if (kind == Kind::Sprite && field == "flags") {
-            flagBoxes(field, {{2, "flip x"}, {3, "flip y"}, {6, "one-sided"}, {7, "z is middle"}, {15, "hidden"}});
+            flagBoxes(field, {{KELVOR_SPRITE_FLIP_X, "flip x"},
+                              {KELVOR_SPRITE_FLIP_Y, "flip y"},
+                              {KELVOR_SPRITE_ONE_SIDED, "one-sided"},
+                              {KELVOR_SPRITE_Z_CENTRED, "z is middle"},
+                              {KELVOR_SPRITE_HIDDEN, "hidden"}});
+            // The kinds in the order of their values (facing, wall, floor, passable).
             static const char *kKinds[] = {"facing", "wall", "floor", "no collision"};
-            int current = static_cast<int>((value >> 4) & 3);
+            int current = static_cast<int>((value & KELVOR_SPRITE_KIND_MASK) / KELVOR_SPRITE_KIND_WALL);
             ImGui::SetNextItemWidth(140);
             if (ImGui::Combo("kind", &current, kKinds, 4))
-                Commit(editor_.SetField(refs, field, (value & ~int64_t{0x30}) | (current << 4)), "sprite kind set");
+                Commit(editor_.SetField(refs, field, (value & ~int64_t{KELVOR_SPRITE_KIND_MASK}) | (current * KELVOR_SPRITE_KIND_WALL)),
+                       "sprite kind set");
         }
     }
 }

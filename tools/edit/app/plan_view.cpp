@@ -328,7 +328,7 @@ void PlanView::BuildSprites(const Map &map, const PlanCamera &camera)
         double sx = 0, sy = 0;
         camera.ToScreen(sprite.x, sprite.y, &sx, &sy);
         if (!inView(sx, sy)) continue;
-        const int kind = (sprite.flags >> 4) & 3;
+        const int kind = (sprite.flags & KELVOR_SPRITE_KIND_MASK) / KELVOR_SPRITE_KIND_WALL;
         const double a = (sprite.angle & 2047) * (2 * std::numbers::pi / 2048);
         const double dx = std::cos(a), dy = std::sin(a);
         std::vector<float> &out = sprites_[kind].points;

@@ -97,15 +97,15 @@ SurfaceHit PickSurface(const Map &map, const Ray &ray, const HeightFunction &hei
         // facing the camera or turned by the sprite's angle, or lying flat.
         for (int32_t i = 0; i < static_cast<int32_t>(map.sprites.size()); ++i) {
             const SpriteRecord &sprite = map.sprites[i];
-            if (sprite.sector != sector || (sprite.flags & 0x8000) || sprite.tile < 0) continue;
+            if (sprite.sector != sector || (sprite.flags & KELVOR_SPRITE_HIDDEN) || sprite.tile < 0) continue;
             int32_t tw = 0, th = 0;
             tileSize(sprite.tile, &tw, &th);
             const double halfWidth = sprite.repeatX * tw / 8.0;
             const double tall = sprite.repeatY * th / 4.0;
             if (halfWidth <= 0 || tall <= 0) continue;
-            const double bottom = (sprite.flags & 128) ? sprite.z / 16.0 + tall / 2 : sprite.z / 16.0;
+            const double bottom = (sprite.flags & KELVOR_SPRITE_Z_CENTRED) ? sprite.z / 16.0 + tall / 2 : sprite.z / 16.0;
             double t = -1, u = 0, v = 0;
-            if ((sprite.flags & 0x30) == 0x20) {
+            if ((sprite.flags & KELVOR_SPRITE_KIND_MASK) == KELVOR_SPRITE_KIND_FLOOR) {
                 // Flat: the square about its position at its height.
                 if (ray.dz == 0) continue;
                 t = (sprite.z / 16.0 - ray.z) / ray.dz;
@@ -115,7 +115,7 @@ SurfaceHit PickSurface(const Map &map, const Ray &ray, const HeightFunction &hei
             } else {
                 // Upright: the plane through its position facing the camera
                 // (facing sprites) or along its angle (wall sprites).
-                const double a = ((sprite.flags & 0x30) == 0x10 ? sprite.angle : ray.heading) * kRadiansPerAngle;
+                const double a = ((sprite.flags & KELVOR_SPRITE_KIND_MASK) == KELVOR_SPRITE_KIND_WALL ? sprite.angle : ray.heading) * kRadiansPerAngle;
                 const double nx = std::cos(a), ny = std::sin(a);
                 const double along = ray.dx * nx + ray.dy * ny;
                 if (std::fabs(along) < 1e-12) continue;

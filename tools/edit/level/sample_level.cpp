@@ -11,8 +11,13 @@ namespace {
 // Heights: file units are 16 to a map z unit; z grows downward.
 constexpr int32_t Z(int32_t mapZ) { return mapZ * 16; }
 
-// Sprite kinds (flag bits 4 and 5) and the blocking bit.
-enum : uint16_t { kFacing = 0, kWallAligned = 16, kFloorAligned = 32, kBlocking = 1 };
+// Sprite kinds and the blocking bit, as the sprite record's flags.
+enum : uint16_t {
+    kFacing = KELVOR_SPRITE_KIND_FACING,
+    kWallAligned = KELVOR_SPRITE_KIND_WALL,
+    kFloorAligned = KELVOR_SPRITE_KIND_FLOOR,
+    kBlocking = KELVOR_SPRITE_BLOCKING
+};
 
 class Maker {
 public:
@@ -63,9 +68,9 @@ public:
         Do("yard point", e_.InsertPoint(Wall(yard, {768, 2304}), {1280, 2304}));
         Set({Ref{Kind::Sector, yard}}, {{"floorZ", Z(64)},
                                         {"ceilingZ", Z(-4096)},
-                                        {"ceilingFlags", 1},
+                                        {"ceilingFlags", KELVOR_SECTOR_PARALLAX},
                                         {"ceilingTile", tarvik::kTileSky},
-                                        {"floorFlags", 2},
+                                        {"floorFlags", KELVOR_SECTOR_SLOPED},
                                         {"floorSlope", 256}});
         Do("window", e_.DrawSector({{768, 2048}, {1280, 2048}, {1280, 2304}, {768, 2304}}));
         const int32_t window = static_cast<int32_t>(e_.map().sectors.size()) - 1;
