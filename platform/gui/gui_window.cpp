@@ -11,12 +11,16 @@
 
 #include "backends/imgui_impl_opengl2.h"
 #include "backends/imgui_impl_sdl.h"
+#include "common/ascii.h"
 #include "imgui.h"
 #include "platform/memory.h"
 #include "platform/window.h"
 
 namespace kelvor::platform {
 namespace {
+
+// Characters travel as lower-case letters, as SDL names the letter keys.
+int32_t LowerCharacter(int32_t c) { return c >= 0 && c < 128 ? kelvor::common::AsciiLower(static_cast<char>(c)) : c; }
 
 Key KeyOf(SDL_Keycode sym, int32_t *character)
 {
@@ -43,7 +47,7 @@ Key KeyOf(SDL_Keycode sym, int32_t *character)
     }
     if (sym >= SDLK_F1 && sym <= SDLK_F12) return static_cast<Key>(static_cast<int32_t>(Key::kF1) + (sym - SDLK_F1));
     if (sym >= 32 && sym < 127) {
-        *character = (sym >= 'A' && sym <= 'Z') ? sym - 'A' + 'a' : sym;
+        *character = LowerCharacter(sym);
         return Key::kCharacter;
     }
     return Key::kNone;
@@ -52,7 +56,7 @@ Key KeyOf(SDL_Keycode sym, int32_t *character)
 SDL_Keycode SymOf(Key key, int32_t character)
 {
     switch (key) {
-    case Key::kCharacter: return (character >= 'A' && character <= 'Z') ? character - 'A' + 'a' : character;
+    case Key::kCharacter: return LowerCharacter(character);
     case Key::kEscape: return SDLK_ESCAPE;
     case Key::kEnter: return SDLK_RETURN;
     case Key::kTab: return SDLK_TAB;
