@@ -18,8 +18,6 @@
 namespace kelvor::engine::script {
 namespace {
 
-constexpr int32_t kMaxQuotes = kCapacity<decltype(ConscriptContext::quotes)>;
-constexpr int32_t kMaxSounds = kCapacity<decltype(ConscriptContext::sounds)>;
 constexpr int32_t kStartupSlots = kCapacity<decltype(ConscriptContext::startupValues)>;
 constexpr int32_t kSongsPerList = kCapacity<decltype(MusicEntry::songs)>;
 constexpr size_t kBodySize = sizeof(ActorEntry::body);
@@ -374,52 +372,31 @@ private:
 
     int32_t Quote()
     {
-        int32_t number = Value();
+        QuoteEntry entry;
+        entry.number = Value();
         reader_.ReadRestOfLine();
-        int32_t &count = context_->quoteCount;
-        if (!HasRoom(count, kMaxQuotes)) {
-            Full("quotes");
-            return 0;
-        }
-        QuoteEntry &entry = context_->quotes[count++];
-        entry.number = number;
         CopyField(entry.text, sizeof entry.text, reader_.line());
-        return 0;
+        return Append(context_->quotes, context_->quoteCount, entry, "quotes");
     }
 
     int32_t Sound()
     {
-        int32_t number = Value();
+        SoundEntry entry;
+        entry.number = Value();
         reader_.ReadToken();
-        char file[sizeof(SoundEntry::file)];
-        CopyField(file, sizeof file, reader_.token());
-        int32_t values[5];
-        for (int32_t &value : values) value = Value();
-        int32_t &count = context_->soundCount;
-        if (!HasRoom(count, kMaxSounds)) {
-            Full("sounds");
-            return 0;
-        }
-        SoundEntry &entry = context_->sounds[count++];
-        entry.number = number;
-        std::memcpy(entry.file, file, sizeof file);
-        std::memcpy(entry.values, values, sizeof values);
-        return 0;
+        CopyField(entry.file, sizeof entry.file, reader_.token());
+        for (int32_t &value : entry.values) value = Value();
+        return Append(context_->sounds, context_->soundCount, entry, "sounds");
     }
 
     template <size_t kNames>
     int32_t Name(NameEntry (&table)[kNames], int32_t *count, const char *tableName)
     {
-        int32_t number = Value();
+        NameEntry entry;
+        entry.number = Value();
         reader_.ReadRestOfLine();
-        if (!HasRoom(*count, static_cast<int32_t>(kNames))) {
-            Full(tableName);
-            return 0;
-        }
-        NameEntry &entry = table[(*count)++];
-        entry.number = number;
         CopyField(entry.name, sizeof entry.name, reader_.line());
-        return 0;
+        return Append(table, *count, entry, tableName);
     }
 
     int32_t LevelName()
