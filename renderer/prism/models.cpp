@@ -94,16 +94,22 @@ void SetTileModel(int32_t tile, GLuint list, std::vector<GLuint> skins)
     models.modelSkins[tile] = std::move(skins);
 }
 
-void LoadMd3(int32_t tile, const std::string &path, float scale)
+// Reads and parses a model file; a file that does not parse is logged.
+template <typename Model>
+bool ReadParsedModel(const std::string &path, bool (*parse)(const uint8_t *, size_t, Model &, std::string &), Model &model)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadModel(path, bytes)) return;
-    Md3Model model;
+    if (!ReadModel(path, bytes)) return false;
     std::string error;
-    if (!ParseMd3(bytes.data(), bytes.size(), model, error)) {
-        LogLine("Bad model '%s': %s", path.c_str(), error.c_str());
-        return;
-    }
+    if (parse(bytes.data(), bytes.size(), model, error)) return true;
+    LogLine("Bad model '%s': %s", path.c_str(), error.c_str());
+    return false;
+}
+
+void LoadMd3(int32_t tile, const std::string &path, float scale)
+{
+    Md3Model model;
+    if (!ReadParsedModel(path, ParseMd3, model)) return;
 
     std::vector<GLuint> skins(model.surfaces.size(), 0);
     for (size_t s = 0; s < model.surfaces.size(); ++s) {
@@ -149,14 +155,8 @@ void LoadMd3(int32_t tile, const std::string &path, float scale)
 
 void LoadMd2(int32_t tile, const std::string &path, float scale)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadModel(path, bytes)) return;
     Md2Model model;
-    std::string error;
-    if (!ParseMd2(bytes.data(), bytes.size(), model, error)) {
-        LogLine("Bad model '%s': %s", path.c_str(), error.c_str());
-        return;
-    }
+    if (!ReadParsedModel(path, ParseMd2, model)) return;
 
     for (const std::string &stored : model.skins) {
         const std::string file = Md2SkinFileName(stored);

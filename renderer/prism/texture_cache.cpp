@@ -28,6 +28,16 @@ bool TileInRange(int32_t tile)
     return tile >= 0 && tile < KELVOR_MAX_TILES;
 }
 
+// The pixel copy belongs to the engine's allocator (malloc here); the record
+// is ours. Both go, so nothing is left for a second call.
+void DropTileRecord(int32_t tile)
+{
+    if (!cache.tileInfos[tile]) return;
+    std::free(cache.tileInfos[tile]->pixels);
+    std::free(cache.tileInfos[tile]);
+    cache.tileInfos[tile] = nullptr;
+}
+
 }  // namespace
 
 uint32_t NewRepeatingTexture(bool mipmapped)
@@ -149,11 +159,7 @@ void ResetTextureCache()
     // A new context starts with no textures; cached records of an earlier
     // one are dropped so the tiles are fetched again.
     for (int32_t tile = 0; tile < KELVOR_MAX_TILES; ++tile) {
-        if (cache.tileInfos[tile]) {
-            std::free(cache.tileInfos[tile]->pixels);
-            std::free(cache.tileInfos[tile]);
-            cache.tileInfos[tile] = nullptr;
-        }
+        DropTileRecord(tile);
         cache.tileLoaded[tile] = 0;
         cache.tileTextures[tile] = 0;
     }
@@ -162,13 +168,7 @@ void ResetTextureCache()
 void ReleaseTextureCache()
 {
     for (int32_t tile = 0; tile < KELVOR_MAX_TILES; ++tile) {
-        // The pixel copy belongs to the engine's allocator (malloc here); the
-        // record is ours. Both go, so nothing is left for a second call.
-        if (cache.tileInfos[tile]) {
-            std::free(cache.tileInfos[tile]->pixels);
-            std::free(cache.tileInfos[tile]);
-            cache.tileInfos[tile] = nullptr;
-        }
+        DropTileRecord(tile);
         if (cache.tileTextures[tile] != 0) glDeleteTextures(1, &cache.tileTextures[tile]);
         cache.tileTextures[tile] = 0;
         cache.tileLoaded[tile] = 0;
