@@ -88,38 +88,23 @@ bool Pair(const std::string &text, char separator, int64_t low, int64_t high, in
 
 bool LoadPalette(const std::string &path, Palette *palette, const ToolReport &fail)
 {
-    std::vector<uint8_t> bytes;
-    if (!fail.Read(path, &bytes)) return false;
-    std::string reason;
-    if (!PaletteFromDat(bytes, palette, &reason)) {
-        fail.Input("'" + path + "' is not a palette: " + reason);
-        return false;
-    }
-    return true;
+    return fail.ReadAs(path, "is not a palette", [&](const std::vector<uint8_t> &bytes, std::string *reason) {
+        return PaletteFromDat(bytes, palette, reason);
+    });
 }
 
 bool LoadArt(const std::string &path, ArtFile *art, const ToolReport &fail)
 {
-    std::vector<uint8_t> bytes;
-    if (!fail.Read(path, &bytes)) return false;
-    std::string reason;
-    if (!kelvor::gamedata::ReadArt(bytes, art, &reason)) {
-        fail.Input("'" + path + "' is damaged: " + reason);
-        return false;
-    }
-    return true;
+    return fail.ReadAs(path, "is damaged", [&](const std::vector<uint8_t> &bytes, std::string *reason) {
+        return kelvor::gamedata::ReadArt(bytes, art, reason);
+    });
 }
 
 bool LoadImage(const std::string &path, Image *image, const ToolReport &fail)
 {
-    std::vector<uint8_t> bytes;
-    if (!fail.Read(path, &bytes)) return false;
-    std::string reason;
-    if (!DecodeImage(bytes, image, &reason)) {
-        fail.Input("'" + path + "' cannot be used: " + reason);
-        return false;
-    }
-    return true;
+    return fail.ReadAs(path, "cannot be used", [&](const std::vector<uint8_t> &bytes, std::string *reason) {
+        return DecodeImage(bytes, image, reason);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -27,6 +27,19 @@ public:
     // Reads a whole regular file; false (reported) when it is missing, a
     // folder, a pipe, a device or unreadable.
     bool Read(const std::string &path, std::vector<uint8_t> *bytes) const;
+    // Reads a whole file as Read does and decodes it with
+    // decode(bytes, &reason); bytes that do not decode are reported as
+    // "'PATH' FAULT: REASON". False (reported) on either failure.
+    template <typename Decode>
+    bool ReadAs(const std::string &path, const char *fault, Decode decode) const
+    {
+        std::vector<uint8_t> bytes;
+        if (!Read(path, &bytes)) return false;
+        std::string reason;
+        if (decode(bytes, &reason)) return true;
+        Problem("'" + path + "' " + fault + ": " + reason);
+        return false;
+    }
     // Replaces the file only once its new contents are complete; false
     // (reported) on any failure, which leaves the old file as it was.
     bool Write(const std::string &path, const std::vector<uint8_t> &bytes) const;

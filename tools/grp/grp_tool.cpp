@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/args.h"
+#include "common/ascii.h"
 #include "gamedata.h"
 #include "tool_cli.h"
 
@@ -33,13 +34,6 @@ const char kUsage[] =
     "Exit status: 0 done, 1 when a named entry was missing or an entry name was\n"
     "unsafe, 2 for an unusable archive or input file, a file that could not be\n"
     "written, or a wrong command line.\n";
-
-std::string Upper(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 bool Load(const std::string &path, std::vector<GrpEntry> *entries, const kelvor::tools::ToolReport &report)
 {
@@ -82,7 +76,7 @@ int Extract(const ParsedArgs &args, std::ostream &out, const ToolReport &report)
     if (args.positional.size() < 2) return report.Usage("extract needs an archive");
     fs::path directory = args.Value("-C").value_or(".");
     std::vector<std::string> wanted;
-    for (size_t i = 2; i < args.positional.size(); ++i) wanted.push_back(Upper(args.positional[i]));
+    for (size_t i = 2; i < args.positional.size(); ++i) wanted.push_back(kelvor::common::AsciiUppered(args.positional[i]));
     const std::string &archive = args.positional[1];
     std::vector<GrpEntry> entries;
     if (!Load(archive, &entries, report)) return 2;
@@ -92,7 +86,7 @@ int Extract(const ParsedArgs &args, std::ostream &out, const ToolReport &report)
     std::set<std::string> written;
     int status = 0;
     for (const GrpEntry &entry : entries) {
-        std::string key = Upper(entry.name);
+        std::string key = kelvor::common::AsciiUppered(entry.name);
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), key) == wanted.end()) continue;
         found.insert(key);
         // The engine finds the first of two entries with one name: so does extraction.
@@ -128,7 +122,7 @@ int Pack(const ParsedArgs &args, std::ostream &out, const ToolReport &report)
         std::string name = fs::path(path).filename().string();
         if (name.empty() || name.size() > 12)
             return report.Input("'" + path + "': an entry name holds 1 to 12 characters");
-        if (!names.insert(Upper(name)).second)
+        if (!names.insert(kelvor::common::AsciiUppered(name)).second)
             return report.Input("'" + name + "' is named twice (names ignore case)");
         GrpEntry entry{name, {}};
         if (!report.Read(path, &entry.data)) return 2;

@@ -84,13 +84,11 @@ int Export(const std::vector<std::string> &args, std::ostream &out, const ToolRe
 
 bool LoadBank(const std::string &path, std::vector<RtsSound> *entries, const ToolReport &report)
 {
-    std::vector<uint8_t> bytes;
-    if (!report.Read(path, &bytes)) return false;
-    std::string reason;
-    if (!kelvor::gamedata::ReadRts(bytes, entries, &reason)) {
-        report.Problem("'" + path + "' is not a usable RTS bank: " + reason);
-        return false;
-    }
+    const bool read = report.ReadAs(path, "is not a usable RTS bank",
+                                    [&](const std::vector<uint8_t> &bytes, std::string *reason) {
+                                        return kelvor::gamedata::ReadRts(bytes, entries, reason);
+                                    });
+    if (!read) return false;
     if (entries->size() < 2) {
         report.Problem("'" + path + "' is not a usable RTS bank: it has fewer than the two entries around its sounds");
         return false;
