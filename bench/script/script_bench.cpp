@@ -187,9 +187,9 @@ BENCHMARK(BM_AssembleActorBody12k)->Unit(benchmark::kMicrosecond);
 int32_t HostCallback(int32_t request, int32_t, SpriteRecord *)
 {
     switch (request) {
-    case 0xB001: return 60;     // player health
-    case 0xB004: return 1500;   // player distance
-    case 0xB005: return 1;      // can see the target
+    case KELVOR_REQUEST_PLAYER_HEALTH: return 60;
+    case KELVOR_REQUEST_PLAYER_DISTANCE: return 1500;
+    case KELVOR_REQUEST_CAN_SEE_TARGET: return 1;
     default: return 0;
     }
 }

@@ -19,7 +19,7 @@ int32_t SurfaceHeight(const MapData &m, int32_t sector, int32_t x, int32_t y, bo
     const SectorRecord &s = m.sectors[sector];
     const int32_t z = floor ? s.floorZ : s.ceilingZ;
     const uint16_t flags = floor ? s.floorFlags : s.ceilingFlags;
-    if (!(flags & 2)) return z;
+    if (!(flags & KELVOR_SECTOR_SLOPED)) return z;
 
     if (!InTable(s.firstWall, KELVOR_MAX_WALLS)) return z;
     const WallRecord &first = m.walls[s.firstWall];

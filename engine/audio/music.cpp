@@ -22,8 +22,8 @@ struct MusicPlayer {
     std::mutex lock;
     int32_t musicMode = 0;
     bool musicPlaying = false;
-    int32_t mciDevice = 0;      // the sequencer of mode 0 or the CD of mode 2
-    int32_t loopingDevice = 0;  // the sequencer of mode 1
+    int32_t onceDevice = 0;     // plays its piece once: the sequencer of mode 0 or the CD of mode 2
+    int32_t loopingDevice = 0;  // the sequencer of mode 1, which loops the piece by itself
     bool noticesRouted = false;
 };
 
@@ -42,17 +42,17 @@ void RouteNotices()
     music.noticesRouted = true;
 }
 
-void StopMci()
+void StopOncePlayer()
 {
     music.musicPlaying = false;
-    if (music.mciDevice != 0) {
-        kelvor::platform::StopMusicDevice(music.mciDevice);
-        kelvor::platform::CloseMusicDevice(music.mciDevice);
-        music.mciDevice = 0;
+    if (music.onceDevice != 0) {
+        kelvor::platform::StopMusicDevice(music.onceDevice);
+        kelvor::platform::CloseMusicDevice(music.onceDevice);
+        music.onceDevice = 0;
     }
 }
 
-void StopDirectMusic()
+void StopLoopingPlayer()
 {
     if (music.loopingDevice != 0) {
         kelvor::platform::StopMusicDevice(music.loopingDevice);
@@ -62,28 +62,28 @@ void StopDirectMusic()
     music.musicPlaying = false;
 }
 
-void PlayMidiMci()
+void PlayMidiOnce()
 {
-    if (music.musicPlaying) StopMci();
-    if (music.mciDevice != 0) StopMci();
-    music.mciDevice = kelvor::platform::OpenMidiSequencer(kMusicFile);
-    kelvor::platform::PlayMusicDevice(music.mciDevice, false, &PostCompleted);
+    if (music.musicPlaying) StopOncePlayer();
+    if (music.onceDevice != 0) StopOncePlayer();
+    music.onceDevice = kelvor::platform::OpenMidiSequencer(kMusicFile);
+    kelvor::platform::PlayMusicDevice(music.onceDevice, false, &PostCompleted);
     music.musicPlaying = true;
 }
 
-void PlayMidiDirectMusic()
+void PlayMidiLooping()
 {
-    if (music.musicPlaying) StopDirectMusic();
+    if (music.musicPlaying) StopLoopingPlayer();
     music.loopingDevice = kelvor::platform::OpenMidiSequencer(kMusicFile);
     kelvor::platform::PlayMusicDevice(music.loopingDevice, true, nullptr);
     music.musicPlaying = true;
 }
 
-void PlayCdAudio()
+void PlayCdTracks()
 {
-    if (music.musicPlaying) StopMci();
-    music.mciDevice = kelvor::platform::OpenCdPlayer();
-    kelvor::platform::PlayMusicDevice(music.mciDevice, false, nullptr);
+    if (music.musicPlaying) StopOncePlayer();
+    music.onceDevice = kelvor::platform::OpenCdPlayer();
+    kelvor::platform::PlayMusicDevice(music.onceDevice, false, nullptr);
     music.musicPlaying = true;
 }
 
@@ -94,13 +94,13 @@ void OnMusicNotify(int32_t code, int32_t)
     std::lock_guard<std::mutex> guard(music.lock);
     // Only the sequencer of mode 0 is restarted; the device number is not
     // compared.
-    if (code == 1 && music.musicPlaying && music.musicMode == 0) PlayMidiMci();
+    if (code == 1 && music.musicPlaying && music.musicMode == 0) PlayMidiOnce();
 }
 
 MusicStatus GetMusicStatus()
 {
     std::lock_guard<std::mutex> guard(music.lock);
-    return {music.musicMode, music.musicPlaying, music.mciDevice, music.loopingDevice};
+    return {music.musicMode, music.musicPlaying, music.onceDevice, music.loopingDevice};
 }
 
 }  // namespace kelvor::engine::audio
@@ -117,19 +117,19 @@ KELVOR_API void KELVOR_MUSIC_Play(const char *name, int32_t mode)
     RouteNotices();
     // One piece at a time: a new piece stops whatever music plays, whichever
     // player it came from.
-    StopMci();
-    StopDirectMusic();
+    StopOncePlayer();
+    StopLoopingPlayer();
     if (mode == 2) {
-        PlayCdAudio();
+        PlayCdTracks();
         return;
     }
     // A piece that is found nowhere plays nothing (rather than whatever the
     // temporary file held before).
     if (!name || !KELVOR_GRPMANAGER_ExtractFile(name, kMusicFile)) return;
     if (mode == 0)
-        PlayMidiMci();
+        PlayMidiOnce();
     else
-        PlayMidiDirectMusic();
+        PlayMidiLooping();
 }
 
 KELVOR_API void KELVOR_MUSIC_Stop(void)
@@ -137,8 +137,8 @@ KELVOR_API void KELVOR_MUSIC_Stop(void)
     std::lock_guard<std::mutex> guard(music.lock);
     // Stops the music of every player, so that music started in an earlier
     // mode is stopped too.
-    StopMci();
-    StopDirectMusic();
+    StopOncePlayer();
+    StopLoopingPlayer();
 }
 
 }  // extern "C"

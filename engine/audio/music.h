@@ -12,7 +12,7 @@ void OnMusicNotify(int32_t code, int32_t device);
 struct MusicStatus {
     int32_t musicMode;
     bool musicPlaying;
-    int32_t mciDevice;      // sequencer (mode 0) or CD player (mode 2), 0 when none
+    int32_t onceDevice;     // plays once: sequencer (mode 0) or CD player (mode 2), 0 when none
     int32_t loopingDevice;  // the self-looping sequencer of mode 1, 0 when none
 };
 MusicStatus GetMusicStatus();

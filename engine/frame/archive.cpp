@@ -7,7 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "frame/bytes.h"
+#include "common/ascii.h"
+#include "common/bytes.h"
 #include "frame/startup.h"
 #include "kelvor.h"
 #include "platform/atomic_file.h"
@@ -15,6 +16,8 @@
 
 namespace kelvor::engine::archive {
 namespace {
+
+using kelvor::common::LoadU32;
 
 constexpr size_t kNameLength = 12;
 // Buffer sizes of the joined second-directory paths (terminating zero included).
@@ -42,7 +45,6 @@ struct ArchiveIndex {
 
 struct ArchiveManager {
     const char *mainArchiveName = nullptr;
-    int32_t archiveHeaderSize = 0;  // of the archive as it was when opened
     char secondSearchDir[128] = {};
     std::mutex indexLock;
     ArchiveIndex index;
@@ -57,16 +59,12 @@ struct SoundBank {
 ArchiveManager manager;
 SoundBank bank;
 
-
 // The key under which names compare equal: at most 12 characters, cut at the
 // first zero, letters folded to lower case (ASCII only, whatever the locale).
 std::string FoldName(const char *name, size_t limit)
 {
     std::string key;
-    for (size_t i = 0; i < limit && name[i]; ++i) {
-        char c = name[i];
-        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    }
+    for (size_t i = 0; i < limit && name[i]; ++i) key.push_back(kelvor::common::AsciiLower(name[i]));
     return key;
 }
 
@@ -185,33 +183,40 @@ bool JoinSecondDir(const char *name, size_t bufferSize, std::string *joined)
     return true;
 }
 
-bool ReadContents(FILE *file, uint64_t offset, uint32_t size, std::vector<uint8_t> *contents)
+// Opens the entry of the main archive that the name finds.
+bool OpenArchiveEntry(const char *name, GameFile *found, FileSource *source = nullptr)
 {
-    contents->resize(size);
-    return size == 0 || kelvor::platform::ReadAt(file, offset, contents->data(), size);
-}
-
-// The second search directory, then the archive. loosePath receives the path
-// of a loose file that was found (empty when it came from the archive).
-bool ReadExtractableImpl(const char *name, std::vector<uint8_t> *contents, std::string *loosePath)
-{
-    std::string joined;
-    if (!JoinSecondDir(name, kExtractPathBuffer, &joined)) return false;
-    uint32_t size = 0;
-    if (FILE *loose = OpenLoose(joined.c_str(), &size)) {
-        bool ok = ReadContents(loose, 0, size, contents);
-        std::fclose(loose);
-        *loosePath = joined;
-        return ok;
-    }
-    loosePath->clear();
     if (!manager.mainArchiveName) return false;
     FILE *archive = OpenArchiveFile(manager.mainArchiveName);
     if (!archive) return false;
     ArchiveEntry entry;
-    bool ok = FindArchiveEntry(archive, name, &entry) && ReadContents(archive, entry.offset, entry.size, contents);
-    std::fclose(archive);
-    return ok;
+    if (!FindArchiveEntry(archive, name, &entry, source)) {
+        std::fclose(archive);
+        return false;
+    }
+    *found = GameFile{archive, entry.offset, entry.size};
+    return true;
+}
+
+// The whole contents of an open game file.
+bool ReadContents(const GameFile &file, std::vector<uint8_t> *contents)
+{
+    contents->resize(file.size);
+    return ReadGameFile(file, 0, contents->data(), file.size);
+}
+
+// A size read from the file system, as the 32 bits that game files have.
+bool FitSize(const kelvor::platform::FileIdentity &identity, uint32_t *size)
+{
+    if (identity.size > 0xFFFFFFFFu) return false;
+    *size = static_cast<uint32_t>(identity.size);
+    return true;
+}
+
+void ReportUnopenable(const char *name)
+{
+    FormattedMessageBox("KELVOR", kIconStop, "Couldn't open '%s' for reading.\nPlease put '%s' in this game directory.",
+                        name ? name : "", name ? name : "");
 }
 
 }  // namespace
@@ -225,16 +230,7 @@ bool OpenGameFile(const char *name, GameFile *found)
     if (!JoinSecondDir(name, kLookupPathBuffer, &joined)) return false;
     // With no second directory the joined path is the name just tried.
     if (manager.secondSearchDir[0] && (found->file = OpenLoose(joined.c_str(), &found->size))) return true;
-    if (!manager.mainArchiveName) return false;
-    FILE *archive = OpenArchiveFile(manager.mainArchiveName);
-    if (!archive) return false;
-    ArchiveEntry entry;
-    if (!FindArchiveEntry(archive, name, &entry)) {
-        std::fclose(archive);
-        return false;
-    }
-    *found = GameFile{archive, entry.offset, entry.size};
-    return true;
+    return OpenArchiveEntry(name, found);
 }
 
 bool ReadGameFile(const GameFile &file, uint64_t at, void *destination, size_t n)
@@ -253,18 +249,11 @@ bool GameFileSize(const char *name, uint32_t *size)
 {
     if (!name) return false;
     kelvor::platform::FileIdentity identity;
-    if (kelvor::platform::GetFileIdentity(name, &identity)) {
-        if (identity.size > 0xFFFFFFFFu) return false;
-        *size = static_cast<uint32_t>(identity.size);
-        return true;
-    }
+    if (kelvor::platform::GetFileIdentity(name, &identity)) return FitSize(identity, size);
     std::string joined;
     if (!JoinSecondDir(name, kLookupPathBuffer, &joined)) return false;
-    if (manager.secondSearchDir[0] && kelvor::platform::GetFileIdentity(joined.c_str(), &identity)) {
-        if (identity.size > 0xFFFFFFFFu) return false;
-        *size = static_cast<uint32_t>(identity.size);
-        return true;
-    }
+    if (manager.secondSearchDir[0] && kelvor::platform::GetFileIdentity(joined.c_str(), &identity))
+        return FitSize(identity, size);
     ArchiveEntry entry;
     if (!manager.mainArchiveName || !FindInIndex(manager.mainArchiveName, nullptr, name, &entry)) return false;
     *size = entry.size;
@@ -273,8 +262,11 @@ bool GameFileSize(const char *name, uint32_t *size)
 
 bool ReadExtractable(const char *name, std::vector<uint8_t> *contents)
 {
-    std::string loosePath;
-    return name && contents && ReadExtractableImpl(name, contents, &loosePath);
+    GameFile file;
+    if (!contents || !OpenExtractable(name, &file, nullptr)) return false;
+    bool ok = ReadContents(file, contents);
+    CloseGameFile(&file);
+    return ok;
 }
 
 bool OpenExtractable(const char *name, GameFile *found, FileSource *source)
@@ -284,16 +276,7 @@ bool OpenExtractable(const char *name, GameFile *found, FileSource *source)
     std::string joined;
     if (!JoinSecondDir(name, kExtractPathBuffer, &joined)) return false;
     if ((found->file = OpenLoose(joined.c_str(), &found->size, source))) return true;
-    if (!manager.mainArchiveName) return false;
-    FILE *archive = OpenArchiveFile(manager.mainArchiveName);
-    if (!archive) return false;
-    ArchiveEntry entry;
-    if (!FindArchiveEntry(archive, name, &entry, source)) {
-        std::fclose(archive);
-        return false;
-    }
-    *found = GameFile{archive, entry.offset, entry.size};
-    return true;
+    return OpenArchiveEntry(name, found, source);
 }
 
 bool OpenLooseFile(const char *path, GameFile *found, FileSource *source)
@@ -307,13 +290,11 @@ bool OpenLooseFile(const char *path, GameFile *found, FileSource *source)
 namespace {
 
 // Opens a file for reading the way the platform's file functions would: a
-// directory is not a file that can be opened.
+// directory is not a file that can be opened. Files beyond 4 GiB are opened
+// too (the bank reads only its directory).
 FILE *OpenForReading(const char *name)
 {
-    uint32_t size = 0;
     if (!name) return nullptr;
-    if (FILE *file = OpenLoose(name, &size)) return file;
-    // Files beyond 4 GiB are still opened (the bank reads only its directory).
     kelvor::platform::FileIdentity identity;
     FILE *file = kelvor::platform::OpenRegularFile(name, &identity);
     if (file) std::setvbuf(file, nullptr, _IONBF, 0);
@@ -326,18 +307,12 @@ int32_t OpenMainArchive(const char *name)
 {
     FILE *file = OpenForReading(name);
     if (!file) {
-        FormattedMessageBox("KELVOR", kIconStop,
-                            "Couldn't open '%s' for reading.\nPlease put '%s' in this game directory.",
-                            name ? name : "", name ? name : "");
+        ReportUnopenable(name);
         return 0;
     }
+    std::fclose(file);
     manager.mainArchiveName = name;
     KELVOR_CONSOLE_PrintFormatted("Setting main GRP file for '%s'.\r\n", name);
-    unsigned char header[16];
-    uint64_t headerSize = 16;
-    if (std::fread(header, 1, 16, file) == 16) headerSize = (static_cast<uint64_t>(LoadU32(header + 12)) + 1) * 16;
-    manager.archiveHeaderSize = static_cast<int32_t>(headerSize > INT32_MAX ? INT32_MAX : headerSize);
-    std::fclose(file);
     return 1;
 }
 
@@ -348,9 +323,7 @@ int32_t OpenSoundBank(const char *name)
     bank.table.clear();
     FILE *file = OpenForReading(name);
     if (!file) {
-        FormattedMessageBox("KELVOR", kIconStop,
-                            "Couldn't open '%s' for reading.\nPlease put '%s' in this game directory.",
-                            name ? name : "", name ? name : "");
+        ReportUnopenable(name);
         return 0;
     }
     unsigned char header[12] = {};
@@ -424,18 +397,22 @@ KELVOR_API int32_t KELVOR_GRPMANAGER_GetFileData(const char *name, uint8_t **dat
 KELVOR_API int32_t KELVOR_GRPMANAGER_ExtractFile(const char *name, const char *destination)
 {
     if (!name || !destination) return 0;
-    std::string joined;
-    if (!JoinSecondDir(name, kExtractPathBuffer, &joined)) return 0;
-    uint32_t size = 0;
-    if (FILE *loose = OpenLoose(joined.c_str(), &size)) {
-        std::fclose(loose);
-        // A loose file that already is the destination is left as it was.
-        if (kelvor::platform::SameFile(joined.c_str(), destination)) return 1;
-        return kelvor::platform::CopyFileOver(joined.c_str(), destination) ? 1 : 0;
+    GameFile file;
+    FileSource source;
+    if (!OpenExtractable(name, &file, &source)) return 0;
+    if (source.entry < 0) {
+        // A loose file of the second search directory is copied as a file; one
+        // that already is the destination is left as it was.
+        CloseGameFile(&file);
+        std::string loose;
+        JoinSecondDir(name, kExtractPathBuffer, &loose);
+        if (kelvor::platform::SameFile(loose.c_str(), destination)) return 1;
+        return kelvor::platform::CopyFileOver(loose.c_str(), destination) ? 1 : 0;
     }
     std::vector<uint8_t> contents;
-    std::string loosePath;
-    if (!ReadExtractableImpl(name, &contents, &loosePath)) return 0;
+    bool read = ReadContents(file, &contents);
+    CloseGameFile(&file);
+    if (!read) return 0;
     if (kelvor::platform::IsReadOnly(destination)) kelvor::platform::ClearReadOnly(destination);
     // The destination is replaced only by the whole file: a failed write
     // leaves the old one as it was.

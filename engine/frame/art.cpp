@@ -6,13 +6,16 @@
 #include <cstring>
 #include <vector>
 
+#include "common/bytes.h"
 #include "frame/archive.h"
 #include "frame/art.h"
-#include "frame/bytes.h"
 #include "kelvor.h"
 
 namespace kelvor::engine::art {
 namespace {
+
+using kelvor::common::LoadU16;
+using kelvor::common::LoadU32;
 
 constexpr uint32_t kMaxTiles = KELVOR_MAX_TILES;
 constexpr size_t kPaletteBytes = 768;

@@ -93,7 +93,7 @@ KELVOR_API int32_t KELVOR_GFX_Initialize(const char *rendererFileName)
     if (fe.renderThread.joinable() && fe.threadEnded.load()) fe.renderThread.join();
     if (fe.renderThread.joinable()) return 0;
 
-    kelvor::platform::LibraryHandle library = kelvor::platform::LoadLibrary(rendererFileName);
+    kelvor::platform::LibraryHandle library = kelvor::platform::OpenSharedLibrary(rendererFileName);
     if (!library) {
         KELVOR_CONSOLE_PrintFormatted("Couldn't load the renderer '%s': %s\r\n",
                                       rendererFileName ? rendererFileName : "", kelvor::platform::LastLibraryError());
@@ -170,7 +170,7 @@ KELVOR_API int32_t KELVOR_GFX_SetMap(const MapData *map)
     fe.mapTaken.store(false);
     std::memcpy(&fe.mapCopy, map, sizeof(MapData));
     Request request;
-    request.message = WM_GFX_SETMAP;
+    request.kind = kelvor::engine::gfx::RequestKind::SetMap;
     kelvor::engine::gfx::SendRequest(fe, request);
     return fe.mapTaken.load() ? 1 : 0;
 }
@@ -179,12 +179,11 @@ KELVOR_API int32_t KELVOR_GFX_SetMeshForTile(int32_t tile, const char *path, flo
 {
     FrontEnd &fe = State();
     if (!path) return 0;
-    MeshRequest mesh{path, 0};
-    std::memcpy(&mesh.scaleBits, &scale, sizeof scale);
     Request request;
-    request.message = WM_GFX_SETMESH;
-    request.first = tile;
-    request.second = &mesh;
+    request.kind = kelvor::engine::gfx::RequestKind::SetMesh;
+    request.tile = tile;
+    request.path = path;
+    request.scale = scale;
     kelvor::engine::gfx::SendRequest(fe, request);
     return 0;
 }
@@ -194,8 +193,8 @@ KELVOR_API int32_t KELVOR_GFX_TakeScreenShot(const char *file)
     FrontEnd &fe = State();
     if (!file) return 0;
     Request request;
-    request.message = WM_GFX_SCREENSHOT;
-    request.second = file;
+    request.kind = kelvor::engine::gfx::RequestKind::Screenshot;
+    request.path = file;
     kelvor::engine::gfx::SendRequest(fe, request);
     return 0;
 }
@@ -206,8 +205,8 @@ KELVOR_API int32_t KELVOR_INPUT_SetRelativeMouse(int32_t on)
     FrontEnd &fe = State();
     int32_t grabbed = 0;
     Request request;
-    request.message = kelvor::engine::gfx::kRequestRelativeMouse;
-    request.first = on != 0 ? 1 : 0;
+    request.kind = kelvor::engine::gfx::RequestKind::RelativeMouse;
+    request.on = on != 0;
     request.result = &grabbed;
     kelvor::engine::gfx::SendRequest(fe, request);
     return grabbed;

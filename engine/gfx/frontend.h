@@ -22,10 +22,6 @@ constexpr const char *kOutputWindowTitle = "KELVOR Output Window";
 constexpr int kOutputWindowWidth = 279;
 constexpr int kOutputWindowHeight = 154;
 
-// The engine's own request to the render thread, next to the WM_GFX_*
-// messages: switch the relative mouse on or off (first), answer in result.
-constexpr uint32_t kRequestRelativeMouse = 0xBEFF;
-
 struct ViewParameters {
     int32_t x, z, y, pitch, angle;
 };

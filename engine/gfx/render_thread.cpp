@@ -6,7 +6,6 @@
 #include "gfx/frontend.h"
 #include "gfx/input.h"
 #include "gfx/music_notice.h"
-#include "gfx/renderer_contract.h"
 #include "platform/clock.h"
 
 namespace kelvor::engine::gfx {
@@ -47,7 +46,7 @@ void HandleEvent(FrontEnd &fe, const kelvor::platform::WindowEvent &event)
         }
         // Without a handler the close request is ignored, as the window
         // belongs to the host's game.
-        if (callback) callback(kSystemCommandClose, context);
+        if (callback) callback(KELVOR_SYSCMD_CLOSE, context);
         break;
     }
     default:
@@ -109,28 +108,22 @@ void ServeRequest(const Request &request)
 {
     FrontEnd &fe = State();
     RendererContext &r = fe.renderer;
-    switch (request.message) {
-    case WM_GFX_SETMAP:
+    switch (request.kind) {
+    case RequestKind::SetMap:
         if (r.SetMap) r.SetMap(&fe.mapCopy);
         fe.mapTaken.store(true);
         break;
-    case WM_GFX_SETMESH: {
-        const auto *mesh = static_cast<const MeshRequest *>(request.second);
-        float scale;
-        std::memcpy(&scale, &mesh->scaleBits, sizeof scale);
-        if (r.SetMeshForTile) r.SetMeshForTile(request.first, mesh->path, scale);
+    case RequestKind::SetMesh:
+        if (r.SetMeshForTile) r.SetMeshForTile(request.tile, request.path, request.scale);
         break;
-    }
-    case WM_GFX_SCREENSHOT:
-        if (r.TakeScreenShot) r.TakeScreenShot(static_cast<const char *>(request.second));
+    case RequestKind::Screenshot:
+        if (r.TakeScreenShot) r.TakeScreenShot(request.path);
         break;
-    case kRequestRelativeMouse: {
-        int32_t grabbed = input::SetRelativeMouse(fe.window, request.first != 0);
+    case RequestKind::RelativeMouse: {
+        int32_t grabbed = input::SetRelativeMouse(fe.window, request.on);
         if (request.result) *request.result = grabbed;
         break;
     }
-    default:
-        break;
     }
 }
 

@@ -1,6 +1,7 @@
 // Requests from the host's thread to the render thread (set map, mesh for
-// tile, screenshot). The sender blocks until the render thread has served its
-// request; a request that cannot be served fails at once instead of waiting.
+// tile, screenshot, relative mouse). The sender blocks until the render thread
+// has served its request; a request that cannot be served fails at once
+// instead of waiting.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -10,11 +11,22 @@
 
 namespace kelvor::engine::gfx {
 
+// What the render thread is asked to do; each kind reads its own fields of
+// the Request.
+enum class RequestKind : uint8_t {
+    SetMap,         // hand the front-end's map copy to the renderer
+    SetMesh,        // a model for a tile: tile, path, scale
+    Screenshot,     // write the picture to the file named by path
+    RelativeMouse,  // grab the mouse (on) or let it go; whether it is held goes to result
+};
+
 struct Request {
-    uint32_t message = 0;  // WM_GFX_SETMAP, WM_GFX_SETMESH, WM_GFX_SCREENSHOT or an engine request
-    int32_t first = 0;     // the tile number for a mesh; on or off for the relative mouse
-    const void *second = nullptr;  // MeshRequest or file name
-    int32_t *result = nullptr;     // where a request with an answer puts it
+    RequestKind kind = RequestKind::SetMap;
+    int32_t tile = 0;
+    const char *path = nullptr;  // lives on the sender's stack: the sender waits
+    float scale = 1.0f;
+    bool on = false;
+    int32_t *result = nullptr;
     bool done = false;
     bool served = false;
 };

@@ -113,6 +113,39 @@ typedef struct SpriteRecord {
     int16_t extra;
 } SpriteRecord;
 
+/* Bits of SectorRecord.ceilingFlags and .floorFlags. */
+enum {
+    KELVOR_SECTOR_PARALLAX = 0x0001, /* sky: not drawn, and never blocks a move as a step or low ceiling */
+    KELVOR_SECTOR_SLOPED = 0x0002    /* the surface slopes by its ceilingSlope or floorSlope */
+};
+
+/* Bits of WallRecord.flags. Movement and hit scans stop at the walls whose
+ * flags share a bit with the wall half of their clip mask. */
+enum {
+    KELVOR_WALL_BLOCKING = 0x0001,     /* stops movement (the usual clip mask bit) */
+    KELVOR_WALL_FLIP_X = 0x0008,       /* the tile is mirrored left to right */
+    KELVOR_WALL_BLOCKS_SIGHT = 0x0020, /* KELVOR_ANIMATE_CanSee does not see through it */
+    KELVOR_WALL_BLOCKS_SHOTS = 0x0040, /* stops hit scans (the usual clip mask bit) */
+    KELVOR_WALL_FLIP_STEPS = 0x0100    /* the upper and lower steps' tiles are turned upside down */
+};
+
+/* Bits of SpriteRecord.flags. Movement stops at the sprites whose flags share
+ * a bit with the sprite half (the high 16 bits) of its clip mask. */
+enum {
+    KELVOR_SPRITE_BLOCKING = 0x0001,      /* stops movement (the usual clip mask bit) */
+    KELVOR_SPRITE_FLIP_X = 0x0004,        /* mirrored: the horizontal offset is negated */
+    KELVOR_SPRITE_FLIP_Y = 0x0008,        /* the vertical offset is negated; the blocking side of a
+                                             one-sided floor sprite */
+    KELVOR_SPRITE_KIND_MASK = 0x0030,     /* one of the four kinds below */
+    KELVOR_SPRITE_KIND_FACING = 0x0000,   /* turns to face the viewer */
+    KELVOR_SPRITE_KIND_WALL = 0x0010,     /* stands upright along its angle, like a wall */
+    KELVOR_SPRITE_KIND_FLOOR = 0x0020,    /* lies flat, turned by its angle, like a floor */
+    KELVOR_SPRITE_KIND_PASSABLE = 0x0030, /* faces the viewer, drawn unordered, ignored by collision */
+    KELVOR_SPRITE_ONE_SIDED = 0x0040,     /* seen and met from its front only */
+    KELVOR_SPRITE_Z_CENTRED = 0x0080,     /* z is the sprite's middle, not its bottom */
+    KELVOR_SPRITE_HIDDEN = 0x8000         /* not drawn */
+};
+
 typedef struct MapData {
     int32_t version;
     int32_t startX;
@@ -305,6 +338,25 @@ typedef int32_t (*ConsoleCallback)(const char *command, uintptr_t context);
 typedef void (*IncrementatorDone)(uintptr_t argument);
 typedef void (*SystemCommandCallback)(uint32_t command, uintptr_t context);
 typedef int32_t (*ActorFunctionCallback)(int32_t request, int32_t value, SpriteRecord *sprite);
+
+/* Requests the actor machine sends to the ActorFunctionCallback, named by the
+ * script command that sends them. `value` and the sprite argument as listed;
+ * where the result is compared, the condition holds when the result (signed)
+ * is less than the command's operand (0 to 65535), or for CAN_SEE_TARGET when
+ * it is not 0. */
+enum {
+    KELVOR_REQUEST_ADD_PLAYER_HEALTH = 0xB000, /* "addphealthl": value the amount; the actor's sprite */
+    KELVOR_REQUEST_PLAYER_HEALTH = 0xB001,     /* "ifphealthl": value 0; the actor's sprite; compared */
+    KELVOR_REQUEST_GLOBAL_SOUND = 0xB002,      /* "globalsound": value the sound; no sprite */
+    KELVOR_REQUEST_QUOTE = 0xB003,             /* "quote": value the quote number; no sprite */
+    KELVOR_REQUEST_PLAYER_DISTANCE = 0xB004,   /* "ifpdistl": value 0; the actor's sprite; compared */
+    KELVOR_REQUEST_CAN_SEE_TARGET = 0xB005,    /* "ifcanseetarget": value 0; the actor's sprite */
+    KELVOR_REQUEST_ADD_AMMO = 0xB006           /* "addammo": value operand 2 x 65536 + operand 1; no sprite */
+};
+
+/* The system command code the SystemCommandCallback receives when the output
+ * window is asked to close. */
+enum { KELVOR_SYSCMD_CLOSE = 0xF060 };
 typedef void (*MessageBoxHandler)(const char *title, const char *text, uint32_t flags);
 typedef uint32_t (*TickClock)(void);
 
@@ -486,7 +538,7 @@ KELVOR_API MapData *KELVOR_GFX_GetMapAddress(void);
 KELVOR_API int32_t KELVOR_GFX_AddTileToDisplayList(int32_t tile, int32_t x, int32_t y,
                                                    DisplayList *list, int32_t index);
 KELVOR_API int32_t KELVOR_GFX_SetMeshForTile(int32_t tile, const char *path, float scale);
-/* The callback (the window's close request, 0xF060) runs on the render
+/* The callback (the window's close request, KELVOR_SYSCMD_CLOSE) runs on the render
  * thread: it must not call KELVOR_GFX_SetMap, _SetMeshForTile,
  * _TakeScreenShot or _Destroy, which wait for that thread. */
 KELVOR_API void KELVOR_GFX_SetSystemCommandCallback(SystemCommandCallback callback,

@@ -10,7 +10,6 @@
 namespace kelvor::engine::script {
 namespace {
 
-constexpr int32_t kMaxStates = 190;
 constexpr size_t kBodySize = sizeof(StateEntry::body);
 
 // A dependent block noted while compiling and compiled after the main code.
@@ -38,7 +37,7 @@ struct KeywordIndex {
         for (int32_t op = 0; op < kOpcodeCount; ++op) {
             const char *keyword = kOpcodes[op].keyword;
             if (!keyword) continue;
-            byFirstLetter[FoldCase(static_cast<uint8_t>(keyword[0]))].push_back(static_cast<uint8_t>(op));
+            byFirstLetter[AsciiLower(static_cast<uint8_t>(keyword[0]))].push_back(static_cast<uint8_t>(op));
             lengths[op] = static_cast<int32_t>(std::strlen(keyword));
         }
     }
@@ -78,7 +77,7 @@ struct ActorAssembler {
     std::vector<PendingBlock> pending;
     size_t lastNoted = 0;
 
-    static bool IsSeparator(char c) { return c == ' ' || c == '\r' || c == '\n' || c == 0; }
+    static bool IsSeparator(char c) { return IsWordSeparator(static_cast<uint8_t>(c)); }
     static bool IsEndMark(char c) { return static_cast<uint8_t>(c) == 0xFF; }
 
     const char *At(const Word &word) const { return text + word.start; }
@@ -126,7 +125,7 @@ struct ActorAssembler {
     {
         if (word.length == 0) return -1;
         const char *w = At(word);
-        for (uint8_t op : Keywords().byFirstLetter[FoldCase(static_cast<uint8_t>(w[0]))])
+        for (uint8_t op : Keywords().byFirstLetter[AsciiLower(static_cast<uint8_t>(w[0]))])
             if (MatchesKeyword(op, w, word.length)) return op;
         return -1;
     }
@@ -271,7 +270,7 @@ bool AssembleActor(int32_t actor, uint8_t *program, int32_t capacity, AssembleRe
     if (!program || capacity <= 0) return false;
     if (capacity > kMaxProgramLength) capacity = kMaxProgramLength;
     int32_t actorCount = a.context ? a.context->actorCount : 0;
-    if (actorCount > 240) actorCount = 240;
+    if (actorCount > kMaxActors) actorCount = kMaxActors;
     if (!a.context || actor < 0 || actor >= actorCount) {
         program[0] = kOpEnd;
         return false;

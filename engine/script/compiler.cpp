@@ -18,14 +18,10 @@
 namespace kelvor::engine::script {
 namespace {
 
-constexpr int32_t kMaxQuotes = 128;
-constexpr int32_t kMaxSounds = 400;
-constexpr int32_t kMaxNames = 10;
-constexpr int32_t kMaxLevels = 50;
-constexpr int32_t kMaxMusicLists = 5;
-constexpr int32_t kMaxActors = 240;
-constexpr int32_t kMaxStates = 190;
-constexpr int32_t kStartupSlots = 30;
+constexpr int32_t kMaxQuotes = kCapacity<decltype(ConscriptContext::quotes)>;
+constexpr int32_t kMaxSounds = kCapacity<decltype(ConscriptContext::sounds)>;
+constexpr int32_t kStartupSlots = kCapacity<decltype(ConscriptContext::startupValues)>;
+constexpr int32_t kSongsPerList = kCapacity<decltype(MusicEntry::songs)>;
 constexpr size_t kBodySize = sizeof(ActorEntry::body);
 constexpr size_t kBufferSize = 256;
 
@@ -55,8 +51,6 @@ struct CompileSession {
 };
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsSeparator(uint8_t c) { return c == ' ' || c == '\r' || c == '\n' || c == 0; }
-bool IsSkippable(uint8_t c) { return c == ' ' || c == 0 || c == '\n' || c == '\r'; }
 
 // Copies a token or line into a text field: its first bytes, zero-padded when
 // shorter, without a terminating zero when as long as the field or longer.
@@ -86,15 +80,6 @@ bool ReadScriptFile(const archive::GameFile &file, std::vector<uint8_t> *bytes)
     return archive::ReadGameFile(file, 0, bytes->data(), bytes->size());
 }
 
-// A name whose last part is empty, "." or ".." denotes a directory, never a
-// script; it is refused before any file system gives it a length.
-bool NamesADirectory(const char *name)
-{
-    const char *last = std::strrchr(name, '/');
-    last = last ? last + 1 : name;
-    return *last == 0 || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0;
-}
-
 // The tokenizer over one file's bytes, with its own token and line buffers.
 class ScriptReader {
 public:
@@ -119,7 +104,7 @@ public:
         bool shortened = false;
         while (pos_ < size_) {
             uint8_t c = data_[pos_++];
-            if (!IsSeparator(c)) {
+            if (!IsWordSeparator(c)) {
                 if (tokenLength_ < static_cast<size_t>(kMaxTokenLength))
                     token_[tokenLength_++] = static_cast<char>(c);
                 else
@@ -171,8 +156,8 @@ public:
     void ReadUntil(const char *terminator, const uint8_t **text, size_t *length)
     {
         size_t n = std::strlen(terminator);
-        uint8_t lower = FoldCase(static_cast<uint8_t>(terminator[0]));
-        uint8_t upper = static_cast<uint8_t>(lower >= 'a' && lower <= 'z' ? lower - ('a' - 'A') : lower);
+        uint8_t lower = AsciiLower(static_cast<uint8_t>(terminator[0]));
+        uint8_t upper = kelvor::common::AsciiUpper(lower);
         size_t start = pos_;
         size_t p = start;
         size_t found = size_;
@@ -182,7 +167,7 @@ public:
         if (n >= 2 && IsLetter(terminator[0]) && IsLetter(terminator[1])) {
             const __m128i caseBit = _mm_set1_epi8(0x20);
             const __m128i first = _mm_set1_epi8(static_cast<char>(lower));
-            const __m128i second = _mm_set1_epi8(static_cast<char>(FoldCase(static_cast<uint8_t>(terminator[1]))));
+            const __m128i second = _mm_set1_epi8(static_cast<char>(AsciiLower(static_cast<uint8_t>(terminator[1]))));
             while (found == size_ && size_ - p >= 17 + n) {
                 __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data_ + p)), caseBit);
                 __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data_ + p + 1)), caseBit);
@@ -243,7 +228,7 @@ public:
 private:
     void SkipWhiteSpace()
     {
-        while (pos_ < size_ && IsSkippable(data_[pos_])) ++pos_;
+        while (pos_ < size_ && IsWordSeparator(data_[pos_])) ++pos_;
     }
 
     // Counts line feeds incrementally; positions asked for mostly grow.
@@ -293,33 +278,50 @@ private:
     // Runs one top-level command; the result is the errors it adds.
     int32_t Dispatch()
     {
+        struct Command {
+            const char *word;
+            int32_t (FileCompiler::*run)();
+        };
+        static constexpr Command kCommands[] = {
+            {"define", &FileCompiler::Define},
+            {"include", &FileCompiler::Include},
+            {"//", &FileCompiler::LineComment},
+            {"/*", &FileCompiler::BlockComment},
+            {"actor", &FileCompiler::PlainActor},
+            {"useractor", &FileCompiler::UserActor},
+            {"state", &FileCompiler::State},
+            {"definequote", &FileCompiler::Quote},
+            {"definesound", &FileCompiler::Sound},
+            {"definelevelname", &FileCompiler::LevelName},
+            {"definevolumename", &FileCompiler::VolumeName},
+            {"defineskillname", &FileCompiler::SkillName},
+            {"music", &FileCompiler::Music},
+            {"gamestartup", &FileCompiler::GameStartup},
+        };
         const char *word = reader_.token();
         if (reader_.tokenLength() == 0) return 0;
-        if (std::strcmp(word, "define") == 0) return Define();
-        if (std::strcmp(word, "include") == 0) return Include();
-        if (std::strcmp(word, "//") == 0) {
-            reader_.ReadRestOfLine();
-            return 0;
-        }
-        if (std::strcmp(word, "/*") == 0) {
-            reader_.SkipBlockComment();
-            return 0;
-        }
-        if (std::strcmp(word, "actor") == 0) return Actor(false);
-        if (std::strcmp(word, "useractor") == 0) return Actor(true);
-        if (std::strcmp(word, "state") == 0) return State();
-        if (std::strcmp(word, "definequote") == 0) return Quote();
-        if (std::strcmp(word, "definesound") == 0) return Sound();
-        if (std::strcmp(word, "definelevelname") == 0) return LevelName();
-        if (std::strcmp(word, "definevolumename") == 0)
-            return Name(context_->volumeNames, &context_->volumeNameCount, "volume names");
-        if (std::strcmp(word, "defineskillname") == 0)
-            return Name(context_->skillNames, &context_->skillNameCount, "skill names");
-        if (std::strcmp(word, "music") == 0) return Music();
-        if (std::strcmp(word, "gamestartup") == 0) return GameStartup();
+        for (const Command &command : kCommands)
+            if (std::strcmp(word, command.word) == 0) return (this->*command.run)();
         if (session_.observer) session_.observer->UnknownWord(name_, reader_.TokenLine(), word);
         return 1;
     }
+
+    int32_t LineComment()
+    {
+        reader_.ReadRestOfLine();
+        return 0;
+    }
+
+    int32_t BlockComment()
+    {
+        reader_.SkipBlockComment();
+        return 0;
+    }
+
+    int32_t PlainActor() { return Actor(false); }
+    int32_t UserActor() { return Actor(true); }
+    int32_t VolumeName() { return Name(context_->volumeNames, &context_->volumeNameCount, "volume names"); }
+    int32_t SkillName() { return Name(context_->skillNames, &context_->skillNameCount, "skill names"); }
 
     // Reads the next token as a value; a missing token is an empty one.
     int32_t Value()
@@ -405,11 +407,12 @@ private:
         return 0;
     }
 
-    int32_t Name(NameEntry *table, int32_t *count, const char *tableName)
+    template <size_t kNames>
+    int32_t Name(NameEntry (&table)[kNames], int32_t *count, const char *tableName)
     {
         int32_t number = Value();
         reader_.ReadRestOfLine();
-        if (!HasRoom(*count, kMaxNames)) {
+        if (!HasRoom(*count, static_cast<int32_t>(kNames))) {
             Full(tableName);
             return 0;
         }
@@ -432,13 +435,7 @@ private:
         CopyField(level.time2, sizeof level.time2, reader_.token());
         reader_.ReadRestOfLine();
         CopyField(level.name, sizeof level.name, reader_.line());
-        int32_t &count = context_->levelCount;
-        if (!HasRoom(count, kMaxLevels)) {
-            Full("levels");
-            return 0;
-        }
-        context_->levels[count++] = level;
-        return 0;
+        return Append(context_->levels, context_->levelCount, level, "levels");
     }
 
     int32_t Music()
@@ -446,17 +443,24 @@ private:
         MusicEntry music;
         std::memset(&music, 0, sizeof music);
         music.volume = Value();
-        int32_t songs = music.volume != 0 ? 11 : 2;
+        int32_t songs = music.volume != 0 ? kSongsPerList : 2;
         for (int32_t i = 0; i < songs; ++i) {
             reader_.ReadToken();
             CopyField(music.songs[i], sizeof music.songs[i], reader_.token());
         }
-        int32_t &count = context_->musicListCount;
-        if (!HasRoom(count, kMaxMusicLists)) {
-            Full("music lists");
+        return Append(context_->musicLists, context_->musicListCount, music, "music lists");
+    }
+
+    // Appends an entry to one of the record's tables; a full table keeps what
+    // it holds and is reported. No error is counted either way.
+    template <typename Entry, size_t kSize>
+    int32_t Append(Entry (&table)[kSize], int32_t &count, const Entry &entry, const char *tableName)
+    {
+        if (!HasRoom(count, static_cast<int32_t>(kSize))) {
+            Full(tableName);
             return 0;
         }
-        context_->musicLists[count++] = music;
+        table[count++] = entry;
         return 0;
     }
 
@@ -466,7 +470,7 @@ private:
     {
         int32_t slots[kStartupSlots] = {};
         if (compiler.compilerMode == 2) {
-            for (int32_t i = 0; i < 30; ++i) slots[i] = Value();
+            for (int32_t i = 0; i < kStartupSlots; ++i) slots[i] = Value();
         } else {
             for (int32_t i = 0; i < 24; ++i) slots[i] = Value();
             for (int32_t i = 25; i < 28; ++i) slots[i] = Value();
@@ -566,7 +570,6 @@ int32_t FileCompiler::CompileFile(CompileSession &session, const char *name, con
     if (!refusal) refusal = &unused;
     *refusal = "cannot be opened";
     KELVOR_CONSOLE_PrintFormatted("Compiling '%s'...\r\n", name);
-    if (NamesADirectory(name)) return -1;
     archive::GameFile file;
     archive::FileSource source;
     if (!OpenScriptFile(name, &file, &source)) return -1;

@@ -18,7 +18,8 @@ constexpr int32_t kMaxIncludesPerCompile = 1024;
 // Tokens and lines keep at most this many characters.
 constexpr int32_t kMaxTokenLength = 255;
 // Bodies keep at most this many characters, so they stay zero-terminated.
-constexpr int32_t kMaxBodyLength = 12287;
+constexpr int32_t kMaxBodyLength = static_cast<int32_t>(sizeof(ActorEntry::body)) - 1;
+static_assert(sizeof(ActorEntry::body) == sizeof(StateEntry::body), "actor and state bodies share one limit");
 
 // Hears about everything the compiler passes over without a message, with
 // the file and line where it happened (lines count from 1). The engine itself

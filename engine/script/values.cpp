@@ -9,7 +9,7 @@ namespace {
 int DigitValue(unsigned char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
-    c = FoldCase(c);
+    c = AsciiLower(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return 99;
 }
@@ -22,7 +22,7 @@ bool IsSpace(unsigned char c)
 constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;
 constexpr uint64_t kHashPrime = 0x100000001b3ull;
 
-uint64_t HashStep(uint64_t hash, unsigned char c) { return (hash ^ FoldCase(c)) * kHashPrime; }
+uint64_t HashStep(uint64_t hash, unsigned char c) { return (hash ^ AsciiLower(c)) * kHashPrime; }
 
 // The table key of a prefix: its running hash mixed with its length; never 0.
 uint64_t PrefixKey(uint64_t hash, size_t length)
@@ -37,7 +37,7 @@ uint64_t PrefixKey(uint64_t hash, size_t length)
 bool EqualIgnoringCase(const char *a, const char *b, size_t length)
 {
     for (size_t i = 0; i < length; ++i) {
-        if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
+        if (AsciiLower(static_cast<unsigned char>(a[i])) != AsciiLower(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;

@@ -3,21 +3,29 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
+#include "common/ascii.h"
 #include "kelvor.h"
 
 namespace kelvor::engine::script {
 
-constexpr int32_t kMaxDefines = 1536;
+// The script record's capacities, from its tables.
+template <typename Table>
+constexpr int32_t kCapacity = static_cast<int32_t>(std::extent_v<Table>);
+constexpr int32_t kMaxDefines = kCapacity<decltype(ConscriptContext::defines)>;
+constexpr int32_t kMaxActors = kCapacity<decltype(ConscriptContext::actors)>;
+constexpr int32_t kMaxStates = kCapacity<decltype(ConscriptContext::states)>;
 constexpr size_t kDefineNameSize = sizeof(DefineEntry::name);
 
-// ASCII letter folding; the scripts are compared without regard to letter case
-// in the C locale, whatever the process locale is.
-inline unsigned char FoldCase(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
+// The scripts are compared without regard to letter case in the C locale,
+// whatever the process locale is.
+using kelvor::common::AsciiLower;
+
+// Words of scripts and actor bodies are separated by spaces, carriage returns,
+// line feeds and zero bytes.
+constexpr bool IsWordSeparator(uint8_t c) { return c == ' ' || c == '\r' || c == '\n' || c == 0; }
 
 // True when the first `length` bytes of a and b are equal ignoring letter case.
 bool EqualIgnoringCase(const char *a, const char *b, size_t length);

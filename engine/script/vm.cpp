@@ -19,16 +19,6 @@ int32_t NextRandom()
 
 namespace {
 
-enum : int32_t {
-    kRequestAddPHealth = 0xB000,
-    kRequestPHealth = 0xB001,
-    kRequestGlobalSound = 0xB002,
-    kRequestQuote = 0xB003,
-    kRequestPDist = 0xB004,
-    kRequestCanSeeTarget = 0xB005,
-    kRequestAddAmmo = 0xB006,
-};
-
 constexpr uint16_t kStopped = 0xFFFF;
 
 // The machine's module state: the running actor, the operand registers and
@@ -102,20 +92,24 @@ RunEnd Run(ActorState *actor, int32_t length, int32_t maxSteps)
             break;
         case kOpJump: pc = static_cast<uint16_t>(op1 - 1); break;
         case kOpEnd: pc = 0xFFFE; break;
-        case kOpAddPHealthL: request(kRequestAddPHealth, op1, actor->sprite); break;
-        case kOpQuote: request(kRequestQuote, op1, nullptr); break;
+        case kOpAddPHealthL: request(KELVOR_REQUEST_ADD_PLAYER_HEALTH, op1, actor->sprite); break;
+        case kOpQuote: request(KELVOR_REQUEST_QUOTE, op1, nullptr); break;
         case kOpKillIt: actor->life = 0xFFFF; break;
-        case kOpGlobalSound: request(kRequestGlobalSound, op1, nullptr); break;
+        case kOpGlobalSound: request(KELVOR_REQUEST_GLOBAL_SOUND, op1, nullptr); break;
         case kOpAddAmmo:
-            request(kRequestAddAmmo, static_cast<int32_t>((static_cast<uint32_t>(op2) << 16) | op1), nullptr);
+            request(KELVOR_REQUEST_ADD_AMMO, static_cast<int32_t>((static_cast<uint32_t>(op2) << 16) | op1), nullptr);
             break;
         case kOpIfRnd: condition((NextRandom() & op1) != 0); break;
         case kOpIfP: condition((actor->playerFlags & op1) != 0); break;
         case kOpIfCount: condition(actor->count >= op1); break;
-        case kOpIfPDistL: condition(request(kRequestPDist, 0, actor->sprite) < static_cast<int32_t>(op1)); break;
+        case kOpIfPDistL:
+            condition(request(KELVOR_REQUEST_PLAYER_DISTANCE, 0, actor->sprite) < static_cast<int32_t>(op1));
+            break;
         case kOpIfPInventory: condition(true); break;
         case kOpIfSpawnedBy: condition(actor->spawnedBy == op1); break;
-        case kOpIfPHealthL: condition(request(kRequestPHealth, 0, actor->sprite) < static_cast<int32_t>(op1)); break;
+        case kOpIfPHealthL:
+            condition(request(KELVOR_REQUEST_PLAYER_HEALTH, 0, actor->sprite) < static_cast<int32_t>(op1));
+            break;
         case kOpIfMove: condition(actor->move == op1); break;
         case kOpIfHitWeapon:
             condition(actor->wasHit != 0);
@@ -125,7 +119,7 @@ RunEnd Run(ActorState *actor, int32_t length, int32_t maxSteps)
         case kOpIfActor:
             condition(actor->sprite && static_cast<uint16_t>(actor->sprite->tile) == op1);
             break;
-        case kOpIfCanSeeTarget: condition(request(kRequestCanSeeTarget, 0, actor->sprite) != 0); break;
+        case kOpIfCanSeeTarget: condition(request(KELVOR_REQUEST_CAN_SEE_TARGET, 0, actor->sprite) != 0); break;
         default: break;  // no handler (ifaction, ifactioncount and the no-op statements)
         }
         pc = static_cast<uint16_t>(pc + 1);

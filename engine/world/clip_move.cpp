@@ -61,13 +61,13 @@ bool WallBlocks(const MapData &m, int32_t sector, const WallRecord &wall, const 
 
     int32_t f1 = Mul(16, FloorHeight(m, sector, p.x, p.y));
     int32_t f2 = Mul(16, FloorHeight(m, next, p.x, p.y));
-    if (f2 < Sub(f1, 256) && !(other.floorFlags & 1) &&
+    if (f2 < Sub(f1, 256) && !(other.floorFlags & KELVOR_SECTOR_PARALLAX) &&
         clip.z >= Add(Sub(f2, clip.floorClearance), 1))
         return true;
 
     int32_t c1 = Mul(16, CeilingHeight(m, sector, p.x, p.y));
     int32_t c2 = Mul(16, CeilingHeight(m, next, p.x, p.y));
-    return c2 > Add(c1, 256) && !(other.ceilingFlags & 1) &&
+    return c2 > Add(c1, 256) && !(other.ceilingFlags & KELVOR_SECTOR_PARALLAX) &&
            clip.z <= Sub(Add(c2, clip.ceilingClearance), 1);
 }
 
@@ -125,7 +125,7 @@ void AddWallSprite(const SpriteRecord &sp, int32_t object, int32_t daz, int32_t 
     if (!(Sub(Sub(daz, k), clip.floorClearance) < clip.z && clip.z < Add(daz, clip.ceilingClearance)))
         return;
     uint32_t a = Angle(sp.angle);
-    int32_t xoff = (sp.flags & 4) ? -sp.offsetX : sp.offsetX;
+    int32_t xoff = (sp.flags & KELVOR_SPRITE_FLIP_X) ? -sp.offsetX : sp.offsetX;
     int32_t ux = Sine(a) * sp.repeatX;
     int32_t uy = Sine(a - kQuarterTurn) * sp.repeatX;
     int32_t middle = (width >> 1) + xoff;
@@ -141,7 +141,7 @@ void AddWallSprite(const SpriteRecord &sp, int32_t object, int32_t daz, int32_t 
     if (Mul(Sub(x1, x), Sub(y2, y)) >= Mul(Sub(x2, x), Sub(y1, y))) {
         AddLine(Add(x1, dax), Add(y1, day), Add(x2, day), Sub(y2, dax), object);
     } else {
-        if (sp.flags & 64) return;  // one-sided, seen from behind
+        if (sp.flags & KELVOR_SPRITE_ONE_SIDED) return;  // seen from behind
         AddLine(Sub(x2, dax), Sub(y2, day), Sub(x1, day), Add(y1, dax), object);
     }
     if (Add(Mul(Sub(x2, x1), Sub(x, x1)), Mul(Sub(y2, y1), Sub(y, y1))) < 0)
@@ -154,11 +154,11 @@ void AddFloorSprite(const SpriteRecord &sp, int32_t object, int32_t sz, int32_t 
 {
     int32_t z = clip.z;
     if (!(Sub(sz, clip.floorClearance) < z && z < Add(sz, clip.ceilingClearance))) return;
-    if ((sp.flags & 64) && (z > sz) == ((sp.flags & 8) == 0)) return;
+    if ((sp.flags & KELVOR_SPRITE_ONE_SIDED) && (z > sz) == ((sp.flags & KELVOR_SPRITE_FLIP_Y) == 0)) return;
 
     uint32_t a = Angle(sp.angle);
-    int32_t xoff = (sp.flags & 4) ? -sp.offsetX : sp.offsetX;
-    int32_t yoff = (sp.flags & 8) ? -sp.offsetY : sp.offsetY;
+    int32_t xoff = (sp.flags & KELVOR_SPRITE_FLIP_X) ? -sp.offsetX : sp.offsetX;
+    int32_t yoff = (sp.flags & KELVOR_SPRITE_FLIP_Y) ? -sp.offsetY : sp.offsetY;
     int32_t c = Cosine(a), s = Sine(a);
     int32_t dax = ((width >> 1) + xoff) * sp.repeatX;
     int32_t day = ((height >> 1) + yoff) * sp.repeatY;
@@ -205,12 +205,12 @@ void GatherSprites(const MapData &m, int32_t sector, uint32_t spriteMask)
         GetTileDimensions(sp.tile, &width, &height);
         int32_t sz = Mul(16, sp.z);
         int32_t k4 = height * sp.repeatY * 4;
-        int32_t daz = (sp.flags & 128) ? Add(sz, k4 >> 1) : sz;
+        int32_t daz = (sp.flags & KELVOR_SPRITE_Z_CENTRED) ? Add(sz, k4 >> 1) : sz;
         int32_t object = kSpriteObject + k;
-        switch (sp.flags & 48) {
-        case 0: AddFacingSprite(sp, object, daz, k4); break;
-        case 16: AddWallSprite(sp, object, daz, k4, width); break;
-        case 32: AddFloorSprite(sp, object, sz, width, height); break;
+        switch (sp.flags & KELVOR_SPRITE_KIND_MASK) {
+        case KELVOR_SPRITE_KIND_FACING: AddFacingSprite(sp, object, daz, k4); break;
+        case KELVOR_SPRITE_KIND_WALL: AddWallSprite(sp, object, daz, k4, width); break;
+        case KELVOR_SPRITE_KIND_FLOOR: AddFloorSprite(sp, object, sz, width, height); break;
         default: break;
         }
     }

@@ -154,14 +154,28 @@ void UpdateSector(int32_t x, int32_t y, int32_t *sector)
     *sector = -1;
 }
 
-int32_t IntersectRay(int32_t x1, int32_t y1, int32_t z1, int32_t vx, int32_t vy, int32_t vz,
-                     int32_t x3, int32_t y3, int32_t x4, int32_t y4, Crossing *at)
+namespace {
+
+// The crossing of the line from (x1, y1) along (dx, dy) with the line from
+// (x3, y3) to (x4, y4): the common denominator and the numerators of the two
+// lines' parameters, in wrapping 32-bit arithmetic.
+struct CrossTerms {
+    int32_t bot, topt, topu;
+};
+
+CrossTerms Cross(int32_t x1, int32_t y1, int32_t dx, int32_t dy, int32_t x3, int32_t y3, int32_t x4, int32_t y4)
 {
     int32_t x34 = Sub(x3, x4), y34 = Sub(y3, y4);
     int32_t x31 = Sub(x3, x1), y31 = Sub(y3, y1);
-    int32_t bot = Sub(Mul(vx, y34), Mul(vy, x34));
-    int32_t topt = Sub(Mul(x31, y34), Mul(y31, x34));
-    int32_t topu = Sub(Mul(vx, y31), Mul(vy, x31));
+    return {Sub(Mul(dx, y34), Mul(dy, x34)), Sub(Mul(x31, y34), Mul(y31, x34)), Sub(Mul(dx, y31), Mul(dy, x31))};
+}
+
+}  // namespace
+
+int32_t IntersectRay(int32_t x1, int32_t y1, int32_t z1, int32_t vx, int32_t vy, int32_t vz,
+                     int32_t x3, int32_t y3, int32_t x4, int32_t y4, Crossing *at)
+{
+    const auto [bot, topt, topu] = Cross(x1, y1, vx, vy, x3, y3, x4, y4);
     if (bot >= 0) {
         if (bot == 0 || topt < 0 || topu < 0 || topu >= bot) return 0;
     } else {
@@ -179,11 +193,7 @@ int32_t IntersectSegments(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_
                           int32_t x3, int32_t y3, int32_t x4, int32_t y4, Crossing *at)
 {
     int32_t x21 = Sub(x2, x1), y21 = Sub(y2, y1);
-    int32_t x34 = Sub(x3, x4), y34 = Sub(y3, y4);
-    int32_t x31 = Sub(x3, x1), y31 = Sub(y3, y1);
-    int32_t bot = Sub(Mul(x21, y34), Mul(y21, x34));
-    int32_t topt = Sub(Mul(x31, y34), Mul(y31, x34));
-    int32_t topu = Sub(Mul(x21, y31), Mul(y21, x31));
+    const auto [bot, topt, topu] = Cross(x1, y1, x21, y21, x3, y3, x4, y4);
     if (bot >= 0) {
         if (bot == 0 || topt < 0 || topt >= bot || topu < 0 || topu >= bot) return 0;
     } else {

@@ -81,7 +81,7 @@ void TestSurface(const MapData &m, int32_t sector, const Ray &ray, bool ceiling,
     const SectorRecord &s = m.sectors[sector];
     uint16_t flags = ceiling ? s.ceilingFlags : s.floorFlags;
     Crossing p;
-    bool crossed = (flags & 2) ? SlopedSurface(m, s, ray, ceiling, &p)
+    bool crossed = (flags & KELVOR_SECTOR_SLOPED) ? SlopedSurface(m, s, ray, ceiling, &p)
                                : FlatSurface(ray, Mul(16, ceiling ? s.ceilingZ : s.floorZ), ceiling, &p);
     if (!crossed || !Nearer(ray, p.x, p.y, hit) || PointInSector(p.x, p.y, sector) != 1) return;
     *hit.sector = static_cast<int16_t>(sector);

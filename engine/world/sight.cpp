@@ -91,7 +91,7 @@ void SearchSprites(const MapData &m, TagSearch &q)
         int32_t iz = q.startZ;
         int32_t hh = height * sp.repeatY;
         int32_t sz = Mul(16, sp.z);
-        if (sp.flags & 128) sz = Add(sz, 2 * hh);
+        if (sp.flags & KELVOR_SPRITE_Z_CENTRED) sz = Add(sz, 2 * hh);
         if (!(Sub(sz, 4 * hh) <= iz && iz <= sz)) continue;
 
         int32_t topu = Sub(Mul(q.vx, Sub(sp.y, q.startY)), Mul(q.vy, Sub(sp.x, q.startX)));
@@ -149,7 +149,7 @@ KELVOR_API int32_t KELVOR_ANIMATE_CanSee(int32_t x1, int32_t y1, int32_t z1, int
 
             const WallRecord &wall = m.walls[index];
             int32_t next = NeighbourOf(wall);
-            if (next < 0 || (wall.flags & 32)) return 0;
+            if (next < 0 || (wall.flags & KELVOR_WALL_BLOCKS_SIGHT)) return 0;
             int32_t f = DivShift(u, bot, 24);
             int32_t X = Add(x1, MulShift(x21, f, 24));
             int32_t Y = Add(y1, MulShift(y21, f, 24));

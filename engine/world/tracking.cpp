@@ -19,7 +19,7 @@ struct Tracking {
 Tracking tracking;
 
 constexpr int32_t kPositionBox = 150;
-constexpr uint16_t kWallBlocksPosition = 65;
+constexpr uint16_t kWallBlocksPosition = KELVOR_WALL_BLOCKING | KELVOR_WALL_BLOCKS_SHOTS;
 
 }  // namespace
 

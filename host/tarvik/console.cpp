@@ -1,7 +1,10 @@
 #include "console.h"
 
 #include <cctype>
+#include <string_view>
 #include <utility>
+
+#include "common/ascii.h"
 
 namespace tarvik {
 
@@ -53,8 +56,7 @@ Command SplitCommand(const std::string &line)
     size_t end = start;
     while (end < line.size() && !space(line[end])) ++end;
     Command command;
-    for (size_t i = start; i < end; ++i)
-        command.word += static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+    command.word = kelvor::common::AsciiLowered(std::string_view(line).substr(start, end - start));
     size_t first = end;
     while (first < line.size() && space(line[first])) ++first;
     size_t last = line.size();

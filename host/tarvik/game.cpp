@@ -1,21 +1,21 @@
 #include "game.h"
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "common/ascii.h"
 #include "console.h"
 #include "data/content.h"
 #include "kelvor.h"
@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kWallDistance = 128;
-constexpr uint32_t kClipMask = 1u | (1u << 16);  // blocking walls and blocking sprites
+constexpr uint32_t kClipMask = KELVOR_WALL_BLOCKING | (uint32_t{KELVOR_SPRITE_BLOCKING} << 16);
 constexpr int32_t kWalkSpeed = 64;                // map units per frame
 constexpr int32_t kTurnSpeed = 24;                // engine angle units per frame
 constexpr int32_t kMouseTurn = 2;                 // engine angle units per pixel of x
@@ -124,11 +124,11 @@ void Say(const char *text) { KELVOR_CONSOLE_PrintFormatted("%s\r\n", text); }
 
 const char *Quote(int32_t number)
 {
-    for (int32_t i = 0; i < game->script->quoteCount && i < 128; ++i)
+    for (int32_t i = 0; i < game->script->quoteCount && i < static_cast<int32_t>(std::size(game->script->quotes)); ++i)
         if (game->script->quotes[i].number == number) {
-            static char text[65];
-            std::memcpy(text, game->script->quotes[i].text, 64);
-            text[64] = 0;
+            static char text[sizeof QuoteEntry::text + 1];
+            std::memcpy(text, game->script->quotes[i].text, sizeof QuoteEntry::text);
+            text[sizeof QuoteEntry::text] = 0;
             return text;
         }
     return "";
@@ -138,21 +138,21 @@ const char *Quote(int32_t number)
 int32_t OnActorRequest(int32_t request, int32_t value, SpriteRecord *sprite)
 {
     switch (request) {
-    case 0xB000:  // addphealthl
+    case KELVOR_REQUEST_ADD_PLAYER_HEALTH:
         if (!game->status.god || static_cast<int16_t>(value) > 0) game->status.health += static_cast<int16_t>(value);
         return 0;
-    case 0xB001:  // ifphealthl
+    case KELVOR_REQUEST_PLAYER_HEALTH:
         return game->status.health;
-    case 0xB002:  // globalsound
+    case KELVOR_REQUEST_GLOBAL_SOUND:
         KELVOR_RTSMANAGER_Play(value);
         return 0;
-    case 0xB003:  // quote
+    case KELVOR_REQUEST_QUOTE:
         Say(Quote(value));
         return 0;
-    case 0xB004:  // ifpdistl
+    case KELVOR_REQUEST_PLAYER_DISTANCE:
         if (!sprite) return 0x7FFFFFFF;
         return std::abs(sprite->x - game->status.x) + std::abs(sprite->y - game->status.y);
-    case 0xB005:  // ifcanseetarget
+    case KELVOR_REQUEST_CAN_SEE_TARGET:
         if (!sprite) return 0;
         return KELVOR_ANIMATE_CanSee(sprite->x, sprite->y, sprite->z - 256, sprite->sector, game->status.x,
                                      game->status.y, game->status.z, game->status.sector);
@@ -163,7 +163,7 @@ int32_t OnActorRequest(int32_t request, int32_t value, SpriteRecord *sprite)
 
 void OnSystemCommand(uint32_t command, uintptr_t)
 {
-    if (command == 0xF060) quitRequested.store(true);  // the window's close request
+    if (command == KELVOR_SYSCMD_CLOSE) quitRequested.store(true);
 }
 
 // The engine's text console calls this on its own thread: the command waits
@@ -183,16 +183,19 @@ std::string MapFileName(const std::string &name)
     std::string file = name;
     size_t slash = file.find_last_of('/');
     if (slash == std::string::npos)
-        for (char &c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        file = kelvor::common::AsciiUppered(file);
     if (file.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) file += ".MAP";
     return file;
 }
 
 int32_t ScriptLevelIndex(const Game &g, const std::string &file)
 {
-    for (int32_t i = 0; i < g.script->levelCount && i < 50; ++i) {
+    const std::string_view wanted(file.c_str(), strnlen(file.c_str(), sizeof LevelEntry::file));
+    for (int32_t i = 0; i < g.script->levelCount && i < static_cast<int32_t>(std::size(g.script->levels)); ++i) {
         const LevelEntry &entry = g.script->levels[i];
-        if (strncasecmp(entry.file, file.c_str(), sizeof entry.file) == 0) return i;
+        if (kelvor::common::AsciiEqualIgnoringCase(std::string_view(entry.file, strnlen(entry.file, sizeof entry.file)),
+                                                   wanted))
+            return i;
     }
     return -1;
 }
@@ -474,7 +477,7 @@ void Fire(Game &g)
     int16_t hitSector = -1, hitWall = -1, hitSprite = -1;
     int32_t hx = 0, hy = 0, hz = s.z * 16;
     KELVOR_ANIMATE_HitScan(s.x, s.y, s.z * 16, s.sector, Cos(s.angle), Sin(s.angle), 0, &hitSector, &hitWall,
-                           &hitSprite, &hx, &hy, &hz, 1);
+                           &hitSprite, &hx, &hy, &hz, KELVOR_WALL_BLOCKING);
     if (hitSector >= 0)
         KELVOR_CONSOLE_PrintFormatted("Shot hits %s %d of sector %d at (%d, %d).\r\n",
                                       hitWall >= 0 ? "wall" : "surface", hitWall >= 0 ? hitWall : 0,

@@ -2,7 +2,6 @@
 // backends.
 #include "platform/gui_window.h"
 
-#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "backends/imgui_impl_opengl2.h"
 #include "backends/imgui_impl_sdl.h"
 #include "imgui.h"
+#include "platform/memory.h"
 #include "platform/window.h"
 
 namespace kelvor::platform {
@@ -132,11 +132,9 @@ bool GuiWindow::Open(const char *title, int width, int height, std::string *erro
     }
     SDL_GL_MakeCurrent(window, context);
     SDL_GL_SetSwapInterval(0);
-    // A software OpenGL driver frees its per-frame buffers at the top of the
-    // heap after each frame and takes them again for the next; with the
-    // default trim threshold the heap is handed back to the system and every
-    // page faulted in again each frame, which cost most of a frame's time.
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // A software OpenGL driver frees its per-frame buffers after each frame
+    // and takes them again for the next: keep them in the process.
+    KeepFreedMemoryForReuse();
     window_ = window;
     context_ = context;
 

@@ -60,7 +60,7 @@ std::string TruncationOf(const char *path)
 
 }  // namespace
 
-LibraryHandle LoadLibrary(const char *fileName)
+LibraryHandle OpenSharedLibrary(const char *fileName)
 {
     lastError.clear();
     if (!fileName) {

@@ -10,6 +10,8 @@
 #include "platform/midi.h"
 #include "quiet_audio.h"
 
+#include "common/ascii.h"
+
 #include <SDL.h>
 #include <fluidsynth.h>
 #include <sndfile.h>
@@ -27,8 +29,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/library.h"
 
 namespace kelvor::platform {
 namespace {
@@ -69,29 +69,7 @@ fluid_settings_t *NewSettings()
 }
 
 // ----------------------------------------------------------------------------
-// CD track files, decoded with libsndfile (loaded at run time; FluidSynth
-// depends on it, so it is always present where music can play).
-
-struct SndFileApi {
-    decltype(&sf_open) open = nullptr;
-    decltype(&sf_readf_short) readShorts = nullptr;
-    decltype(&sf_close) close = nullptr;
-
-    bool Load()
-    {
-        if (open) return true;
-        LibraryHandle library = LoadLibrary("libsndfile.so.1");
-        if (!library) return false;
-        open = reinterpret_cast<decltype(open)>(FindSymbol(library, "sf_open"));
-        readShorts = reinterpret_cast<decltype(readShorts)>(FindSymbol(library, "sf_readf_short"));
-        close = reinterpret_cast<decltype(close)>(FindSymbol(library, "sf_close"));
-        if (open && readShorts && close) return true;
-        open = nullptr;
-        return false;
-    }
-};
-
-SndFileApi sndfile;
+// CD track files, decoded with libsndfile.
 
 // The track files of the CD directory in track order; for one track number
 // the first of .ogg, .flac and .wav is taken.
@@ -104,8 +82,7 @@ std::vector<std::string> FindCdTracks()
     std::error_code error;
     for (const auto &item : std::filesystem::directory_iterator(dir, error)) {
         std::string name = item.path().filename().string();
-        std::string lower = name;
-        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string lower = kelvor::common::AsciiLowered(name);
         if (lower.size() < 7 || lower.compare(0, 5, "track") != 0) continue;
         size_t digits = 5;
         while (digits < lower.size() && std::isdigit(static_cast<unsigned char>(lower[digits])))
@@ -142,7 +119,7 @@ struct CdStream {
 
     void CloseTrack()
     {
-        if (file) sndfile.close(file);
+        if (file) sf_close(file);
         if (converter) SDL_FreeAudioStream(converter);
         file = nullptr;
         converter = nullptr;
@@ -154,7 +131,7 @@ struct CdStream {
         CloseTrack();
         while (next < tracks.size()) {
             SF_INFO info{};
-            file = sndfile.open(tracks[next++].c_str(), SFM_READ, &info);
+            file = sf_open(tracks[next++].c_str(), SFM_READ, &info);
             if (!file) continue;
             if (info.channels > 0 && info.channels <= 8 && info.samplerate > 0) {
                 converter = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(info.channels),
@@ -200,7 +177,7 @@ struct CdStream {
                 continue;
             }
             int channels = static_cast<int>(frames.size() / 1024);
-            sf_count_t read = sndfile.readShorts(file, frames.data(), 1024);
+            sf_count_t read = sf_readf_short(file, frames.data(), 1024);
             if (read > 0)
                 SDL_AudioStreamPut(converter, frames.data(),
                                    static_cast<int>(read) * channels * static_cast<int>(sizeof(short)));
@@ -420,7 +397,6 @@ int32_t OpenCdPlayer()
     if (tracks.empty()) return 0;
     MusicService &music = Service();
     std::lock_guard<std::mutex> guard(music.lock);
-    if (!sndfile.Load()) return 0;
     if (!music.sdlAudio) {
         kelvor::platform::SilenceSoundLibraries();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/renderer_slots.h"
 #include "kelvor.h"
 
 namespace {
@@ -23,55 +24,36 @@ HeadlessRenderer &Renderer()
     return renderer;
 }
 
-int32_t Initialize(void *) { return 1; }
-int32_t Configure() { return 0; }
-int32_t ShowAbout() { return 0; }
-int32_t Shutdown() { return 0; }
-void DrawView(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void SetMap(MapData *map)
-{
-    if (map) std::memcpy(&Renderer().mapWork, map, sizeof(MapData));
-}
-void BeginFrame() {}
-void DrawDisplayList(DisplayList *) {}
-MapData *GetMapAddress() { return &Renderer().mapWork; }
-int32_t IsFullScreen() { return 0; }
-int32_t GetScreenWidth() { return kScreenWidth; }
-int32_t GetScreenHeight() { return kScreenHeight; }
-void SetMeshForTile(int32_t, const char *, float) {}
-void TakeScreenShot(const char *file)
-{
-    std::vector<uint8_t> black(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0);
-    KELVOR_GFX_SaveImageAsTGA(file, kScreenWidth, kScreenHeight, 32, black.data());
-}
-
-RendererContext Prepared()
-{
-    RendererContext context{};
-    context.Initialize = Initialize;
-    context.Configure = Configure;
-    context.ShowAbout = ShowAbout;
-    context.Shutdown = Shutdown;
-    context.DrawView = DrawView;
-    context.SetMap = SetMap;
-    context.BeginFrame = BeginFrame;
-    context.DrawDisplayList = DrawDisplayList;
-    context.GetMapAddress = GetMapAddress;
-    context.IsFullScreen = IsFullScreen;
-    context.GetScreenWidth = GetScreenWidth;
-    context.GetScreenHeight = GetScreenHeight;
-    context.SetMeshForTile = SetMeshForTile;
-    context.TakeScreenShot = TakeScreenShot;
-    std::snprintf(context.name, sizeof context.name, "%s", "Headless Renderer");
-    std::snprintf(context.vendor, sizeof context.vendor, "%s", "Vantrel");
-    std::snprintf(context.version, sizeof context.version, "%s", "v0.02");
-    return context;
-}
+// The plug-in's slots.
+struct Slots {
+    static int32_t Initialize(void *) { return 1; }
+    static int32_t Configure() { return 0; }
+    static int32_t ShowAbout() { return 0; }
+    static int32_t Shutdown() { return 0; }
+    static void DrawView(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+    static void SetMap(MapData *map)
+    {
+        if (map) std::memcpy(&Renderer().mapWork, map, sizeof(MapData));
+    }
+    static void BeginFrame() {}
+    static void DrawDisplayList(DisplayList *) {}
+    static MapData *GetMapAddress() { return &Renderer().mapWork; }
+    static int32_t IsFullScreen() { return 0; }
+    static int32_t GetScreenWidth() { return kScreenWidth; }
+    static int32_t GetScreenHeight() { return kScreenHeight; }
+    static void SetMeshForTile(int32_t, const char *, float) {}
+    static void TakeScreenShot(const char *file)
+    {
+        std::vector<uint8_t> black(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0);
+        KELVOR_GFX_SaveImageAsTGA(file, kScreenWidth, kScreenHeight, 32, black.data());
+    }
+};
 
 }  // namespace
 
 extern "C" KELVOR_API void GetRendererContext(RendererContext *context)
 {
-    static const RendererContext prepared = Prepared();
+    static const RendererContext prepared =
+        kelvor::common::MakeRendererContext<Slots>("Headless Renderer", "Vantrel", "v0.02");
     if (context) std::memcpy(context, &prepared, sizeof(RendererContext));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ascii.h"
 #include "config.h"
 
 namespace kelvor::prism {
@@ -35,13 +36,8 @@ std::string Trimmed(const std::string &text)
 
 bool Is(const std::string &answer, const char *word, const char *letter)
 {
-    if (answer.size() == std::strlen(letter) && std::tolower(static_cast<unsigned char>(answer[0])) == letter[0])
-        return true;
-    if (answer.size() != std::strlen(word)) return false;
-    for (size_t i = 0; i < answer.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(answer[i])) != std::tolower(static_cast<unsigned char>(word[i])))
-            return false;
-    return true;
+    if (answer.size() == std::strlen(letter) && kelvor::common::AsciiLower(answer[0]) == letter[0]) return true;
+    return kelvor::common::AsciiEqualIgnoringCase(answer, word);
 }
 
 // A whole number from 1 to `count`, or 0.

@@ -77,7 +77,7 @@ public:
     void Release();
     bool Allocated() const { return !buckets_.empty(); }
 
-    // Facing sprites (flags & 0x30 == 0) within `limit` (0: no limit), in
+    // Facing sprites (KELVOR_SPRITE_KIND_FACING) within `limit` (0: no limit), in
     // drawing order, farthest first. Without a table nothing is ordered.
     void Order(const MapData &map, int32_t viewX, int32_t viewY, int32_t limit, std::vector<int16_t> &out);
 

@@ -74,7 +74,7 @@ void ComputeWallTexCoords(const MapData &map, TileSizeLookup tileSize, WallTexCo
 
         tc.u0 = wall.panX / tw;
         tc.u1 = tc.u0 + wall.repeatX * 8 / tw;
-        if (wall.flags & 8) std::swap(tc.u0, tc.u1);
+        if (wall.flags & KELVOR_WALL_FLIP_X) std::swap(tc.u0, tc.u1);
 
         if (owners[w] < 0) continue;
         const SectorRecord &sector = map.sectors[owners[w]];
@@ -92,7 +92,7 @@ void ComputeWallTexCoords(const MapData &map, TileSizeLookup tileSize, WallTexCo
         tc.vUpperBottom = tc.vUpperTop + hu / th * repeatY;
         tc.vLowerTop = vStart;
         tc.vLowerBottom = tc.vLowerTop + hl / th * repeatY;
-        if (wall.flags & 256) {
+        if (wall.flags & KELVOR_WALL_FLIP_STEPS) {
             std::swap(tc.vUpperTop, tc.vUpperBottom);
             std::swap(tc.vLowerTop, tc.vLowerBottom);
         }

@@ -2,7 +2,7 @@
 // frame 0 (the only frame drawn; the others are checked to lie in the file).
 #include <string>
 
-#include "byte_reader.h"
+#include "format_parsing.h"
 #include "model_formats.h"
 
 namespace kelvor::prism {
@@ -13,6 +13,14 @@ constexpr int64_t kHeaderSize = 68;
 constexpr int64_t kSkinPathSize = 64;
 constexpr int64_t kFrameHeaderSize = 40;
 
+// The header's 32-bit fields, in file order.
+struct Md2Header {
+    int32_t ident, version, skinWidth, skinHeight, frameSize;
+    int32_t skinCount, vertexCount, texCoordCount, triangleCount, glCommandCount, frameCount;
+    int32_t skinOffset, texCoordOffset, triangleOffset, frameOffset, glCommandOffset, endOffset;
+};
+static_assert(sizeof(Md2Header) == kHeaderSize);
+
 }  // namespace
 
 bool ParseMd2(const uint8_t *data, size_t size, Md2Model &model, std::string &error)
@@ -21,17 +29,13 @@ bool ParseMd2(const uint8_t *data, size_t size, Md2Model &model, std::string &er
     const int64_t fileSize = static_cast<int64_t>(size);
     if (fileSize < kHeaderSize) return Fail(error, "file shorter than its header");
 
-    int64_t skinWidth = ReadI32(data + 8);
-    int64_t skinHeight = ReadI32(data + 12);
-    int64_t skinCount = ReadI32(data + 20);
-    int64_t vertexCount = ReadI32(data + 24);
-    int64_t texCoordCount = ReadI32(data + 28);
-    int64_t triangleCount = ReadI32(data + 32);
-    int64_t frameCount = ReadI32(data + 40);
-    int64_t skinOffset = ReadI32(data + 44);
-    int64_t texCoordOffset = ReadI32(data + 48);
-    int64_t triangleOffset = ReadI32(data + 52);
-    int64_t frameOffset = ReadI32(data + 56);
+    const Md2Header header = LoadI32Record<Md2Header>(data);
+    const int64_t skinWidth = header.skinWidth, skinHeight = header.skinHeight;
+    const int64_t skinCount = header.skinCount, vertexCount = header.vertexCount;
+    const int64_t texCoordCount = header.texCoordCount, triangleCount = header.triangleCount;
+    const int64_t frameCount = header.frameCount, skinOffset = header.skinOffset;
+    const int64_t texCoordOffset = header.texCoordOffset, triangleOffset = header.triangleOffset;
+    const int64_t frameOffset = header.frameOffset;
 
     if (skinCount < 0 || vertexCount < 0 || texCoordCount < 0 || triangleCount < 0 || frameCount < 0)
         return Fail(error, "negative count");
@@ -41,13 +45,12 @@ bool ParseMd2(const uint8_t *data, size_t size, Md2Model &model, std::string &er
     if (frameCount == 0) return Fail(error, "no frames");
     if (skinWidth <= 0 || skinHeight <= 0) return Fail(error, "skin size not positive");
 
-    if (!RangeFits(skinOffset, skinCount, kSkinPathSize, fileSize)) return Fail(error, "skins past the end of the file");
-    if (!RangeFits(texCoordOffset, texCoordCount, 4, fileSize))
-        return Fail(error, "texture coordinates past the end of the file");
-    if (!RangeFits(triangleOffset, triangleCount, 12, fileSize))
-        return Fail(error, "triangles past the end of the file");
-    if (!RangeFits(frameOffset, frameCount, kFrameHeaderSize + vertexCount * 4, fileSize))
-        return Fail(error, "frames past the end of the file");
+    if (!BlocksFit({{skinOffset, skinCount, kSkinPathSize, "skins past the end of the file"},
+                    {texCoordOffset, texCoordCount, 4, "texture coordinates past the end of the file"},
+                    {triangleOffset, triangleCount, 12, "triangles past the end of the file"},
+                    {frameOffset, frameCount, kFrameHeaderSize + vertexCount * 4, "frames past the end of the file"}},
+                   fileSize, error))
+        return false;
 
     model.skinWidth = static_cast<int32_t>(skinWidth);
     model.skinHeight = static_cast<int32_t>(skinHeight);
@@ -57,7 +60,7 @@ bool ParseMd2(const uint8_t *data, size_t size, Md2Model &model, std::string &er
     model.texCoords.resize(static_cast<size_t>(texCoordCount));
     for (int64_t i = 0; i < texCoordCount; ++i) {
         const uint8_t *p = data + texCoordOffset + i * 4;
-        model.texCoords[i] = {ReadI16(p), ReadI16(p + 2)};
+        model.texCoords[i] = {LoadI16(p), LoadI16(p + 2)};
     }
 
     model.triangles.resize(static_cast<size_t>(triangleCount));
@@ -65,8 +68,8 @@ bool ParseMd2(const uint8_t *data, size_t size, Md2Model &model, std::string &er
         const uint8_t *p = data + triangleOffset + i * 12;
         Md2Triangle &tri = model.triangles[i];
         for (int corner = 0; corner < 3; ++corner) {
-            tri.vertex[corner] = ReadU16(p + corner * 2);
-            tri.texCoord[corner] = ReadI16(p + 6 + corner * 2);
+            tri.vertex[corner] = LoadU16(p + corner * 2);
+            tri.texCoord[corner] = LoadI16(p + 6 + corner * 2);
             if (tri.vertex[corner] >= vertexCount) return Fail(error, "triangle names a missing vertex");
             if (tri.texCoord[corner] < 0 || tri.texCoord[corner] >= texCoordCount)
                 return Fail(error, "triangle names a missing texture coordinate");
@@ -75,8 +78,8 @@ bool ParseMd2(const uint8_t *data, size_t size, Md2Model &model, std::string &er
 
     const uint8_t *frame = data + frameOffset;
     for (int axis = 0; axis < 3; ++axis) {
-        model.scale[axis] = ReadF32(frame + axis * 4);
-        model.translate[axis] = ReadF32(frame + 12 + axis * 4);
+        model.scale[axis] = LoadF32(frame + axis * 4);
+        model.translate[axis] = LoadF32(frame + 12 + axis * 4);
     }
     model.vertices.resize(static_cast<size_t>(vertexCount));
     for (int64_t v = 0; v < vertexCount; ++v) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/renderer_slots.h"
 #include "config.h"
 #include "platform/message_box.h"
 #include "platform/terminal_dialog.h"
@@ -11,35 +12,23 @@
 namespace kelvor::prism {
 namespace {
 
-void DrawViewSlot(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
-{
-    DrawView(x, z, y, pitch, angle);
-}
-void DrawDisplayListSlot(DisplayList *list) { DrawDisplayList(list); }
-void SetMeshForTileSlot(int32_t tile, const char *path, float scale) { SetMeshForTile(tile, path, scale); }
-
-RendererContext Prepared()
-{
-    RendererContext context{};
-    context.Initialize = Initialize;
-    context.Configure = Configure;
-    context.ShowAbout = ShowAbout;
-    context.Shutdown = Shutdown;
-    context.DrawView = DrawViewSlot;
-    context.SetMap = SetMap;
-    context.BeginFrame = BeginFrame;
-    context.DrawDisplayList = DrawDisplayListSlot;
-    context.GetMapAddress = GetMapAddress;
-    context.IsFullScreen = IsFullScreen;
-    context.GetScreenWidth = GetScreenWidth;
-    context.GetScreenHeight = GetScreenHeight;
-    context.SetMeshForTile = SetMeshForTileSlot;
-    context.TakeScreenShot = TakeScreenShot;
-    std::snprintf(context.name, sizeof context.name, "%s", "OpenGL Renderer");
-    std::snprintf(context.vendor, sizeof context.vendor, "%s", "Vantrel");
-    std::snprintf(context.version, sizeof context.version, "%s", "v0.02");
-    return context;
-}
+// The plug-in's slots under their contract names.
+struct Slots {
+    static constexpr auto Initialize = &kelvor::prism::Initialize;
+    static constexpr auto Configure = &kelvor::prism::Configure;
+    static constexpr auto ShowAbout = &kelvor::prism::ShowAbout;
+    static constexpr auto Shutdown = &kelvor::prism::Shutdown;
+    static constexpr auto DrawView = &kelvor::prism::DrawView;
+    static constexpr auto SetMap = &kelvor::prism::SetMap;
+    static constexpr auto BeginFrame = &kelvor::prism::BeginFrame;
+    static constexpr auto DrawDisplayList = &kelvor::prism::DrawDisplayList;
+    static constexpr auto GetMapAddress = &kelvor::prism::GetMapAddress;
+    static constexpr auto IsFullScreen = &kelvor::prism::IsFullScreen;
+    static constexpr auto GetScreenWidth = &kelvor::prism::GetScreenWidth;
+    static constexpr auto GetScreenHeight = &kelvor::prism::GetScreenHeight;
+    static constexpr auto SetMeshForTile = &kelvor::prism::SetMeshForTile;
+    static constexpr auto TakeScreenShot = &kelvor::prism::TakeScreenShot;
+};
 
 }  // namespace
 
@@ -65,6 +54,7 @@ int32_t ShowAbout()
 
 extern "C" KELVOR_API void GetRendererContext(RendererContext *context)
 {
-    static const RendererContext prepared = kelvor::prism::Prepared();
+    static const RendererContext prepared =
+        kelvor::common::MakeRendererContext<kelvor::prism::Slots>("OpenGL Renderer", "Vantrel", "v0.02");
     if (context) std::memcpy(context, &prepared, sizeof(RendererContext));
 }

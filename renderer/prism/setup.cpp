@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "config.h"
+#include "platform/memory.h"
 #include "platform/window.h"
 #include "setup.h"
 
@@ -47,6 +48,10 @@ void ClientSize(int *width, int *height) { kelvor::platform::GetClientSize(Scree
 int32_t Initialize(void *window)
 {
     Display &screen = Screen();
+    // Mesa's software rasteriser frees and takes back much of a frame's
+    // memory every frame; kept in the process, a full map draws in a fraction
+    // of the time.
+    kelvor::platform::KeepFreedMemoryForReuse();
     LoadConfig();
     const Resolution &resolution = kResolutions[Config().resolution];
     screen.width.store(resolution.width);

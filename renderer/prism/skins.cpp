@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "byte_reader.h"
+#include "format_parsing.h"
 #include "common/ascii.h"
 #include "model_formats.h"
 
@@ -30,8 +30,8 @@ bool DecodePcx(const uint8_t *data, size_t size, RgbImage &image, std::string &e
     if (data[3] != 8) return Fail(error, "not 8 bits per pixel");
     if (data[65] != 1) return Fail(error, "not one colour plane");
 
-    int64_t width = int64_t{ReadU16(data + 8)} - ReadU16(data + 4) + 1;
-    int64_t height = int64_t{ReadU16(data + 10)} - ReadU16(data + 6) + 1;
+    int64_t width = int64_t{LoadU16(data + 8)} - LoadU16(data + 4) + 1;
+    int64_t height = int64_t{LoadU16(data + 10)} - LoadU16(data + 6) + 1;
     if (width <= 0 || height <= 0) return Fail(error, "image size not positive");
     if (width > kMaxSkinSide || height > kMaxSkinSide) return Fail(error, "image larger than 4096 pixels");
 
@@ -76,8 +76,8 @@ bool DecodeTga(const uint8_t *data, size_t size, RgbImage &image, std::string &e
     constexpr int64_t kHeaderSize = 18;
     if (static_cast<int64_t>(size) < kHeaderSize) return Fail(error, "file shorter than its header");
     if (data[2] != 2) return Fail(error, "not an uncompressed true-colour image");
-    int64_t width = ReadI16(data + 12);
-    int64_t height = ReadI16(data + 14);
+    int64_t width = LoadI16(data + 12);
+    int64_t height = LoadI16(data + 14);
     if (width <= 0 || height <= 0) return Fail(error, "image size not positive");
     if (!RangeFits(kHeaderSize, width * height, 3, static_cast<int64_t>(size)))
         return Fail(error, "pixels past the end of the file");

@@ -41,7 +41,7 @@ void SpriteOrder::Order(const MapData &map, int32_t viewX, int32_t viewY, int32_
     const int32_t spriteCount = std::min<int32_t>(map.spriteCount, KELVOR_MAX_SPRITES);
     for (int32_t i = 0; i < spriteCount; ++i) {
         const SpriteRecord &sprite = map.sprites[i];
-        if ((sprite.flags & 0x30) != 0) continue;
+        if ((sprite.flags & KELVOR_SPRITE_KIND_MASK) != KELVOR_SPRITE_KIND_FACING) continue;
         int64_t d = MapDistance(sprite.x, sprite.y, viewX, viewY);
         if (limit > 0 && d >= limit) continue;
         int32_t distance = static_cast<int32_t>(std::min<int64_t>(d, kMaxDistance));

@@ -35,17 +35,19 @@ void ForEachSpriteInOrder(const MapData &map, int32_t viewX, int32_t viewY, Draw
     const int32_t spriteCount = std::min<int32_t>(map.spriteCount, KELVOR_MAX_SPRITES);
     for (int32_t i = 0; i < spriteCount; ++i) {
         const SpriteRecord &sprite = map.sprites[i];
-        if ((sprite.flags & 0x30) != 0 && SpriteVisible(sprite, viewX, viewY)) draw(i);
+        if ((sprite.flags & KELVOR_SPRITE_KIND_MASK) != KELVOR_SPRITE_KIND_FACING && SpriteVisible(sprite, viewX, viewY))
+            draw(i);
     }
     sprites.order.Order(map, viewX, viewY, Source().ViewDistanceLimit(), sprites.facing);
     for (int16_t i : sprites.facing) draw(i);
 }
 
-// Turns an offset from the sprite's position the way its flags say: about
-// the vertical axis by its own angle (0x10), by its own angle after lying it
-// flat (0x20), or to face the viewer (0 and 0x30). The same turn as rotating
-// the model-view about the sprite's position, done here so that sprites need
-// no matrix changes and can share one run of quads.
+// Turns an offset from the sprite's position the way its kind says: about
+// the vertical axis by its own angle (wall sprites), by its own angle after
+// lying it flat (floor sprites), or to face the viewer (facing and passable
+// sprites). The same turn as rotating the model-view about the sprite's
+// position, done here so that sprites need no matrix changes and can share one
+// run of quads.
 struct SpriteTurn {
     double cosY, sinY;
     bool flat;
@@ -75,7 +77,7 @@ enum class SpriteShape { kNone, kModel, kQuad };
 SpriteShape ShapeSprite(const SpriteRecord &sprite, int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle,
                         QuadBatch *batch, SpriteQuad &quad)
 {
-    if ((sprite.flags & 0x8000) || sprite.tile == -1) return SpriteShape::kNone;
+    if ((sprite.flags & KELVOR_SPRITE_HIDDEN) || sprite.tile == -1) return SpriteShape::kNone;
     if (TileModel(sprite.tile)) return SpriteShape::kModel;
     const double dx = static_cast<double>(sprite.x) - viewX;
     const double dy = static_cast<double>(sprite.y) - viewY;
@@ -84,13 +86,13 @@ SpriteShape ShapeSprite(const SpriteRecord &sprite, int32_t viewX, int32_t viewZ
     const int32_t tile = ResolveTile(sprite.tile, batch);
     const TileSize size = CachedTileSize(tile);
     double degrees;
-    switch (sprite.flags & 0x30) {
-    case 0x10:
-    case 0x20: degrees = Source().AngleToDegrees(sprite.angle); break;
+    switch (sprite.flags & KELVOR_SPRITE_KIND_MASK) {
+    case KELVOR_SPRITE_KIND_WALL:
+    case KELVOR_SPRITE_KIND_FLOOR: degrees = Source().AngleToDegrees(sprite.angle); break;
     default: degrees = Source().AngleToDegrees(viewAngle) + 180; break;
     }
     const double radians = degrees * 3.14159265358979323846 / 180.0;
-    const SpriteTurn turn{std::cos(radians), std::sin(radians), (sprite.flags & 0x30) == 0x20};
+    const SpriteTurn turn{std::cos(radians), std::sin(radians), (sprite.flags & KELVOR_SPRITE_KIND_MASK) == KELVOR_SPRITE_KIND_FLOOR};
 
     quad.texture = TileTexture(tile);
     ShadeRgb(sprite.shade, sprite.palette, quad.rgb);

@@ -172,15 +172,16 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
 
 // ---- The fast drawing ---------------------------------------------------------
 //
-// The same quads and triangles as the current drawing, with the same numbers,
-// gathered into one vertex array per texture and sent with one glDrawArrays
-// each: floors and ceilings (tessellated once per map, in map coordinates,
-// drawn under the same translation as their display lists) and then walls
-// (corners relative to the viewer, produced each pass from the pass's copy so
-// heights, tiles, shades and palettes are as live as in the current drawing).
-// Sectors are gathered nearest first, so within each texture the depth test
-// rejects what lies behind before it is shaded.
-
+// The same triangles as the current drawing, with the same numbers, gathered
+// into one vertex array per texture (and for surfaces per colour), all of a
+// pass uploaded at once and drawn with one glDrawArrays each: floors and
+// ceilings (tessellated once per map, in map coordinates, drawn under the same
+// translation as their display lists) and then walls (corners relative to the
+// viewer, produced each pass from the pass's copy so heights, tiles, shades
+// and palettes are as live as in the current drawing; quads split as the
+// current drawing's come out). What lies wholly outside the view volume is
+// left out. Sectors are gathered nearest first, so within each texture the
+// depth test rejects what lies behind before it is shaded.
 
 // Vertex arrays by key, reused from pass to pass: each holds one texture (and
 // for surfaces one colour) and is sent with one glDrawArrays.
@@ -388,7 +389,7 @@ void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z
     for (int32_t s = 0; s < sectorCount; ++s) {
         const SectorRecord &sector = map.sectors[s];
         if (!SectorWallsValid(map, s) || !SectorVisible(map, s, x, y)) continue;
-        if ((sector.ceilingFlags & 1) && s == currentSector) world.skyTile = sector.ceilingTile;
+        if ((sector.ceilingFlags & KELVOR_SECTOR_PARALLAX) && s == currentSector) world.skyTile = sector.ceilingTile;
         fast.order.emplace_back(NearestPoint(map, s, x, y), s);
     }
     std::sort(fast.order.begin(), fast.order.end());
@@ -399,8 +400,8 @@ void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z
     clip.Load();
     for (const auto &[distance, s] : fast.order) {
         const SectorRecord &sector = map.sectors[s];
-        const bool parallaxCeiling = (sector.ceilingFlags & 1) != 0;
-        const bool parallaxFloor = (sector.floorFlags & 1) != 0;
+        const bool parallaxCeiling = (sector.ceilingFlags & KELVOR_SECTOR_PARALLAX) != 0;
+        const bool parallaxFloor = (sector.floorFlags & KELVOR_SECTOR_PARALLAX) != 0;
         if (!parallaxCeiling && !(fast.ceilingOnFloor[s] && !parallaxFloor) &&
             !fast.ceilingBounds[s].OutOfView(clip, x, z, y))
             AppendSurface(fast.ceilings[s], sector.ceilingTile, sector.ceilingShade, sector.ceilingPalette);
@@ -560,8 +561,8 @@ void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
     for (int32_t s = 0; s < sectorCount && !fast.enabled; ++s) {
         const SectorRecord &sector = map.sectors[s];
         if (!SectorWallsValid(map, s) || !SectorVisible(map, s, x, y)) continue;
-        const bool parallaxCeiling = (sector.ceilingFlags & 1) != 0;
-        const bool parallaxFloor = (sector.floorFlags & 1) != 0;
+        const bool parallaxCeiling = (sector.ceilingFlags & KELVOR_SECTOR_PARALLAX) != 0;
+        const bool parallaxFloor = (sector.floorFlags & KELVOR_SECTOR_PARALLAX) != 0;
         if (!parallaxCeiling) {
             ShadeColour(sector.ceilingShade, sector.ceilingPalette);
             BindTile(sector.ceilingTile);

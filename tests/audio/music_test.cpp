@@ -63,32 +63,32 @@ TEST_F(MusicTest, ModeZeroPlaysTheExtractedFileAndRestartsOnlyOnCompletion)
     MusicStatus status = GetMusicStatus();
     EXPECT_EQ(status.musicMode, 0);
     EXPECT_TRUE(status.musicPlaying);
-    ASSERT_NE(status.mciDevice, 0);
-    EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(status.mciDevice));
+    ASSERT_NE(status.onceDevice, 0);
+    EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(status.onceDevice));
 
     // The piece plays once; with no output window no notice comes back.
-    ASSERT_TRUE(WaitFor([&] { return !kelvor::platform::MusicDevicePlaying(status.mciDevice); }));
+    ASSERT_TRUE(WaitFor([&] { return !kelvor::platform::MusicDevicePlaying(status.onceDevice); }));
     SleepMs(100);
-    EXPECT_EQ(GetMusicStatus().mciDevice, status.mciDevice);
+    EXPECT_EQ(GetMusicStatus().onceDevice, status.onceDevice);
 
     // Notices other than "completed" change nothing.
-    for (int32_t code : {2, 4, 8, 0}) OnMusicNotify(code, status.mciDevice);
-    EXPECT_EQ(GetMusicStatus().mciDevice, status.mciDevice);
+    for (int32_t code : {2, 4, 8, 0}) OnMusicNotify(code, status.onceDevice);
+    EXPECT_EQ(GetMusicStatus().onceDevice, status.onceDevice);
 
     // "Completed", whatever device it names, starts the piece again.
     OnMusicNotify(1, 12345);
     MusicStatus restarted = GetMusicStatus();
     EXPECT_TRUE(restarted.musicPlaying);
-    ASSERT_NE(restarted.mciDevice, 0);
-    EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(restarted.mciDevice));
+    ASSERT_NE(restarted.onceDevice, 0);
+    EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(restarted.onceDevice));
 
     // After a stop, a late notice restarts nothing.
     KELVOR_MUSIC_Stop();
-    EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(restarted.mciDevice));
-    OnMusicNotify(1, restarted.mciDevice);
+    EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(restarted.onceDevice));
+    OnMusicNotify(1, restarted.onceDevice);
     MusicStatus stopped = GetMusicStatus();
     EXPECT_FALSE(stopped.musicPlaying);
-    EXPECT_EQ(stopped.mciDevice, 0);
+    EXPECT_EQ(stopped.onceDevice, 0);
 }
 
 TEST_F(MusicTest, ModeOneLoopsByItself)
@@ -101,7 +101,7 @@ TEST_F(MusicTest, ModeOneLoopsByItself)
     EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(status.loopingDevice));
     // Its completion is never a restart of mode 0.
     OnMusicNotify(1, status.loopingDevice);
-    EXPECT_EQ(GetMusicStatus().mciDevice, 0);
+    EXPECT_EQ(GetMusicStatus().onceDevice, 0);
     KELVOR_MUSIC_Stop();
     EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(status.loopingDevice));
     EXPECT_FALSE(GetMusicStatus().musicPlaying);
@@ -115,7 +115,7 @@ TEST_F(MusicTest, OtherModesDoNothing)
         MusicStatus status = GetMusicStatus();
         EXPECT_EQ(status.musicMode, mode);
         EXPECT_FALSE(status.musicPlaying);
-        EXPECT_EQ(status.mciDevice, 0);
+        EXPECT_EQ(status.onceDevice, 0);
         EXPECT_EQ(status.loopingDevice, 0);
         EXPECT_FALSE(std::filesystem::exists(kelvor::engine::audio::kMusicFile));
         KELVOR_MUSIC_Stop();
@@ -133,14 +133,14 @@ TEST_F(MusicTest, MissingPiecePlaysNothingAndLeavesTheFile)
         KELVOR_MUSIC_Play("NOPE.MID", mode);
         MusicStatus status = GetMusicStatus();
         EXPECT_FALSE(status.musicPlaying);
-        EXPECT_EQ(status.mciDevice, 0);
+        EXPECT_EQ(status.onceDevice, 0);
         EXPECT_EQ(status.loopingDevice, 0);
         EXPECT_EQ(kelvor::test::ReadFile(kelvor::engine::audio::kMusicFile), kSong);
     }
     // A file that is no MIDI file opens no sequencer.
     kelvor::test::WriteFile("NOISE.MID", std::string("not a midi file"));
     KELVOR_MUSIC_Play("NOISE.MID", 0);
-    EXPECT_EQ(GetMusicStatus().mciDevice, 0);
+    EXPECT_EQ(GetMusicStatus().onceDevice, 0);
 }
 
 TEST_F(MusicTest, NewPieceStopsTheOtherModesMusic)
@@ -152,14 +152,14 @@ TEST_F(MusicTest, NewPieceStopsTheOtherModesMusic)
     MusicStatus status = GetMusicStatus();
     EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(looping));
     EXPECT_EQ(status.loopingDevice, 0);
-    ASSERT_NE(status.mciDevice, 0);
-    EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(status.mciDevice));
+    ASSERT_NE(status.onceDevice, 0);
+    EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(status.onceDevice));
     EXPECT_EQ(kelvor::test::ReadFile(kelvor::engine::audio::kMusicFile), kOtherSong);
 
-    int32_t sequencer = status.mciDevice;
+    int32_t sequencer = status.onceDevice;
     KELVOR_MUSIC_Play("SONG.MID", 1);
     EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(sequencer));
-    EXPECT_EQ(GetMusicStatus().mciDevice, 0);
+    EXPECT_EQ(GetMusicStatus().onceDevice, 0);
     ASSERT_NE(GetMusicStatus().loopingDevice, 0);
     // Stop ends the music whatever mode started it.
     KELVOR_MUSIC_Play("SONG.MID", 3);
@@ -173,7 +173,7 @@ TEST_F(MusicTest, CdPlaysItsTracksOnceInOrder)
 {
     // No track files: no disc, silence.
     KELVOR_MUSIC_Play("ignored", 2);
-    EXPECT_EQ(GetMusicStatus().mciDevice, 0);
+    EXPECT_EQ(GetMusicStatus().onceDevice, 0);
 
     std::filesystem::create_directory("cdaudio");
     kelvor::test::WriteFile("cdaudio/track03.wav", WavTone(22050, 4410));
@@ -184,17 +184,17 @@ TEST_F(MusicTest, CdPlaysItsTracksOnceInOrder)
     KELVOR_MUSIC_Play("ignored", 2);
     MusicStatus status = GetMusicStatus();
     EXPECT_EQ(status.musicMode, 2);
-    ASSERT_NE(status.mciDevice, 0);
+    ASSERT_NE(status.onceDevice, 0);
     EXPECT_FALSE(std::filesystem::exists(kelvor::engine::audio::kMusicFile));
-    ASSERT_TRUE(WaitFor([&] { return !kelvor::platform::MusicDevicePlaying(status.mciDevice); }));
+    ASSERT_TRUE(WaitFor([&] { return !kelvor::platform::MusicDevicePlaying(status.onceDevice); }));
     // Both 0.2-second tracks were played through (less what the output
     // buffers still held when the last sample was handed over).
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
     // Played once: no restart, even on a completion notice.
     SleepMs(100);
-    OnMusicNotify(1, status.mciDevice);
-    EXPECT_EQ(GetMusicStatus().mciDevice, status.mciDevice);
-    EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(status.mciDevice));
+    OnMusicNotify(1, status.onceDevice);
+    EXPECT_EQ(GetMusicStatus().onceDevice, status.onceDevice);
+    EXPECT_FALSE(kelvor::platform::MusicDevicePlaying(status.onceDevice));
 }
 
 }  // namespace
@@ -207,7 +207,7 @@ TEST_F(MusicTest, CdTracksMayBeCompressed)
     ASSERT_TRUE(WriteTrack("disc/track3.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 9600));
     auto started = std::chrono::steady_clock::now();
     KELVOR_MUSIC_Play(nullptr, 2);
-    int32_t device = GetMusicStatus().mciDevice;
+    int32_t device = GetMusicStatus().onceDevice;
     ASSERT_NE(device, 0);
     ASSERT_TRUE(WaitFor([&] { return !kelvor::platform::MusicDevicePlaying(device); }));
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));

@@ -17,17 +17,17 @@ TEST(MusicWithOutputWindow, ModeZeroRestartsAfterItsEndAndNotAfterAStop)
     kelvor::test::WriteFile("game.grp", Grp({{"SONG.MID", MidiPiece(48)}}));  // a quarter second
     kelvor::test::WriteFile("sounds.rts", Rts({}));
     ASSERT_EQ(KELVOR_Initialize("game.grp", "sounds.rts"), 1);
-    ASSERT_NE(KELVOR_GFX_Initialize(KELVOR_QUIET_RENDERER), 0);
+    ASSERT_NE(KELVOR_GFX_Initialize(KELVOR_RECORDING_RENDERER), 0);
 
     KELVOR_MUSIC_Play("SONG.MID", 0);
-    int32_t first = GetMusicStatus().mciDevice;
+    int32_t first = GetMusicStatus().onceDevice;
     ASSERT_NE(first, 0);
     // Each time the piece ends, a new sequencer starts it from the beginning.
     int32_t device = first;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(WaitFor([&] { return GetMusicStatus().mciDevice != device; }));
-        device = GetMusicStatus().mciDevice;
+        ASSERT_TRUE(WaitFor([&] { return GetMusicStatus().onceDevice != device; }));
+        device = GetMusicStatus().onceDevice;
         EXPECT_NE(device, 0);
         EXPECT_TRUE(GetMusicStatus().musicPlaying);
         EXPECT_TRUE(kelvor::platform::MusicDevicePlaying(device));
@@ -37,16 +37,16 @@ TEST(MusicWithOutputWindow, ModeZeroRestartsAfterItsEndAndNotAfterAStop)
     KELVOR_MUSIC_Stop();
     SleepMs(600);
     EXPECT_FALSE(GetMusicStatus().musicPlaying);
-    EXPECT_EQ(GetMusicStatus().mciDevice, 0);
+    EXPECT_EQ(GetMusicStatus().onceDevice, 0);
 
     // Stopped just as the piece ends, with its notice already on the way.
     KELVOR_MUSIC_Play("SONG.MID", 0);
-    device = GetMusicStatus().mciDevice;
+    device = GetMusicStatus().onceDevice;
     ASSERT_TRUE(WaitFor([&] { return !kelvor::platform::MusicDevicePlaying(device); }));
     KELVOR_MUSIC_Stop();
     SleepMs(300);
     EXPECT_FALSE(GetMusicStatus().musicPlaying);
-    EXPECT_EQ(GetMusicStatus().mciDevice, 0);
+    EXPECT_EQ(GetMusicStatus().onceDevice, 0);
 
     KELVOR_GFX_Destroy();
 }

@@ -43,7 +43,10 @@ TEST_F(ArchiveTest, LookupRulesOfNamesAndOrder)
         {"sub/ONLYSUB.TXT", "sub"},            // but is a loose path
         {"", "<none>"},
     };
-    for (const Case &c : cases) EXPECT_EQ(Fetch(c.name), c.expected) << c.name;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Fetch(c.name), c.expected) << c.name;
+    }
 }
 
 TEST_F(ArchiveTest, FailedLookupLeavesOutValuesAndEmptyFileGetsABuffer)

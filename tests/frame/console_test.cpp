@@ -125,6 +125,7 @@ TEST(ConsoleCommands, DispatchToCallbackOrUnknown)
         {nullptr, 0, "", "Unknown command: \r\n"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         KELVOR_CONSOLE_Clear();
         calls.lines.clear();
         calls.result = c.result;

@@ -70,6 +70,7 @@ TEST(GameDataWriters, PaletteAndTables)
     ASSERT_EQ(tables.size(), 4096u + 10);
     struct Case { uint32_t angle; int16_t value; };
     for (Case c : {Case{0, 0}, Case{512, 16384}, Case{1024, 0}, Case{1536, -16384}, Case{256, 11585}}) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle);
         EXPECT_EQ(static_cast<int16_t>(PeekU16(tables, 2 * c.angle)), c.value) << c.angle;
     }
 }

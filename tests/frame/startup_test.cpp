@@ -95,6 +95,7 @@ TEST(BuildDate, CompilerDatesBecomeSingleSpaced)
     struct Case { const char *in, *out; };
     for (Case c : {Case{"Dec  3 2026", "Dec 3 2026"}, Case{"Jan 13 2025", "Jan 13 2025"},
                    Case{"Feb 01 2026", "Feb 1 2026"}}) {
+        SCOPED_TRACE(c.in);
         EXPECT_EQ(kelvor::engine::FormatBuildDate(c.in), c.out) << c.in;
     }
 }

@@ -11,6 +11,7 @@ namespace {
 
 using kelvor::engine::gfx::PaceFrame;
 using kelvor::engine::gfx::Request;
+using kelvor::engine::gfx::RequestKind;
 using kelvor::engine::gfx::RequestQueue;
 
 TEST(FramePacing, PeriodGrowsOnOverrunAndReturnsToSeventeen)
@@ -55,13 +56,13 @@ TEST(RequestQueue, SenderWaitsUntilServedOnePerPass)
     queue.Open();
     std::atomic<int> finished{0};
     Request first, second;
-    first.message = 1;
-    second.message = 2;
+    first.kind = RequestKind::SetMap;
+    second.kind = RequestKind::Screenshot;
     std::thread a([&] { EXPECT_TRUE(queue.Send(first)); ++finished; });
     std::thread b([&] { EXPECT_TRUE(queue.Send(second)); ++finished; });
 
-    std::vector<uint32_t> served;
-    auto record = [&](const Request &r) { served.push_back(r.message); };
+    std::vector<RequestKind> served;
+    auto record = [&](const Request &r) { served.push_back(r.kind); };
     while (served.size() < 2) {
         size_t before = served.size();
         queue.ServeOne(record);

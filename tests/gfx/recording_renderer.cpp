@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/renderer_slots.h"
 #include "kelvor.h"
 
 namespace {
@@ -38,63 +39,66 @@ void Log(const std::string &call)
     R().calls.push_back(call);
 }
 
-int32_t Initialize(void *window)
-{
-    R().window.store(window);
-    R().renderThread = std::this_thread::get_id();
-    Log("Initialize");
-    return 1;
-}
-int32_t Configure() { Log("Configure"); return 0; }
-int32_t ShowAbout() { Log("ShowAbout"); return 0; }
-int32_t Shutdown()
-{
-    Log(std::this_thread::get_id() == R().renderThread ? "Shutdown on render thread"
-                                                      : "Shutdown on another thread");
-    return 42;
-}
-void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "DrawView %d %d %d %d %d", x, z, y, pitch, angle);
-    Log(text);
-}
-void SetMap(MapData *map)
-{
-    std::memcpy(&R().map, map, sizeof(MapData));
-    Log("SetMap");
-}
-void BeginFrame()
-{
-    uint32_t cost = 0;
+// The plug-in's slots: each logs its call.
+struct Slots {
+    static int32_t Initialize(void *window)
     {
-        std::lock_guard<std::mutex> guard(R().lock);
-        if (R().nextCost < R().costs.size()) cost = R().costs[R().nextCost++];
+        R().window.store(window);
+        R().renderThread = std::this_thread::get_id();
+        Log("Initialize");
+        return 1;
     }
-    if (RecorderHook hook = R().beginFrame.load()) hook();
-    R().clock.fetch_add(cost);
-    Log("BeginFrame");
-}
-void DrawDisplayList(DisplayList *list)
-{
-    Log("DrawDisplayList " + std::to_string(list->width));
-}
-MapData *GetMapAddress() { return &R().map; }
-int32_t IsFullScreen()
-{
-    if (RecorderHook hook = R().beforeWindow.load()) hook();
-    Log("IsFullScreen");
-    return R().fullScreen.load();
-}
-int32_t GetScreenWidth() { return R().screenWidth.load(); }
-int32_t GetScreenHeight() { return R().screenHeight.load(); }
-void SetMeshForTile(int32_t tile, const char *path, float scale)
-{
-    char text[320];
-    std::snprintf(text, sizeof text, "SetMeshForTile %d %s %.2f", tile, path, static_cast<double>(scale));
-    Log(text);
-}
-void TakeScreenShot(const char *file) { Log(std::string("TakeScreenShot ") + file); }
+    static int32_t Configure() { Log("Configure"); return 0; }
+    static int32_t ShowAbout() { Log("ShowAbout"); return 0; }
+    static int32_t Shutdown()
+    {
+        Log(std::this_thread::get_id() == R().renderThread ? "Shutdown on render thread"
+                                                          : "Shutdown on another thread");
+        return 42;
+    }
+    static void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)
+    {
+        char text[96];
+        std::snprintf(text, sizeof text, "DrawView %d %d %d %d %d", x, z, y, pitch, angle);
+        Log(text);
+    }
+    static void SetMap(MapData *map)
+    {
+        std::memcpy(&R().map, map, sizeof(MapData));
+        Log("SetMap");
+    }
+    static void BeginFrame()
+    {
+        uint32_t cost = 0;
+        {
+            std::lock_guard<std::mutex> guard(R().lock);
+            if (R().nextCost < R().costs.size()) cost = R().costs[R().nextCost++];
+        }
+        if (RecorderHook hook = R().beginFrame.load()) hook();
+        R().clock.fetch_add(cost);
+        Log("BeginFrame");
+    }
+    static void DrawDisplayList(DisplayList *list)
+    {
+        Log("DrawDisplayList " + std::to_string(list->width));
+    }
+    static MapData *GetMapAddress() { return &R().map; }
+    static int32_t IsFullScreen()
+    {
+        if (RecorderHook hook = R().beforeWindow.load()) hook();
+        Log("IsFullScreen");
+        return R().fullScreen.load();
+    }
+    static int32_t GetScreenWidth() { return R().screenWidth.load(); }
+    static int32_t GetScreenHeight() { return R().screenHeight.load(); }
+    static void SetMeshForTile(int32_t tile, const char *path, float scale)
+    {
+        char text[320];
+        std::snprintf(text, sizeof text, "SetMeshForTile %d %s %.2f", tile, path, static_cast<double>(scale));
+        Log(text);
+    }
+    static void TakeScreenShot(const char *file) { Log(std::string("TakeScreenShot ") + file); }
+};
 
 }  // namespace
 
@@ -102,23 +106,7 @@ extern "C" {
 
 KELVOR_API void GetRendererContext(RendererContext *context)
 {
-    RendererContext prepared{};
-    prepared.Initialize = Initialize;
-    prepared.Configure = Configure;
-    prepared.ShowAbout = ShowAbout;
-    prepared.Shutdown = Shutdown;
-    prepared.DrawView = DrawView;
-    prepared.SetMap = SetMap;
-    prepared.BeginFrame = BeginFrame;
-    prepared.DrawDisplayList = DrawDisplayList;
-    prepared.GetMapAddress = GetMapAddress;
-    prepared.IsFullScreen = IsFullScreen;
-    prepared.GetScreenWidth = GetScreenWidth;
-    prepared.GetScreenHeight = GetScreenHeight;
-    prepared.SetMeshForTile = SetMeshForTile;
-    prepared.TakeScreenShot = TakeScreenShot;
-    std::snprintf(prepared.name, sizeof prepared.name, "Recording Renderer");
-    *context = prepared;
+    *context = kelvor::common::MakeRendererContext<Slots>("Recording Renderer", "", "");
 }
 
 KELVOR_API void Recorder_Calls(std::vector<std::string> *out)

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/memory.h"
+
 namespace fake_engine {
 
 namespace {
@@ -54,6 +56,9 @@ bool OpenContext(int32_t width, int32_t height)
     context = SDL_GL_CreateContext(window);
     if (!context) return false;
     SDL_GL_MakeCurrent(window, context);
+    // The process's memory behaves as under the plug-in, which sets this as
+    // it starts.
+    kelvor::platform::KeepFreedMemoryForReuse();
     frameHeight = height;
 
     glViewport(0, 0, width, height);

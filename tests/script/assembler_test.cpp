@@ -100,7 +100,10 @@ TEST_F(Assembler, StatementsAndOperands)
         {"state foo killit", {0x16, 0x04}},                 // other state names write nothing
         {"state QUIKGET", {0x04}},                          // state names are exact
     };
-    for (const Case &c : cases) EXPECT_EQ(Assemble(c.body), c.program) << c.body;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(Assemble(c.body), c.program) << c.body;
+    }
 }
 
 TEST_F(Assembler, ConditionsElseChainsAndBlocks)
@@ -127,7 +130,10 @@ TEST_F(Assembler, ConditionsElseChainsAndBlocks)
         // A condition at the very end governs an empty block.
         {"ifdead", {0x3B, 0x01, 0x00, 0x05, 0x04, 0x03, 0x00, 0x04}},
     };
-    for (const Case &c : cases) EXPECT_EQ(Assemble(c.body), c.program) << c.body;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(Assemble(c.body), c.program) << c.body;
+    }
 }
 
 TEST_F(Assembler, CompiledStateCallsCopyTheBodyEachTime)

@@ -74,6 +74,7 @@ TEST(ScriptCompiler, TokenizerSplitsWordsLikeTheFileFormat)
         {"/* never closed define X 1\n", 0, 0, 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
         kelvor::test::ScopedWorkDir dir;
         auto context = NewContext();
         EXPECT_EQ(CompileText(context.get(), c.script), c.errors) << c.script;
@@ -105,6 +106,7 @@ TEST(ScriptCompiler, RestOfLineEndsLikeTheFileFormat)
         {"definequote 1\r\n  indented\r\n", "indented", 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
         kelvor::test::ScopedWorkDir dir;
         auto context = NewContext();
         EXPECT_EQ(CompileText(context.get(), c.script), c.errors) << c.script;
@@ -135,8 +137,10 @@ TEST(ScriptValues, NumberConversionFollowsPercentI)
         {"-", 0},         {"\t42", 42},    {"0xFFFFFFFF", -1},     {"4294967297", 1},
         {"2147483648", INT32_MIN},         {"99999999999999999999999", -159383553},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
         EXPECT_EQ(kelvor::engine::script::ConvertNumber(c.word, std::strlen(c.word)), c.value) << c.word;
+    }
 }
 
 TEST(ScriptCompiler, DefinesAreFoundByPrefixFirstEntryWins)
@@ -256,6 +260,7 @@ TEST(ScriptCompiler, GameStartupPlacementDependsOnMode)
         {2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         kelvor::test::ScopedWorkDir dir;
         auto context = NewContext();
         for (int32_t &slot : context->startupValues) slot = 77;  // all 30 slots are replaced

@@ -57,8 +57,10 @@ TEST(Disassembler, InstructionTextsAndLengths)
         {{0x3E, 0xBE, 0xEF}, "$0000\tADDPAMMOL $BEEF\r\n"},
         {{0x3A, 0x3B, 0xFF, 0x40}, "$0000\tILLEGAL $3A\r\n$0001\tILLEGAL $3B\r\n$0002\tILLEGAL $FF\r\n$0003\tILLEGAL $40\r\n"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         EXPECT_EQ(List(c.program, 0, static_cast<int32_t>(c.program.size())), c.listing);
+    }
 }
 
 TEST(Disassembler, EmptyRangesAndTheTopOfTheAddressSpace)

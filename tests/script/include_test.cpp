@@ -39,6 +39,24 @@ void WriteArchive(const std::vector<kelvor::gamedata::GrpEntry> &entries)
 
 kelvor::gamedata::Bytes Text(const std::string &text) { return kelvor::gamedata::Bytes(text.begin(), text.end()); }
 
+// A script compiled into a fresh record: the errors counted and the defines left.
+struct CompileCase {
+    const char *name;
+    int32_t errors;
+    int32_t defines;
+};
+
+template <size_t kCount>
+void ExpectCompiles(const CompileCase (&cases)[kCount])
+{
+    for (const CompileCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = NewContext();
+        EXPECT_EQ(KELVOR_CONSCRIPT_Compile(c.name, context.get()), c.errors);
+        EXPECT_EQ(context->defineCount, c.defines);
+    }
+}
+
 class ScriptSources : public ::testing::Test {
 protected:
     void TearDown() override { KELVOR_GRPMANAGER_SetSecondSearchDir(""); }
@@ -60,6 +78,7 @@ TEST_F(ScriptSources, LookupOrderIsSecondDirectoryArchiveThenCurrentDirectory)
     };
     fs::create_directory("extra");
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         fs::remove("extra/inc.con");
         fs::remove("inc.con");
         if (c.inSecondDir) kelvor::test::WriteFile("extra/inc.con", std::string("define FROM 2\n"));
@@ -116,11 +135,7 @@ TEST_F(ScriptSources, NamesWithDirectoriesAreReadNeverWritten)
 
 TEST_F(ScriptSources, SelfCyclicAndDeepIncludesAreBounded)
 {
-    struct Case {
-        const char *name;
-        int32_t errors;
-        int32_t defines;
-    } cases[] = {
+    const CompileCase cases[] = {
         {"self.con", 1, 1},   // includes itself: compiled once, one error
         {"ping.con", 1, 2},   // ping -> pong -> ping
         {"deep0.con", 1, 33}, // a chain of 40 files stops 32 levels below the first
@@ -135,11 +150,7 @@ TEST_F(ScriptSources, SelfCyclicAndDeepIncludesAreBounded)
     for (int i = 0; i < 40; ++i)
         kelvor::test::WriteFile("deep" + std::to_string(i) + ".con",
                                "define D" + std::to_string(i) + " 1\ninclude deep" + std::to_string(i + 1) + ".con\n");
-    for (const Case &c : cases) {
-        auto context = NewContext();
-        EXPECT_EQ(KELVOR_CONSCRIPT_Compile(c.name, context.get()), c.errors) << c.name;
-        EXPECT_EQ(context->defineCount, c.defines) << c.name;
-    }
+    ExpectCompiles(cases);
 }
 
 // A file that is being compiled is recognised by what its name finds (the
@@ -148,11 +159,7 @@ TEST_F(ScriptSources, SelfCyclicAndDeepIncludesAreBounded)
 // compiling every order of those names.
 TEST_F(ScriptSources, AFileBeingCompiledIsKnownByWhatItsNameFinds)
 {
-    struct Case {
-        const char *name;
-        int32_t errors;
-        int32_t defines;
-    } cases[] = {
+    const CompileCase cases[] = {
         {"game.con", 11, 1},  // archive entry under 11 case variants
         {"loop.con", 4, 1},   // loose: "./", "sub/../", a symbolic and a hard link
         {"two.con", 2, 1},    // second directory, by its short name and by its path
@@ -172,12 +179,7 @@ TEST_F(ScriptSources, AFileBeingCompiledIsKnownByWhatItsNameFinds)
     fs::create_directory("extra");
     kelvor::test::WriteFile("extra/two.con", std::string("define T 1\ninclude two.con\ninclude extra/two.con\n"));
     KELVOR_GRPMANAGER_SetSecondSearchDir("extra/");
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        auto context = NewContext();
-        EXPECT_EQ(KELVOR_CONSCRIPT_Compile(c.name, context.get()), c.errors);
-        EXPECT_EQ(context->defineCount, c.defines);
-    }
+    ExpectCompiles(cases);
 }
 
 // Included files that are not a cycle can still multiply: one compile opens

@@ -115,6 +115,7 @@ TEST_F(Machine, ConditionsTestTheirFields)
         {"two holding conditions", {0x36, 0, 0, 0, 0, 0x34, 0x00, 0x00}, {}, true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         answers.clear();
         EXPECT_EQ(Holds(c.condition, c.setup), c.holds) << c.what;
     }
@@ -175,6 +176,7 @@ TEST_F(Machine, JumpsLandThroughTheSixteenBitIncrement)
          {0x13, 0x00, 0x01, 0x3A, 0x01, 0x00, 0x08, 0x04, 0x03, 0x00, 0x00}, 2},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         requests.clear();
         Actor actor(c.program);
         actor.state()->wasHit = 1;
@@ -262,6 +264,7 @@ TEST_F(Machine, BoundedRunsStopOutsideTheProgramOrAtTheStepLimit)
         {"empty program", {}, 0, 100, -1, 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         Actor actor(c.program);
         EXPECT_EQ(KELVOR_CONVM_ExecuteBounded(actor.state(), c.length, c.steps), c.result) << c.what;
         EXPECT_EQ(actor.state()->life, c.life) << c.what;

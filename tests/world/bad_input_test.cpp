@@ -230,6 +230,7 @@ TEST_F(BadInputTest, FarCrossingsAndDegenerateSlopes)
     // in 32 bits and the surface yields nothing; 16383 still does.
     const struct { int16_t slope; int16_t sector; } steep[] = {{32767, -1}, {16383, 0}, {-4096, 0}};
     for (const auto &c : steep) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &steep[0]);
         MapBuilder b;
         b.AddSector({{0, 0}, {1, 0}, {1024, 0}, {1024, 1024}, {0, 1024}}, 0, 100);
         b.SetFloorSlope(0, c.slope);
@@ -269,6 +270,7 @@ TEST_F(BadInputTest, RepeatedNeighboursAreTestedOnce)
     };
     for (int round = 0; round < 200; ++round) {
         for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
             int32_t sector = c.guess;
             KELVOR_ANIMATE_UpdateSector(c.x, c.y, &sector);
             ASSERT_EQ(sector, c.sector) << c.x << "," << c.y << " from " << c.guess;

@@ -35,6 +35,29 @@ protected:
         b.LinkSharedWalls();
         return b;
     }
+
+    // A large room with one blocking wall sprite of tile 4 at (900, 512),
+    // turned by `angle`; returns the sprite's index.
+    int32_t AttachWallSprite(int16_t angle, bool oneSided)
+    {
+        MapBuilder b;
+        b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
+        int32_t s = b.AddSprite(900, 512, 1000, 0);
+        b.Sprite(s).flags = static_cast<uint16_t>(1 | 16 | (oneSided ? 64 : 0));
+        b.Sprite(s).tile = 4;
+        b.Sprite(s).angle = angle;
+        b.Sprite(s).repeatX = 8;
+        Attach(b);
+        return s;
+    }
+
+    // One room from (0, 0) to (1024, 1024), floor at map z 1000, ceiling at 0.
+    void AttachOneRoom()
+    {
+        MapBuilder b;
+        b.AddRoom(0, 0, 1024, 1024, 0, 1000);
+        Attach(b);
+    }
 };
 
 TEST_F(ClipMoveTest, FreeMoveAdvancesExactlyAndFindsTheSector)
@@ -47,6 +70,7 @@ TEST_F(ClipMoveTest, FreeMoveAdvancesExactlyAndFindsTheSector)
         {16383, 0, 512, 512, 0},              // a zero step that is still a move
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         Body b{512, 512, 15000, 0};
         EXPECT_EQ(KELVOR_ANIMATE_ClipMove(&b.x, &b.y, &b.z, &b.sector, c.moveX, c.moveY, 128, 1024, 1024, 1), 0);
         EXPECT_EQ(b.x, c.x);
@@ -78,9 +102,7 @@ TEST_F(ClipMoveTest, ZeroStepStillRecomputesTheSector)
 
 TEST_F(ClipMoveTest, SolidWallStopsTheBodyBeyondItsRadius)
 {
-    MapBuilder b;
-    b.AddRoom(0, 0, 1024, 1024, 0, 1000);
-    Attach(b);
+    AttachOneRoom();
     const int32_t east = 1;  // the wall from (1024, 0) to (1024, 1024)
     Body body{512, 512, 15000, 0};
     EXPECT_EQ(Move(body, 1000, 0), east - 32768);
@@ -100,9 +122,7 @@ TEST_F(ClipMoveTest, SolidWallStopsTheBodyBeyondItsRadius)
 
 TEST_F(ClipMoveTest, CornerKeepsTheBodyInside)
 {
-    MapBuilder b;
-    b.AddRoom(0, 0, 1024, 1024, 0, 1000);
-    Attach(b);
+    AttachOneRoom();
     Body body{512, 512, 15000, 0};
     int32_t hit = Move(body, 2000, 2000);
     EXPECT_TRUE(hit == 1 - 32768 || hit == 2 - 32768) << hit;
@@ -125,6 +145,7 @@ TEST_F(ClipMoveTest, StepsAndLowCeilings)
         {1000, 930, 15000, 0, 1, false},  // ceiling bit 0: never low
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         MapBuilder b = TwoRooms(c.eastFloor, c.eastCeiling);
         b.Sector(1).floorFlags = c.floorFlags;
         b.Sector(1).ceilingFlags = c.ceilingFlags;
@@ -167,6 +188,7 @@ TEST_F(ClipMoveTest, FacingSpritesBlockByMaskKindAndHeight)
         {1, 100, kSpritesBlock, false},        // the sprite's bottom is far above the body's head
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         MapBuilder b;
         b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
         int32_t s = b.AddSprite(900, 512, c.spriteZ, 0);
@@ -197,14 +219,8 @@ TEST_F(ClipMoveTest, OneSidedWallSpriteSeenFromBehindAddsNoLines)
         {1024, false, true}, {1024, true, true}, {0, false, true}, {0, true, false},
     };
     for (const auto &c : cases) {
-        MapBuilder b;
-        b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
-        int32_t s = b.AddSprite(900, 512, 1000, 0);
-        b.Sprite(s).flags = static_cast<uint16_t>(1 | 16 | (c.oneSided ? 64 : 0));
-        b.Sprite(s).tile = 4;
-        b.Sprite(s).angle = c.angle;
-        b.Sprite(s).repeatX = 8;
-        Attach(b);
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
+        const int32_t s = AttachWallSprite(c.angle, c.oneSided);
         Body body{512, 512, 15000, 0};
         int32_t result = Move(body, 1000, 0);
         if (c.blocked) {
@@ -232,13 +248,8 @@ TEST_F(ClipMoveTest, WallSpriteEndCapOnlyWhenTheSpriteCollides)
         {true, 300, false},
     };
     for (const auto &c : cases) {
-        MapBuilder b;
-        b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
-        int32_t s = b.AddSprite(900, 512, 1000, 0);
-        b.Sprite(s).flags = static_cast<uint16_t>(1 | 16 | (c.oneSided ? 64 : 0));
-        b.Sprite(s).tile = 4;
-        b.Sprite(s).repeatX = 8;
-        Attach(b);
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
+        const int32_t s = AttachWallSprite(0, c.oneSided);
         Body body{850, 800, 15000, 0};
         EXPECT_EQ(Move(body, 0, -500), c.blocked ? s - 16384 : 0) << c.oneSided;
         EXPECT_EQ(body.x, 850);
@@ -261,6 +272,7 @@ TEST_F(ClipMoveTest, FloorSpriteBlocksOnlyAtItsHeightAndSide)
         {1 | 32 | 64 | 8, 14000, false},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         MapBuilder b;
         b.AddRoom(0, 0, 4096, 4096, -100000, 1000);
         int32_t s = b.AddSprite(1200, 512, 900, 0);
@@ -301,6 +313,7 @@ TEST_F(ClipMoveTest, FinalSectorPrefersTheSectorThatHoldsTheBodysHeight)
         {20000, 1},  // between the rooms: 1's floor (4000 away) beats 2's ceiling (12000)
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         Body body{512, 512, c.z, 0};
         Move(body, -5000, 0, 1, kWallsBlock, 16, 16);
         EXPECT_EQ(body.x, -4488);

@@ -45,7 +45,10 @@ TEST(EffectiveSlopeTable, BitFifteenFoldsIntoMinus4096ToMinus1)
         {0, 0}, {4096, 4096}, {32767, 32767}, {-1, -1}, {-4096, -4096},
         {-4097, -1}, {-8192, -4096}, {-32768, -4096}, {-100, -100},
     };
-    for (const auto &c : cases) EXPECT_EQ(EffectiveSlope(c.slope), c.effective) << c.slope;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
+        EXPECT_EQ(EffectiveSlope(c.slope), c.effective) << c.slope;
+    }
 }
 
 class GeometryTest : public WorldTest {};
@@ -61,8 +64,10 @@ TEST_F(GeometryTest, PointInSquareSectorEitherLoopDirection)
         {0, 512, 0}, {512, 0, 0}, {0, 0, 0}, {-1, 512, 0}, {1025, 512, 0},
     };
     for (int sector = 0; sector < 2; ++sector)
-        for (const auto &c : cases)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
             EXPECT_EQ(PointInSector(c.x, c.y, sector), c.inside) << sector << " " << c.x << "," << c.y;
+        }
     EXPECT_EQ(PointInSector(512, 512, -1), -1);
     EXPECT_EQ(PointInSector(512, 512, 2), -1);  // not below sectorCount
 }
@@ -90,6 +95,7 @@ TEST_F(GeometryTest, SlopedHeightsMatchWorkedValues)
         {0, 0, 512, 100}, {-4097, 0, 512, 100},  // -1: 512 * -1 / 4096 truncates to 0
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         m.sectors[0].floorSlope = c.slope;
         m.sectors[0].ceilingSlope = c.slope;
         EXPECT_EQ(KELVOR_ANIMATE_GetFloorHeight(0, c.x, c.y), c.height) << c.slope;
@@ -137,6 +143,7 @@ TEST_F(GeometryTest, UpdateSectorGuessNeighboursThenHighestSector)
         {-9000, 512, 0, -1},    // nowhere
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         int32_t sector = c.guess;
         KELVOR_ANIMATE_UpdateSector(c.x, c.y, &sector);
         EXPECT_EQ(sector, c.found) << c.x << "," << c.y << " guess " << c.guess;
@@ -162,9 +169,11 @@ TEST_F(GeometryTest, NextSectorNeighborZNearestAboveAndBelow)
         {0, 0, -30, -1},    // only INT32_MIN remains, and it never wins
         {0, 1, -25, 2},     // ceilings below -25: -20
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         EXPECT_EQ(KELVOR_ANIMATE_NextSectorNeighborZ(0, c.z, c.which, c.direction), c.found)
             << c.which << " " << c.direction << " " << c.z;
+    }
 }
 
 TEST_F(GeometryTest, AnglesAndRotation)
@@ -172,14 +181,20 @@ TEST_F(GeometryTest, AnglesAndRotation)
     const struct { int32_t angle; double degrees; } degrees[] = {
         {0, 270.0}, {512, 180.0}, {1024, 90.0}, {1536, 0.0}, {2048, -90.0},
     };
-    for (const auto &c : degrees) EXPECT_EQ(KELVOR_ANIMATE_TorvanToDegree(c.angle), c.degrees);
+    for (const auto &c : degrees) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &degrees[0]);
+        EXPECT_EQ(KELVOR_ANIMATE_TorvanToDegree(c.angle), c.degrees);
+    }
     EXPECT_EQ(KELVOR_ANIMATE_TorvanToRadians(1536), 0.0);
     EXPECT_NEAR(KELVOR_ANIMATE_TorvanToRadians(0), 4.71238905, 1e-12);
 
     const struct { int32_t angle, value; } sines[] = {
         {0, 0}, {512, 16384}, {1536, -16384}, {-512, -16384}, {2048 + 256, 11585}, {1024, 0},
     };
-    for (const auto &c : sines) EXPECT_EQ(KELVOR_ANIMATE_GetValueFromSinTable(c.angle), c.value) << c.angle;
+    for (const auto &c : sines) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &sines[0]);
+        EXPECT_EQ(KELVOR_ANIMATE_GetValueFromSinTable(c.angle), c.value) << c.angle;
+    }
 
     const struct { int32_t px, py, x, y, angle, rx, ry; } turns[] = {
         {0, 0, 100, 0, 512, 0, 100},
@@ -189,6 +204,7 @@ TEST_F(GeometryTest, AnglesAndRotation)
         {0, 0, 100, 0, -512, 0, -100},
     };
     for (const auto &c : turns) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &turns[0]);
         int32_t rx = 0, ry = 0;
         KELVOR_ANIMATE_RotatePoint(c.px, c.py, c.x, c.y, c.angle, &rx, &ry);
         EXPECT_EQ(rx, c.rx) << c.angle;
@@ -224,6 +240,7 @@ TEST(SegmentTests, IntersectRayIncludesStartExcludesEnd)
         {0, 0, 100, 0, 500, -10, 500, 10, 1, 500, 0}, // beyond the direction's length
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         Crossing at{};
         EXPECT_EQ(IntersectRay(c.x1, c.y1, 7, c.vx, c.vy, 0, c.x3, c.y3, c.x4, c.y4, &at), c.hit);
         if (c.hit) {
@@ -255,6 +272,7 @@ TEST(SegmentTests, IntersectSegmentsExcludesSegmentEnd)
         {40, 0, 0, 0},     // stops short
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         Crossing at{};
         EXPECT_EQ(IntersectSegments(0, 0, 0, c.x2, 0, c.x2, 50, -10, 50, 10, &at), c.hit) << c.x2;
         if (c.hit) {
@@ -277,9 +295,11 @@ TEST(SegmentTests, BoxTouchesSegmentFrontBackClear)
         {-5, -5, 5, 5, 1},        // a short diagonal through the centre (front by the >= rule)
         {100, -100, 100, 100, 0},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         EXPECT_EQ(BoxTouchesSegment(0, 0, c.x1, c.y1, c.x2, c.y2, 10), c.result)
             << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    }
 }
 
 TEST_F(GeometryTest, SpriteSectorListsTakeSlotsInOrder)

@@ -45,6 +45,7 @@ TEST_F(HitScanTest, FlatFloorWithinTwiceTheDirection)
         {799, -1, 0},     // more than twice the direction away: nothing
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         Hit h = Scan(300, 400, 0, 0, 0, 0, c.dz);
         EXPECT_EQ(h.result, 0);
         EXPECT_EQ(h.sector, c.sector) << c.dz;
@@ -82,6 +83,7 @@ TEST_F(HitScanTest, OpeningStopsTheRayAtOrBelowTheNeighboursFloor)
     // Room 1's floor at map z 50 is file z 800: a ray at z 800 or below stops.
     const struct { int32_t z; int16_t wall; } cases[] = {{800, 1}, {900, 1}, {799, 5}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         Attach(TwoRooms(50));
         Hit h = Scan(512, 512, c.z, 0, 4096, 0, 0);
         EXPECT_EQ(h.wall, c.wall) << c.z;

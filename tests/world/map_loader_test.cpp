@@ -101,6 +101,7 @@ TEST_F(MapLoadTest, EveryFieldCopiedAndHeightsShiftedArithmetically)
     // File z values and what they become in memory.
     const struct { int32_t file, memory; } shifts[] = {{-1, -1}, {-17, -2}, {31, 1}, {-16, -1}, {15, 0}};
     for (const auto &c : shifts) {
+        SCOPED_TRACE(testing::Message() << "file z " << c.file);
         f.startZ = c.file;
         f.sectors[1].ceilingZ = c.file;
         f.sectors[1].floorZ = c.file;
@@ -201,6 +202,7 @@ TEST_F(MapLoadTest, RefusesShortFilesAndCountsPastCapacity)
     };
     auto before = std::make_unique<MapData>(*map_);
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         kelvor::test::WriteFile(c.name, c.bytes);
         KELVOR_CONSOLE_Clear();
         EXPECT_EQ(KELVOR_MAP_Load(c.name, map_.get()), 0) << c.name;

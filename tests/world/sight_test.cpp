@@ -35,9 +35,11 @@ TEST_F(SightTest, CanSeeThroughOpenings)
         {512, 512, 50, 0, -500, 512, 50, 0, 0},    // out through a solid wall
         {-500, 512, 50, 0, 512, 512, 50, 0, 1},    // in through a wall's back: ignored
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         EXPECT_EQ(KELVOR_ANIMATE_CanSee(c.x1, c.y1, c.z1, c.s1, c.x2, c.y2, c.z2, c.s2), c.seen)
             << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2 << " in " << c.s2;
+    }
 }
 
 TEST_F(SightTest, CanSeeBlockedByFlagAndHeights)
@@ -51,6 +53,7 @@ TEST_F(SightTest, CanSeeBlockedByFlagAndHeights)
         {0, 40, 100, 41, 1},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         MapBuilder b = ThreeRooms();
         b.Wall(1).flags = c.flags;
         b.Sector(1).ceilingZ = c.ceiling;
@@ -158,6 +161,7 @@ TEST_F(SightTest, NearTagSpritesOnlyInTheViewersSector)
         {800, 512, 0, 3, 128, 100, 1601, true},   // centred: the sprite reaches lower
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         MapBuilder b = ThreeRooms();
         int32_t s = b.AddSprite(c.x, c.y, c.z, c.sector);
         b.Sprite(s).tile = 7;
@@ -206,6 +210,7 @@ TEST_F(SightTest, NearTagLooksAtSpritesAgainAfterAWallIsRecorded)
         {0, -1, 268336774},  // an untagged sprite: the wall's record stays
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         MapBuilder b;
         b.AddRoom(0, 0, 1024, 1024, 0, 100);
         b.AddRoom(0, 1024, 1024, 2048, 0, 100);

@@ -55,6 +55,7 @@ TEST_F(TrackingTest, SetCurrentPositionFollowsTheSectorByHeight)
         {-1, 500, 500, -5, -1, 0},    // above the ceiling with no sector to fall back to
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         KELVOR_ANIMATE_ChangeCurrentSector(c.from);
         KELVOR_ANIMATE_SetCurrentPosition(c.x, c.y, c.z);
         EXPECT_EQ(KELVOR_ANIMATE_GetCurrentSector(), c.to) << c.from << " " << c.x << " " << c.z;
@@ -84,6 +85,7 @@ TEST_F(TrackingTest, IsPositionValidWallsAndHeights)
         {0, 600, 512, 800, 300, 1},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         KELVOR_ANIMATE_ChangeCurrentSector(c.current);
         EXPECT_EQ(KELVOR_ANIMATE_IsPositionValid(c.x, c.y, c.z, c.limit), c.valid)
             << c.current << " " << c.x << " " << c.z;
@@ -117,6 +119,7 @@ TEST(TileIncrement, AnimationKindsFollowTheClock)
         {0xC0, {0, 0, 0, 0, 0, 0, 0, 0}},        // no frames
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &cases[0]);
         TileInfo tile{};
         tile.animation = c.animation;
         for (size_t step = 0; step < c.frames.size(); ++step) {
@@ -145,16 +148,20 @@ TEST_F(TrackingTest, SpriteLookups)
         {65535, 65535, -1, 3},
         {-1, -1, -1, -1},
     };
-    for (const auto &c : inSector)
+    for (const auto &c : inSector) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &inSector[0]);
         EXPECT_EQ(KELVOR_ANIMATE_LookForSpriteInSector(c.sector, c.tile, c.lowTag), c.found)
             << c.sector << " " << c.tile << " " << c.lowTag;
+    }
 
     const struct { int32_t lowTag, highTag, skip, found; } sameTag[] = {
         {4, 9, -1, 1}, {4, 9, 1, 3}, {4, 0, 0, -1}, {4, 0, 5, 0}, {65534, 0, 0, 2}, {-2, 0, 0, -1},
     };
-    for (const auto &c : sameTag)
+    for (const auto &c : sameTag) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - &sameTag[0]);
         EXPECT_EQ(KELVOR_ANIMATE_LookForSpriteWithSameTag(c.lowTag, c.highTag, c.skip), c.found)
             << c.lowTag << " " << c.highTag << " " << c.skip;
+    }
     // The only match is the skipped one.
     Live().spriteCount = 1;
     EXPECT_EQ(KELVOR_ANIMATE_LookForSpriteWithSameTag(4, 0, 0), -1);

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "art_writer.h"
+#include "common/ascii.h"
 #include "gamedata.h"
 #include "image.h"
 #include "palette_map.h"
@@ -414,10 +416,8 @@ int PaletteCommand(const std::vector<std::string> &args, std::ostream &out, std:
     const std::string &source = line.positional[0];
     std::string output = Value(line, "--output");
     auto endsWith = [](const std::string &text, const std::string &tail) {
-        if (text.size() < tail.size()) return false;
-        std::string end = text.substr(text.size() - tail.size());
-        for (char &c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return end == tail;
+        return text.size() >= tail.size() &&
+               kelvor::common::AsciiEqualIgnoringCase(std::string_view(text).substr(text.size() - tail.size()), tail);
     };
     Palette palette;
     if (args[1] == "import") {

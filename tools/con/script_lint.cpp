@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/ascii.h"
 #include "script/opcodes.h"
 #include "script/values.h"
 
@@ -56,12 +57,6 @@ bool IsNumber(const std::string &word)
     return i < word.size() && word[i] >= '0' && word[i] <= '9';
 }
 
-std::string Lower(std::string text)
-{
-    for (char &c : text) c = static_cast<char>(kelvor::engine::script::FoldCase(static_cast<unsigned char>(c)));
-    return text;
-}
-
 size_t EditDistance(const std::string &a, const std::string &b)
 {
     std::vector<size_t> row(b.size() + 1);
@@ -81,7 +76,7 @@ size_t EditDistance(const std::string &a, const std::string &b)
 // The command a misspelt word was probably meant to be, or "".
 std::string Suggestion(const std::string &word)
 {
-    std::string lower = Lower(word), best;
+    std::string lower = kelvor::common::AsciiLowered(word), best;
     size_t bestDistance = 3;
     std::vector<std::string> candidates = {"else", "state"};
     for (int op = 0; op < kOpcodeCount; ++op)
@@ -133,7 +128,7 @@ public:
             } else if (int op = Opcode(w); op >= 0) {
                 commandSeen = true;
                 std::string keyword = kOpcodes[op].keyword;
-                if (Lower(w) != keyword)
+                if (kelvor::common::AsciiLowered(w) != keyword)
                     Warn(word.start, "'" + w + "' is read as '" + keyword + "'");
                 for (int k = 0; k < kOpcodes[op].operands; ++k) {
                     if (i + 1 == words.size()) {

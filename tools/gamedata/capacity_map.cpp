@@ -18,7 +18,7 @@ MapFile CapacityMap()
                 int32_t sprite = b.AddSprite(x0 + 256 + 512 * (k % 2), y0 + 256 + 512 * (k / 2), 0,
                                              static_cast<int16_t>(s));
                 b.Sprite(sprite).tile = static_cast<int16_t>(k);
-                b.Sprite(sprite).flags = static_cast<uint16_t>(16 * k);
+                b.Sprite(sprite).flags = static_cast<uint16_t>(KELVOR_SPRITE_KIND_WALL * k);  // each of the four kinds
             }
         }
     }

@@ -76,13 +76,13 @@ void MapBuilder::LinkSharedWalls()
 void MapBuilder::SetFloorSlope(int32_t sector, int16_t slope)
 {
     Sector(sector).floorSlope = slope;
-    Sector(sector).floorFlags |= 2;
+    Sector(sector).floorFlags |= KELVOR_SECTOR_SLOPED;
 }
 
 void MapBuilder::SetCeilingSlope(int32_t sector, int16_t slope)
 {
     Sector(sector).ceilingSlope = slope;
-    Sector(sector).ceilingFlags |= 2;
+    Sector(sector).ceilingFlags |= KELVOR_SECTOR_SLOPED;
 }
 
 int32_t MapBuilder::AddSprite(int32_t x, int32_t y, int32_t z, int16_t sector)

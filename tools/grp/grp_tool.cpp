@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using kelvor::common::ParsedArgs;
-using kelvor::tools::ToolReport;
 using kelvor::gamedata::GrpEntry;
 
 const char kUsage[] =

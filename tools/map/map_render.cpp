@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "art_writer.h"
+#include "common/ascii.h"
 #include "gamedata.h"
 #include "map_file.h"
 #include "palette_map.h"
@@ -181,16 +182,16 @@ bool RenderPlan(const MapFile &map, const PlanOptions &options, Image *picture, 
     for (const SpriteRecord &sprite : map.sprites) {
         int px = static_cast<int>(std::floor(view.PixelX(sprite.x))), py = static_cast<int>(std::floor(view.PixelY(sprite.y)));
         double angle = (sprite.angle & 2047) * (2 * M_PI / 2048);
-        switch (sprite.flags & 48) {
-        case 0:
+        switch (sprite.flags & KELVOR_SPRITE_KIND_MASK) {
+        case KELVOR_SPRITE_KIND_FACING:
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) Plot(picture, px + dx, py + dy, kFaceSprite);
             break;
-        case 16:  // stands across its facing direction
+        case KELVOR_SPRITE_KIND_WALL:  // stands across its facing direction
             Line(picture, px + 0.5 - 4 * std::sin(angle), py + 0.5 + 4 * std::cos(angle), px + 0.5 + 4 * std::sin(angle),
                  py + 0.5 - 4 * std::cos(angle), kWallSprite);
             break;
-        case 32:
+        case KELVOR_SPRITE_KIND_FLOOR:
             for (int d = -2; d <= 2; ++d) {
                 Plot(picture, px + d, py - 2, kFloorSprite), Plot(picture, px + d, py + 2, kFloorSprite);
                 Plot(picture, px - 2, py + d, kFloorSprite), Plot(picture, px + 2, py + d, kFloorSprite);
@@ -240,7 +241,7 @@ bool TileColoursFromGrp(const std::vector<uint8_t> &grp, std::vector<std::option
     }
     auto find = [&](const std::string &name) -> const kelvor::gamedata::GrpEntry * {
         for (const kelvor::gamedata::GrpEntry &entry : entries)
-            if (strcasecmp(entry.name.c_str(), name.c_str()) == 0) return &entry;
+            if (kelvor::common::AsciiEqualIgnoringCase(entry.name.c_str(), name.c_str())) return &entry;
         return nullptr;
     };
     const kelvor::gamedata::GrpEntry *paletteEntry = find("PALETTE.DAT");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "common/ascii.h"
 #include "gamedata.h"
 #include "sound_convert.h"
 #include "tool_cli.h"
@@ -99,9 +100,7 @@ bool LoadBank(const std::string &path, std::vector<RtsSound> *entries, const Too
 
 std::string BankName(const std::string &path)
 {
-    std::string name = fs::path(path).stem().string().substr(0, 8);
-    for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
+    return kelvor::common::AsciiUppered(fs::path(path).stem().string().substr(0, 8));
 }
 
 int Bank(const std::vector<std::string> &args, std::ostream &out, const ToolReport &report)
@@ -171,9 +170,7 @@ int Bank(const std::vector<std::string> &args, std::ostream &out, const ToolRepo
         bool usable = !name.empty() && name != "." && name != ".." &&
                       name.find_first_of("/\\") == std::string::npos;
         std::string file = usable ? name + ".voc" : "";
-        std::string folded = file;
-        for (char &c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (file.empty() || !used.insert(folded).second) {
+        if (file.empty() || !used.insert(kelvor::common::AsciiLowered(file)).second) {
             char numbered[32];
             std::snprintf(numbered, sizeof numbered, "sound%03zu.voc", k);
             file = numbered;

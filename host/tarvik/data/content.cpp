@@ -205,7 +205,7 @@ kelvor::gamedata::MapFile MakeFirstLevel()
 
     b.Sector(door).lowTag = kDoorTag;
     b.Sector(door).ceilingTile = kTileDoor;
-    b.Sector(yard).ceilingFlags = 1;  // parallax sky
+    b.Sector(yard).ceilingFlags = KELVOR_SECTOR_PARALLAX;  // sky
     b.Sector(yard).ceilingTile = kTileSky;
     b.Sector(corridor).floorShade = 10;
     b.Sector(exit).lowTag = kExitTag;
@@ -213,14 +213,14 @@ kelvor::gamedata::MapFile MakeFirstLevel()
     int32_t screenWall = b.WallAt(hall, 0, 4096);
     if (screenWall >= 0) b.Wall(screenWall).tile = kTileScreen;
 
-    AddSprite(b, 512, 512, hall, kTileLamp, 1);
-    AddSprite(b, 3584, 512, hall, kTileLamp, 1);
-    AddSprite(b, 512, 3584, hall, kTileLamp, 1);
-    int32_t crate = AddSprite(b, 3000, 3400, hall, kTileCrate, 1 | 16);
+    AddSprite(b, 512, 512, hall, kTileLamp, KELVOR_SPRITE_BLOCKING);
+    AddSprite(b, 3584, 512, hall, kTileLamp, KELVOR_SPRITE_BLOCKING);
+    AddSprite(b, 512, 3584, hall, kTileLamp, KELVOR_SPRITE_BLOCKING);
+    int32_t crate = AddSprite(b, 3000, 3400, hall, kTileCrate, KELVOR_SPRITE_BLOCKING | KELVOR_SPRITE_KIND_WALL);
     b.Sprite(crate).angle = 256;
-    int32_t beacon = AddSprite(b, 1024, 3072, hall, kTileBeacon, 0);
+    int32_t beacon = AddSprite(b, 1024, 3072, hall, kTileBeacon, KELVOR_SPRITE_KIND_FACING);
     b.Sprite(beacon).z = -256;
-    int32_t enemy = AddSprite(b, 8800, 2048, yard, kTileEnemy, 1);
+    int32_t enemy = AddSprite(b, 8800, 2048, yard, kTileEnemy, KELVOR_SPRITE_BLOCKING);
     b.Sprite(enemy).lowTag = 7;
 
     b.SetStart(1024, 2048, -kEyeHeight, 0, static_cast<int16_t>(hall));

@@ -860,7 +860,7 @@ int EditorApp::Run()
         std::filesystem::remove(playFile_, ignored);
     }
     art_.ReleaseTextures();
-    planView_.ReleaseTextures();
+    planView_.ReleasePicture();
     view3d_.Stop();
     window_.Close();
     return 0;

@@ -541,7 +541,7 @@ void PlanView::KeepPicture(const PlanCamera &camera)
     if (blit_ == Blit::Unknown) blit_ = CanBlit() ? Blit::Yes : Blit::No;
     if (blit_ == Blit::No) return;
     if (pictureWidth_ != camera.width || pictureHeight_ != camera.height) {
-        ReleaseTextures();
+        ReleasePicture();
         glGenFramebuffers(1, &pictureFramebuffer_);
         glGenRenderbuffers(1, &picture_);
         glBindRenderbuffer(GL_RENDERBUFFER, picture_);
@@ -552,7 +552,7 @@ void PlanView::KeepPicture(const PlanCamera &camera)
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!complete) {
-            ReleaseTextures();
+            ReleasePicture();
             blit_ = Blit::No;
             return;
         }
@@ -565,7 +565,7 @@ void PlanView::KeepPicture(const PlanCamera &camera)
 
 void PlanView::DrawPicture(const PlanCamera &camera) { CopyPicture(pictureFramebuffer_, 0, camera.width, camera.height); }
 
-void PlanView::ReleaseTextures()
+void PlanView::ReleasePicture()
 {
     if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
     if (picture_) glDeleteRenderbuffers(1, &picture_);

@@ -65,7 +65,7 @@ public:
     // Marks the cached shapes stale (the map changed).
     void Invalidate() { stale_ = true; }
     // Deletes the kept picture's buffers (while the context is current).
-    void ReleaseTextures();
+    void ReleasePicture();
 
     // Draws into the viewport (0, 0, camera.width, camera.height) of the
     // current context, clearing it first.
