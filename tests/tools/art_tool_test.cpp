@@ -274,15 +274,11 @@ TEST(ArtTool, RefusesUnusableInputAndLeavesTheOutputAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        kelvor::test::WriteFile("OUT.ART", previous);
         std::vector<std::string> args = {"import", "--output", "OUT.ART"};
         if (std::find(c.args.begin(), c.args.end(), "--palette") == c.args.end())
             args.insert(args.end(), {"--palette", "PALETTE.DAT"});
         args.insert(args.end(), c.args.begin(), c.args.end());
-        ToolResult result = Art(args);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-        EXPECT_EQ(ReadFile("OUT.ART"), previous);
+        kelvor::test::ExpectRefusedKeeping(Art, args, c.message, "OUT.ART", previous);
     }
 
     ToolResult update = Art({"import", "--palette", "PALETTE.DAT", "--output", "damaged.ART", "--update", "good.png"});

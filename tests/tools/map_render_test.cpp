@@ -148,13 +148,9 @@ TEST(MapRender, DefaultScaleFitsAndBadInputIsRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        kelvor::test::WriteFile("out.png", previous);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--output", "out.png"});
-        ToolResult result = Render(args);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-        EXPECT_EQ(ReadFile("out.png"), previous);
+        kelvor::test::ExpectRefusedKeeping(Render, args, c.message, "out.png", previous);
     }
 
     kelvor::gamedata::MapFile wide = TwoRooms();

@@ -202,10 +202,6 @@ TEST(SoundTool, RefusesUnusableInputAndLeavesTheOutputAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        kelvor::test::WriteFile("OUT", previous);
-        ToolResult result = Sound(c.args);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-        EXPECT_EQ(ReadFile("OUT"), previous);
+        kelvor::test::ExpectRefusedKeeping(Sound, c.args, c.message, "OUT", previous);
     }
 }
