@@ -257,11 +257,7 @@ TEST(ArtTool, RefusesUnusableInputAndLeavesTheOutputAlone)
     kelvor::test::WriteFile("damaged.ART", std::vector<uint8_t>(art.begin(), art.end() - 3));
     const std::vector<uint8_t> previous = {'o', 'l', 'd'};
 
-    struct Case {
-        const char *name;
-        std::vector<std::string> args;
-        const char *message;
-    } cases[] = {
+    const kelvor::test::RefusedRun cases[] = {
         {"truncated image", {"truncated.png"}, "'truncated.png' cannot be used"},
         {"not an image", {"text.png"}, "'text.png' cannot be used: it is not an image"},
         {"over 4096 a side", {"wide.png"}, "its size 4097x1 is outside 1 to 4096"},
@@ -272,7 +268,7 @@ TEST(ArtTool, RefusesUnusableInputAndLeavesTheOutputAlone)
         {"grid that does not divide", {"--grid", "3x3", "good.png"}, "not a whole number of 3x3 cells"},
         {"tiles past 9215", {"--first", "9215", "--grid", "4x8", "good.png"}, "run past the last tile number 9215"},
     };
-    for (const Case &c : cases) {
+    for (const kelvor::test::RefusedRun &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = {"import", "--output", "OUT.ART"};
         if (std::find(c.args.begin(), c.args.end(), "--palette") == c.args.end())

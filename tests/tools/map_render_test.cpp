@@ -136,17 +136,13 @@ TEST(MapRender, DefaultScaleFitsAndBadInputIsRefused)
     kelvor::test::WriteFile("CUT.MAP", std::vector<uint8_t>(map.begin(), map.end() - 10));
     kelvor::test::WriteFile("BAD.GRP", std::string("not an archive"));
     const std::vector<uint8_t> previous = {'o', 'l', 'd'};
-    struct Case {
-        const char *name;
-        std::vector<std::string> args;
-        const char *message;
-    } cases[] = {
+    const kelvor::test::RefusedRun cases[] = {
         {"truncated map", {"CUT.MAP"}, "'CUT.MAP' is shorter than its counts require"},
         {"picture too large", {"ROOMS.MAP", "--scale", "0"}, "usage: kelvor-map"},
         {"damaged archive", {"ROOMS.MAP", "--grp", "BAD.GRP"}, "'BAD.GRP' cannot be used"},
         {"missing map", {"NONE.MAP"}, "'NONE.MAP': No such file"},
     };
-    for (const Case &c : cases) {
+    for (const kelvor::test::RefusedRun &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--output", "out.png"});

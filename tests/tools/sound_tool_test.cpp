@@ -184,11 +184,7 @@ TEST(SoundTool, RefusesUnusableInputAndLeavesTheOutputAlone)
     fs::create_directory("folder.wav");
     const std::vector<uint8_t> previous = {'o', 'l', 'd'};
 
-    struct Case {
-        const char *name;
-        std::vector<std::string> args;
-        const char *message;
-    } cases[] = {
+    const kelvor::test::RefusedRun cases[] = {
         {"no frames", {"import", "--output", "OUT", "silent.wav"}, "'silent.wav' cannot be used: it holds no sound frames"},
         {"truncated sound", {"import", "--output", "OUT", "cut.wav"}, "'cut.wav' cannot be used"},
         {"not a sound", {"import", "--output", "OUT", "text.wav"}, "'text.wav' cannot be used: it is not a sound"},
@@ -200,7 +196,7 @@ TEST(SoundTool, RefusesUnusableInputAndLeavesTheOutputAlone)
         {"truncated bank", {"bank", "extract", "--output", "OUT", "cut.rts"}, "'cut.rts' is not a usable RTS bank"},
         {"wrong signature", {"bank", "list", "wad.rts"}, "it has no IWAD signature"},
     };
-    for (const Case &c : cases) {
+    for (const kelvor::test::RefusedRun &c : cases) {
         SCOPED_TRACE(c.name);
         kelvor::test::ExpectRefusedKeeping(Sound, c.args, c.message, "OUT", previous);
     }

@@ -25,6 +25,14 @@ inline ToolResult RunTool(int (*run)(const std::vector<std::string> &, std::ostr
     return {status, out.str(), err.str()};
 }
 
+// A row of refused command lines: the row's name, the arguments and a part
+// of the message expected.
+struct RefusedRun {
+    const char *name;
+    std::vector<std::string> args;
+    const char *message;
+};
+
 // Runs a command line the tool must refuse: status 2, `message` in the error
 // text, and `output` (given `previous` first) left as it was.
 template <typename Run>
