@@ -249,10 +249,12 @@ TEST_F(SoundTest, DestroyEndsEveryVoice)
     EXPECT_EQ(KELVOR_SOUND_Play("LONG.VOC", 0), -1);
     EXPECT_EQ(PlayImage(SimpleVoc(kRate, SquareWave(100))), -1);
     EXPECT_EQ(KELVOR_RTSMANAGER_Play(0), -1);
-    // Initialised again, the family starts from empty voices.
+    // Initialised again, the family starts from empty voices. Both sounds
+    // last seconds: a voice that had already ended would be free again, and
+    // on a busy machine a short one can end between the two calls.
     ASSERT_EQ(KELVOR_SOUND_Initialize(nullptr), 1);
-    EXPECT_EQ(KELVOR_SOUND_Play("SHORT.VOC", 0), 0);
-    EXPECT_EQ(KELVOR_SOUND_Play("LONG.VOC", 0), 1);
+    EXPECT_EQ(KELVOR_SOUND_Play("LONG.VOC", 0), 0);
+    EXPECT_EQ(PlayImage(SimpleVoc(kRate, SquareWave(kRate * 2))), 1);
 }
 
 }  // namespace
