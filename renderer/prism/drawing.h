@@ -9,6 +9,7 @@
 
 #include "drawing_source.h"
 #include "kelvor.h"
+#include "sector_walk.h"
 
 namespace kelvor::prism {
 
@@ -66,6 +67,10 @@ SurfaceBox SectorSurfaceBox(const MapData &map, int32_t sector);
 // True when the sector's wall range and every wall's nextPoint lie within the
 // map, so its walls can be walked safely.
 bool SectorWallsValid(const MapData &map, int32_t sector);
+
+// True when one of the sector's wall points lies nearer than `limit` to
+// (x, y), or `limit` is 0 (no limit): the sectors the view draws.
+bool SectorWithinDistance(const MapData &map, int32_t sector, int32_t x, int32_t y, int32_t limit);
 
 // Back-to-front ordering of the facing sprites through distance buckets.
 class SpriteOrder {

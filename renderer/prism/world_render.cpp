@@ -39,12 +39,7 @@ World world;
 
 bool SectorVisible(const MapData &map, int32_t sector, int32_t viewX, int32_t viewY)
 {
-    const int32_t limit = world.source->ViewDistanceLimit();
-    if (limit == 0) return true;
-    const SectorRecord &s = map.sectors[sector];
-    for (int32_t w = s.firstWall; w < s.firstWall + s.wallCount; ++w)
-        if (MapDistance(map.walls[w].x, map.walls[w].y, viewX, viewY) < limit) return true;
-    return false;
+    return SectorWithinDistance(map, sector, viewX, viewY, world.source->ViewDistanceLimit());
 }
 
 void BindTile(int32_t tile)
