@@ -211,6 +211,10 @@ private:
 // benchmarks to compare against.
 void UseFastDrawing(bool fast);
 bool FastDrawing();
+// The fast drawing's walk of this pass (sector_walk.h): whether it decided,
+// what it reached. Sprites of a sector it left out are not drawn.
+const SectorWalk &PassSectorWalk();
+bool SectorLeftOut(int32_t sector);
 void ReleaseSectorSurfaces();
 
 // ---- Sprites ----------------------------------------------------------------

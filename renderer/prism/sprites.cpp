@@ -67,6 +67,7 @@ struct SpriteQuad {
     uint32_t texture;
     float rgb[3];
     double corners[4][5];
+    bool leftOut = false;  // in a sector the walk left out: decides its run's split, is not drawn
 };
 
 enum class SpriteShape { kNone, kModel, kQuad };
@@ -182,6 +183,7 @@ public:
             for (const double *c : q.corners) clipped = clipped || clip_->Outside(c[2], c[3], c[4]) != 0;
         const int *split = QuadTriangles(clipped);
         for (const SpriteQuad &q : run) {
+            if (q.leftOut) continue;
             unsigned all = 63;
             for (const double *c : q.corners) all &= clip_->Outside(c[2], c[3], c[4]);
             if (all != 0) continue;  // wholly outside one plane: nothing shows
@@ -367,16 +369,20 @@ void DrawSprites(const MapData &map, int32_t viewX, int32_t viewZ, int32_t viewY
     ForEachSpriteInOrder(map, viewX, viewY, [&](int32_t i) {
         const SpriteRecord &sprite = map.sprites[i];
         SpriteQuad quad;
+        // Sprites of sectors that cannot be seen are ordered and split into
+        // runs as any other, and only then left out.
+        const bool leftOut = SectorLeftOut(sprite.sector);
         switch (ShapeSprite(sprite, viewX, viewZ, viewY, viewAngle, nullptr, quad)) {
         case SpriteShape::kNone: return;
         case SpriteShape::kModel:
             fastSprites.layers.AddRun(run);
             run.clear();
             fastSprites.layers.Flush();
-            DrawModel(sprite, viewX, viewZ, viewY);
+            if (!leftOut) DrawModel(sprite, viewX, viewZ, viewY);
             return;
         case SpriteShape::kQuad: break;
         }
+        quad.leftOut = leftOut;
         if (!run.empty() && run.back().texture != quad.texture) {
             fastSprites.layers.AddRun(run);
             run.clear();
