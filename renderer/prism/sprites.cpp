@@ -199,24 +199,27 @@ public:
     // Draws every layer and starts again with none.
     void Flush()
     {
-        staging_.clear();
+        size_t vertices = 0;
         for (size_t l = 0; l < usedLayers_; ++l)
-            for (size_t g = 0; g < layers_[l].used; ++g)
-                staging_.insert(staging_.end(), layers_[l].groups[g].vertices.begin(), layers_[l].groups[g].vertices.end());
-        if (!staging_.empty()) {
+            for (size_t g = 0; g < layers_[l].used; ++g) vertices += layers_[l].groups[g].vertices.size();
+        if (vertices > 0) {
             // A second upload in one pass (after a model) would have to wait
             // for the first one's drawing; client arrays do not.
-            const char *base = uploaded_ ? reinterpret_cast<const char *>(staging_.data())
-                                         : stream_.Upload(staging_.data(), staging_.size() * sizeof(ArrayVertex));
+            stream_.Begin(vertices * sizeof(ArrayVertex), uploaded_);
             uploaded_ = true;
-            glInterleavedArrays(GL_T2F_C3F_V3F, 0, base);
-            GLint first = 0;
             for (size_t l = 0; l < usedLayers_; ++l)
                 for (size_t g = 0; g < layers_[l].used; ++g) {
                     Group &group = layers_[l].groups[g];
-                    glBindTexture(GL_TEXTURE_2D, group.texture);
-                    DrawTriangles(first, static_cast<int32_t>(group.vertices.size()));
-                    first += static_cast<GLint>(group.vertices.size());
+                    group.base = stream_.Put(group.vertices.data(), group.vertices.size() * sizeof(ArrayVertex));
+                }
+            for (size_t l = 0; l < usedLayers_; ++l)
+                for (size_t g = 0; g < layers_[l].used; ++g) {
+                    Group &group = layers_[l].groups[g];
+                    if (!group.vertices.empty()) {
+                        glInterleavedArrays(GL_T2F_C3F_V3F, 0, group.base);
+                        glBindTexture(GL_TEXTURE_2D, group.texture);
+                        DrawTriangles(0, static_cast<int32_t>(group.vertices.size()));
+                    }
                     group.vertices.clear();
                 }
             stream_.Unbind();
@@ -245,6 +248,7 @@ private:
     struct Group {
         uint32_t texture = 0;
         std::vector<ArrayVertex> vertices;
+        const char *base = nullptr;  // where OpenGL takes them from
     };
     struct Layer {
         std::vector<Group> groups;
@@ -317,7 +321,6 @@ private:
     std::vector<Cell> cells_;
     std::vector<Layer> layers_;
     size_t usedLayers_ = 0;
-    std::vector<ArrayVertex> staging_;
     StreamBuffer stream_;
     bool uploaded_ = false;
 };
