@@ -157,6 +157,8 @@ struct ClipSpace {
     // Bits 0 to 5: the point lies outside the left, right, bottom, top, near
     // or far plane of the view volume.
     unsigned Outside(double x, double y, double z) const;
+    // The same bits for a point given in clip coordinates x, y, z, w.
+    static unsigned OutsideOf(const double clip[4]);
     // Clip coordinates x, y, z, w of the point.
     void Project(double x, double y, double z, double out[4]) const;
 };

@@ -33,6 +33,11 @@ unsigned ClipSpace::Outside(double x, double y, double z) const
 {
     double p[4];
     Project(x, y, z, p);
+    return OutsideOf(p);
+}
+
+unsigned ClipSpace::OutsideOf(const double p[4])
+{
     const double cx = p[0], cy = p[1], cz = p[2], cw = p[3];
     return (cx < -cw ? 1u : 0u) | (cx > cw ? 2u : 0u) | (cy < -cw ? 4u : 0u) | (cy > cw ? 8u : 0u) |
            (cz < -cw ? 16u : 0u) | (cz > cw ? 32u : 0u);
