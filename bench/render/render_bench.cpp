@@ -311,30 +311,25 @@ const std::vector<uint8_t> &ModelBytes(bool md3)
     return md3 ? md3Bytes : md2Bytes;
 }
 
-void BM_ParseMd3(benchmark::State &state)
+// Parses the MD3 or MD2 file of ModelBytes with `parse`.
+template <typename Model>
+void ParseModel(benchmark::State &state, bool md3,
+                bool (*parse)(const uint8_t *, size_t, Model &, std::string &))
 {
-    const auto &bytes = ModelBytes(true);
+    const auto &bytes = ModelBytes(md3);
     for (auto _ : state) {
-        kelvor::prism::Md3Model model;
+        Model model;
         std::string error;
-        if (!kelvor::prism::ParseMd3(bytes.data(), bytes.size(), model, error)) state.SkipWithError(error.c_str());
+        if (!parse(bytes.data(), bytes.size(), model, error)) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(model);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
+
+void BM_ParseMd3(benchmark::State &state) { ParseModel(state, true, kelvor::prism::ParseMd3); }
 BENCHMARK(BM_ParseMd3)->Unit(benchmark::kMicrosecond);
 
-void BM_ParseMd2(benchmark::State &state)
-{
-    const auto &bytes = ModelBytes(false);
-    for (auto _ : state) {
-        kelvor::prism::Md2Model model;
-        std::string error;
-        if (!kelvor::prism::ParseMd2(bytes.data(), bytes.size(), model, error)) state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(model);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-}
+void BM_ParseMd2(benchmark::State &state) { ParseModel(state, false, kelvor::prism::ParseMd2); }
 BENCHMARK(BM_ParseMd2)->Unit(benchmark::kMicrosecond);
 
 // The whole SetMeshForTile: file read, checks, display list compiled.

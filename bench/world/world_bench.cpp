@@ -72,59 +72,58 @@ constexpr int32_t kX = 1100, kY = 1500;
 
 int16_t MoverSector(int64_t side) { return static_cast<int16_t>(side + 1); }
 
-void BM_ClipMove(benchmark::State &state)
+// Runs `query(sector)` from the mover's sector on the map of the benchmark's
+// size, and reports the calls a second.
+template <typename Query>
+void MeasureQuery(benchmark::State &state, Query query)
 {
     Attach(Map(state.range(0)));
-    int16_t sector0 = MoverSector(state.range(0));
-    for (auto _ : state) {
+    const int16_t sector = MoverSector(state.range(0));
+    for (auto _ : state) query(sector);
+    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ClipMove(benchmark::State &state)
+{
+    MeasureQuery(state, [](int16_t start) {
         int32_t x = kX, y = kY, z = 15000;
-        int16_t sector = sector0;
+        int16_t sector = start;
         int32_t hit = KELVOR_ANIMATE_ClipMove(&x, &y, &z, &sector, 96 << 14, 40 << 14, 128, 1024, 1024, 0x10001);
         benchmark::DoNotOptimize(hit);
         benchmark::DoNotOptimize(x);
-    }
-    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    });
 }
 
 void BM_HitScan(benchmark::State &state)
 {
-    Attach(Map(state.range(0)));
-    int16_t sector = MoverSector(state.range(0));
-    for (auto _ : state) {
+    MeasureQuery(state, [](int16_t sector) {
         int16_t hs, hw, hp;
         int32_t hx, hy, hz = 0;
         // Slanted down: the floor is met about 1,100 units away, in the next room.
         KELVOR_ANIMATE_HitScan(kX, kY, 15000, sector, 1024, 256, 1024, &hs, &hw, &hp, &hx, &hy, &hz, 1);
         benchmark::DoNotOptimize(hs);
         benchmark::DoNotOptimize(hx);
-    }
-    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    });
 }
 
 void BM_CanSee(benchmark::State &state)
 {
-    Attach(Map(state.range(0)));
-    int16_t sector = MoverSector(state.range(0));
-    int16_t target = static_cast<int16_t>(sector + 1);  // room (2, 1)
-    for (auto _ : state) {
+    MeasureQuery(state, [](int16_t sector) {
+        const int16_t target = static_cast<int16_t>(sector + 1);  // room (2, 1)
         int32_t seen = KELVOR_ANIMATE_CanSee(kX, kY, 500, sector, 2600, 1100, 500, target);
         benchmark::DoNotOptimize(seen);
-    }
-    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    });
 }
 
 void BM_NearTag(benchmark::State &state)
 {
-    Attach(Map(state.range(0)));
-    int16_t sector = MoverSector(state.range(0));
-    for (auto _ : state) {
+    MeasureQuery(state, [](int16_t sector) {
         int16_t ts, tw, tp;
         int32_t td;
         KELVOR_ANIMATE_NearTag(kX, kY, 15000, sector, 0, &ts, &tw, &tp, &td, 1024, 3);
         benchmark::DoNotOptimize(tp);
         benchmark::DoNotOptimize(td);
-    }
-    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    });
 }
 
 }  // namespace

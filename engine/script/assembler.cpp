@@ -163,15 +163,7 @@ struct ActorAssembler {
                 }
             }
         } else {
-            pos = start;
-            while (pos < rangeEnd) {
-                char c = text[pos++];
-                if (c == '\n') break;
-                if (c == '\r') {
-                    if (pos < rangeEnd) ++pos;
-                    break;
-                }
-            }
+            pos = static_cast<int32_t>(FindLineEnd(text, static_cast<size_t>(start), static_cast<size_t>(rangeEnd)).next);
         }
         Note(start, pos, source);
         Emit(jump);

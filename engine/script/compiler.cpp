@@ -1,5 +1,6 @@
 #include "script/compiler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -125,27 +126,17 @@ public:
         return true;
     }
 
-    // Everything from the position to the end of the line; the line end (a
-    // line feed, or a carriage return with the one byte after it) is consumed.
+    // Everything from the position to the end of the line, at most a token's
+    // length of it; the line end is consumed too.
     void ReadRestOfLine()
     {
-        size_t start = pos_;
-        size_t length = 0;
-        bool shortened = false;
-        while (pos_ < size_) {
-            uint8_t c = data_[pos_++];
-            if (c == '\n') break;
-            if (c == '\r') {
-                if (pos_ < size_) ++pos_;
-                break;
-            }
-            if (length < static_cast<size_t>(kMaxTokenLength))
-                line_[length++] = static_cast<char>(c);
-            else
-                shortened = true;
-        }
+        const size_t start = pos_;
+        const LineEnd end = FindLineEnd(data_, start, size_);
+        const size_t length = std::min(end.contentEnd - start, static_cast<size_t>(kMaxTokenLength));
+        std::memcpy(line_, data_ + start, length);
         line_[length] = 0;
-        if (shortened) Report("line", start);
+        pos_ = end.next;
+        if (end.contentEnd - start > length) Report("line", start);
     }
 
     // The raw text up to the next occurrence of a terminator (letter case

@@ -27,6 +27,25 @@ using kelvor::common::AsciiLower;
 // line feeds and zero bytes.
 constexpr bool IsWordSeparator(uint8_t c) { return c == ' ' || c == '\r' || c == '\n' || c == 0; }
 
+// Where a line of script text ends. A line ends at a line feed, or at a
+// carriage return together with the one byte after it, whatever that byte is.
+struct LineEnd {
+    size_t contentEnd;  // the position of the line feed or carriage return, or the text's end
+    size_t next;        // where the following line begins
+};
+
+// The end of the line that starts at `start` in the first `size` bytes of
+// `text` (bytes or characters).
+template <typename Byte>
+constexpr LineEnd FindLineEnd(const Byte *text, size_t start, size_t size)
+{
+    for (size_t pos = start; pos < size; ++pos) {
+        if (text[pos] == '\n') return {pos, pos + 1};
+        if (text[pos] == '\r') return {pos, pos + 2 < size ? pos + 2 : size};
+    }
+    return {size, size};
+}
+
 // True when the first `length` bytes of a and b are equal ignoring letter case.
 bool EqualIgnoringCase(const char *a, const char *b, size_t length);
 

@@ -187,6 +187,7 @@ public:
         GLuint texture = 0;
         float rgb[3] = {};
         std::vector<Vertex> vertices;
+        const char *base = nullptr;  // where OpenGL takes them from this pass
     };
 
     void Clear()
@@ -208,30 +209,29 @@ public:
     }
 
 protected:
-    // All buckets in one upload, then one draw each; `before(bucket)` sets
-    // what the draw needs besides its texture.
+    // Every bucket handed to OpenGL once, then one draw each; `before(bucket)`
+    // sets what the draw needs besides its texture.
     template <typename Before>
     void Send(GLenum format, StreamBuffer &stream, Before &&before)
     {
-        staging_.clear();
+        size_t vertices = 0;
+        for (size_t i = 0; i < used_; ++i) vertices += buckets_[i].vertices.size();
+        if (vertices == 0) return;
+        stream.Begin(vertices * sizeof(Vertex));
         for (size_t i = 0; i < used_; ++i)
-            staging_.insert(staging_.end(), buckets_[i].vertices.begin(), buckets_[i].vertices.end());
-        if (staging_.empty()) return;
-        glInterleavedArrays(format, 0, stream.Upload(staging_.data(), staging_.size() * sizeof(Vertex)));
-        GLint first = 0;
+            buckets_[i].base = stream.Put(buckets_[i].vertices.data(), buckets_[i].vertices.size() * sizeof(Vertex));
         for (size_t i = 0; i < used_; ++i) {
             const Bucket &bucket = buckets_[i];
             if (bucket.vertices.empty()) continue;
+            glInterleavedArrays(format, 0, bucket.base);
             glBindTexture(GL_TEXTURE_2D, bucket.texture);
             before(bucket);
-            DrawTriangles(first, static_cast<int32_t>(bucket.vertices.size()));
-            first += static_cast<GLint>(bucket.vertices.size());
+            DrawTriangles(0, static_cast<int32_t>(bucket.vertices.size()));
         }
         stream.Unbind();
     }
 
 private:
-    std::vector<Vertex> staging_;
     std::vector<Bucket> buckets_;
     size_t used_ = 0;
     std::unordered_map<uint64_t, size_t> index_;
