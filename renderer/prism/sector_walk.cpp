@@ -76,24 +76,9 @@ bool Unproject(const double inverse[16], double x, double y, double z, double ou
 double Length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // Odd crossings of the horizontal line through the point by the sector's
-// walls (inner loops included), exactly.
-bool Contains(const MapData &map, int32_t sector, int32_t px, int32_t py)
-{
-    const SectorRecord &s = map.sectors[sector];
-    bool inside = false;
-    for (int32_t w = s.firstWall; w < s.firstWall + s.wallCount; ++w) {
-        const WallRecord &a = map.walls[w];
-        const WallRecord &b = map.walls[a.nextPoint];
-        if ((a.y > py) == (b.y > py)) continue;
-        const __int128 lhs = static_cast<__int128>(int64_t{px} - a.x) * (int64_t{b.y} - a.y);
-        const __int128 rhs = static_cast<__int128>(int64_t{py} - a.y) * (int64_t{b.x} - a.x);
-        if (b.y > a.y ? lhs < rhs : lhs > rhs) inside = !inside;
-    }
-    return inside;
-}
-
-// The same for a point between whole map units.
-bool ContainsPoint(const MapData &map, int32_t sector, double px, double py)
+// walls (inner loops included). A point so near a wall that rounding could
+// place it on the wrong side lies within the near radius of it anyway.
+bool Contains(const MapData &map, int32_t sector, double px, double py)
 {
     const SectorRecord &s = map.sectors[sector];
     bool inside = false;
@@ -123,7 +108,7 @@ bool ViewerBehind(const MapData &map, int32_t sector, int32_t wall, const WalkVi
     const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
     const double length = std::hypot(dx, dy);
     if (!(length > 2)) return false;
-    return ContainsPoint(map, sector, (a.x + b.x) / 2.0 - dy / length / 2, (a.y + b.y) / 2.0 + dx / length / 2);
+    return Contains(map, sector, (a.x + b.x) / 2.0 - dy / length / 2, (a.y + b.y) / 2.0 + dx / length / 2);
 }
 
 double SegmentDistance(double px, double py, const WallRecord &a, const WallRecord &b)
