@@ -9,6 +9,7 @@
 
 #include "drawing_source.h"
 #include "kelvor.h"
+#include "sector_walk.h"
 
 namespace kelvor::prism {
 
@@ -66,6 +67,10 @@ SurfaceBox SectorSurfaceBox(const MapData &map, int32_t sector);
 // True when the sector's wall range and every wall's nextPoint lie within the
 // map, so its walls can be walked safely.
 bool SectorWallsValid(const MapData &map, int32_t sector);
+
+// True when one of the sector's wall points lies nearer than `limit` to
+// (x, y), or `limit` is 0 (no limit): the sectors the view draws.
+bool SectorWithinDistance(const MapData &map, int32_t sector, int32_t x, int32_t y, int32_t limit);
 
 // Back-to-front ordering of the facing sprites through distance buckets.
 class SpriteOrder {
@@ -157,6 +162,8 @@ struct ClipSpace {
     // Bits 0 to 5: the point lies outside the left, right, bottom, top, near
     // or far plane of the view volume.
     unsigned Outside(double x, double y, double z) const;
+    // The same bits for a point given in clip coordinates x, y, z, w.
+    static unsigned OutsideOf(const double clip[4]);
     // Clip coordinates x, y, z, w of the point.
     void Project(double x, double y, double z, double out[4]) const;
 };
@@ -177,17 +184,23 @@ const int *QuadTriangles(bool runClipped);
 // from memory it keeps instead of mapping fresh pages each time.
 void DrawTriangles(int32_t first, int32_t count);
 
-// Vertex data handed to OpenGL once a pass. Client arrays would do, but Mesa
-// copies them into fresh memory at every draw, and at a few megabytes a frame
-// the allocator's churn costs more than the drawing; a buffer object kept from
-// frame to frame and rewritten in place does not. Where OpenGL has no buffer
-// objects (before 1.5) the client arrays are used after all.
+// Vertex data handed to OpenGL once a pass, group by group, each group's
+// vertices copied once from where they were gathered. Client arrays would do
+// without a copy, but Mesa copies them into fresh memory at every draw, and at
+// a few megabytes a frame the allocator's churn costs more than the drawing; a
+// buffer object kept from frame to frame and rewritten in place does not.
+// Where OpenGL has no buffer objects (before 1.5), or when asked, each group is
+// drawn from its own memory as a client array.
 class StreamBuffer {
 public:
-    // Copies `bytes` bytes from `data` into the buffer and leaves it bound;
-    // returns the base that array pointers are given from: null with the
-    // buffer bound, else `data` itself.
-    const char *Upload(const void *data, size_t bytes);
+    // Starts a pass's groups, `bytes` bytes in all, and leaves the buffer bound
+    // (unless `clientArrays`).
+    void Begin(size_t bytes, bool clientArrays = false);
+    // Hands `bytes` bytes at `data` to OpenGL after the groups handed before;
+    // returns the pointer glInterleavedArrays takes for them: an offset into
+    // the bound buffer, or `data` itself. `data` must stay as it is until the
+    // group is drawn.
+    const char *Put(const void *data, size_t bytes);
     // Client arrays again.
     void Unbind() const;
     // The context went away with the buffer in it.
@@ -197,6 +210,8 @@ public:
 private:
     uint32_t name_ = 0;
     size_t capacity_ = 0;
+    size_t used_ = 0;
+    bool bound_ = false;
 };
 
 // Which drawing DrawView uses: the fast one (vertex arrays grouped by
@@ -206,6 +221,10 @@ private:
 // benchmarks to compare against.
 void UseFastDrawing(bool fast);
 bool FastDrawing();
+// The fast drawing's walk of this pass (sector_walk.h): whether it decided,
+// what it reached. Sprites of a sector it left out are not drawn.
+const SectorWalk &PassSectorWalk();
+bool SectorLeftOut(int32_t sector);
 void ReleaseSectorSurfaces();
 
 // ---- Sprites ----------------------------------------------------------------

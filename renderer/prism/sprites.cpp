@@ -14,9 +14,8 @@ namespace kelvor::prism {
 
 namespace {
 
-bool SpriteVisible(const SpriteRecord &sprite, int32_t viewX, int32_t viewY)
+bool SpriteVisible(const SpriteRecord &sprite, int32_t viewX, int32_t viewY, int32_t limit)
 {
-    const int32_t limit = Source().ViewDistanceLimit();
     return limit == 0 || MapDistance(sprite.x, sprite.y, viewX, viewY) < limit;
 }
 
@@ -33,12 +32,14 @@ template <typename Draw>
 void ForEachSpriteInOrder(const MapData &map, int32_t viewX, int32_t viewY, Draw &&draw)
 {
     const int32_t spriteCount = std::min<int32_t>(map.spriteCount, KELVOR_MAX_SPRITES);
+    const int32_t limit = Source().ViewDistanceLimit();
     for (int32_t i = 0; i < spriteCount; ++i) {
         const SpriteRecord &sprite = map.sprites[i];
-        if ((sprite.flags & KELVOR_SPRITE_KIND_MASK) != KELVOR_SPRITE_KIND_FACING && SpriteVisible(sprite, viewX, viewY))
+        if ((sprite.flags & KELVOR_SPRITE_KIND_MASK) != KELVOR_SPRITE_KIND_FACING &&
+            SpriteVisible(sprite, viewX, viewY, limit))
             draw(i);
     }
-    sprites.order.Order(map, viewX, viewY, Source().ViewDistanceLimit(), sprites.facing);
+    sprites.order.Order(map, viewX, viewY, limit, sprites.facing);
     for (int16_t i : sprites.facing) draw(i);
 }
 
@@ -51,6 +52,13 @@ void ForEachSpriteInOrder(const MapData &map, int32_t viewX, int32_t viewY, Draw
 struct SpriteTurn {
     double cosY, sinY;
     bool flat;
+
+    // The turn by `degrees` about the vertical axis, lying flat first or not.
+    static SpriteTurn By(double degrees, bool flat)
+    {
+        const double radians = degrees * 3.14159265358979323846 / 180.0;
+        return {std::cos(radians), std::sin(radians), flat};
+    }
     void Apply(double ox, double oy, double out[3]) const
     {
         // Lying flat turns (x, y, 0) into (x, 0, y) first.
@@ -67,32 +75,40 @@ struct SpriteQuad {
     uint32_t texture;
     float rgb[3];
     double corners[4][5];
+    bool leftOut = false;  // in a sector the walk left out: decides its run's split, is not drawn
 };
 
 enum class SpriteShape { kNone, kModel, kQuad };
 
+// The viewer as the sprites of one pass see it: its position, and the turn
+// that faces a sprite toward it (the same for every facing sprite).
+struct SpriteView {
+    int32_t x, z, y;
+    SpriteTurn facing;
+
+    SpriteView(int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle)
+        : x(viewX), z(viewZ), y(viewY), facing(SpriteTurn::By(Source().AngleToDegrees(viewAngle) + 180, false))
+    {
+    }
+};
+
 // What DrawSprite draws for a sprite: nothing (hidden, no tile), its tile's
 // model, or a quad filled into `quad`. `batch` is ended before a texture is
 // made, as ResolveTile does.
-SpriteShape ShapeSprite(const SpriteRecord &sprite, int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle,
-                        QuadBatch *batch, SpriteQuad &quad)
+SpriteShape ShapeSprite(const SpriteRecord &sprite, const SpriteView &view, QuadBatch *batch, SpriteQuad &quad)
 {
     if ((sprite.flags & KELVOR_SPRITE_HIDDEN) || sprite.tile == -1) return SpriteShape::kNone;
     if (TileModel(sprite.tile)) return SpriteShape::kModel;
-    const double dx = static_cast<double>(sprite.x) - viewX;
-    const double dy = static_cast<double>(sprite.y) - viewY;
-    const double dz = static_cast<double>(viewZ) - sprite.z;
+    const double dx = static_cast<double>(sprite.x) - view.x;
+    const double dy = static_cast<double>(sprite.y) - view.y;
+    const double dz = static_cast<double>(view.z) - sprite.z;
 
     const int32_t tile = ResolveTile(sprite.tile, batch);
     const TileSize size = CachedTileSize(tile);
-    double degrees;
-    switch (sprite.flags & KELVOR_SPRITE_KIND_MASK) {
-    case KELVOR_SPRITE_KIND_WALL:
-    case KELVOR_SPRITE_KIND_FLOOR: degrees = Source().AngleToDegrees(sprite.angle); break;
-    default: degrees = Source().AngleToDegrees(viewAngle) + 180; break;
-    }
-    const double radians = degrees * 3.14159265358979323846 / 180.0;
-    const SpriteTurn turn{std::cos(radians), std::sin(radians), (sprite.flags & KELVOR_SPRITE_KIND_MASK) == KELVOR_SPRITE_KIND_FLOOR};
+    const uint16_t kind = sprite.flags & KELVOR_SPRITE_KIND_MASK;
+    const SpriteTurn turn = kind == KELVOR_SPRITE_KIND_WALL || kind == KELVOR_SPRITE_KIND_FLOOR
+                                ? SpriteTurn::By(Source().AngleToDegrees(sprite.angle), kind == KELVOR_SPRITE_KIND_FLOOR)
+                                : view.facing;
 
     quad.texture = TileTexture(tile);
     ShadeRgb(sprite.shade, sprite.palette, quad.rgb);
@@ -125,15 +141,14 @@ void DrawModel(const SpriteRecord &sprite, int32_t viewX, int32_t viewZ, int32_t
     glPopMatrix();
 }
 
-void DrawSprite(const SpriteRecord &sprite, int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle,
-                QuadBatch &batch)
+void DrawSprite(const SpriteRecord &sprite, const SpriteView &view, QuadBatch &batch)
 {
     SpriteQuad quad;
-    switch (ShapeSprite(sprite, viewX, viewZ, viewY, viewAngle, &batch, quad)) {
+    switch (ShapeSprite(sprite, view, &batch, quad)) {
     case SpriteShape::kNone: return;
     case SpriteShape::kModel:
         batch.End();
-        DrawModel(sprite, viewX, viewZ, viewY);
+        DrawModel(sprite, view.x, view.z, view.y);
         return;
     case SpriteShape::kQuad: break;
     }
@@ -177,16 +192,28 @@ public:
     // glBegin and glEnd.
     void AddRun(const std::vector<SpriteQuad> &run)
     {
+        // Each corner is projected once; the run's split, the quads left out
+        // and the screen boxes all come from those clip coordinates.
+        projected_.resize(run.size());
         bool clipped = false;
-        for (const SpriteQuad &q : run)
-            for (const double *c : q.corners) clipped = clipped || clip_->Outside(c[2], c[3], c[4]) != 0;
+        for (size_t i = 0; i < run.size(); ++i) {
+            Projected &p = projected_[i];
+            p.allOutside = 63;
+            for (int k = 0; k < 4; ++k) {
+                const double *c = run[i].corners[k];
+                clip_->Project(c[2], c[3], c[4], p.clip[k]);
+                const unsigned outside = ClipSpace::OutsideOf(p.clip[k]);
+                p.allOutside &= outside;
+                clipped = clipped || outside != 0;
+            }
+        }
         const int *split = QuadTriangles(clipped);
-        for (const SpriteQuad &q : run) {
-            unsigned all = 63;
-            for (const double *c : q.corners) all &= clip_->Outside(c[2], c[3], c[4]);
-            if (all != 0) continue;  // wholly outside one plane: nothing shows
+        for (size_t i = 0; i < run.size(); ++i) {
+            const SpriteQuad &q = run[i];
+            if (q.leftOut) continue;
+            if (projected_[i].allOutside != 0) continue;  // wholly outside one plane: nothing shows
             int32_t box[4];
-            ScreenBox(q, box);
+            ScreenBox(projected_[i], box);
             std::vector<ArrayVertex> &out = Place(box, q.texture);
             for (int k = 0; k < 6; ++k) {
                 const double *c = q.corners[split[k]];
@@ -199,24 +226,27 @@ public:
     // Draws every layer and starts again with none.
     void Flush()
     {
-        staging_.clear();
+        size_t vertices = 0;
         for (size_t l = 0; l < usedLayers_; ++l)
-            for (size_t g = 0; g < layers_[l].used; ++g)
-                staging_.insert(staging_.end(), layers_[l].groups[g].vertices.begin(), layers_[l].groups[g].vertices.end());
-        if (!staging_.empty()) {
+            for (size_t g = 0; g < layers_[l].used; ++g) vertices += layers_[l].groups[g].vertices.size();
+        if (vertices > 0) {
             // A second upload in one pass (after a model) would have to wait
             // for the first one's drawing; client arrays do not.
-            const char *base = uploaded_ ? reinterpret_cast<const char *>(staging_.data())
-                                         : stream_.Upload(staging_.data(), staging_.size() * sizeof(ArrayVertex));
+            stream_.Begin(vertices * sizeof(ArrayVertex), uploaded_);
             uploaded_ = true;
-            glInterleavedArrays(GL_T2F_C3F_V3F, 0, base);
-            GLint first = 0;
             for (size_t l = 0; l < usedLayers_; ++l)
                 for (size_t g = 0; g < layers_[l].used; ++g) {
                     Group &group = layers_[l].groups[g];
-                    glBindTexture(GL_TEXTURE_2D, group.texture);
-                    DrawTriangles(first, static_cast<int32_t>(group.vertices.size()));
-                    first += static_cast<GLint>(group.vertices.size());
+                    group.base = stream_.Put(group.vertices.data(), group.vertices.size() * sizeof(ArrayVertex));
+                }
+            for (size_t l = 0; l < usedLayers_; ++l)
+                for (size_t g = 0; g < layers_[l].used; ++g) {
+                    Group &group = layers_[l].groups[g];
+                    if (!group.vertices.empty()) {
+                        glInterleavedArrays(GL_T2F_C3F_V3F, 0, group.base);
+                        glBindTexture(GL_TEXTURE_2D, group.texture);
+                        DrawTriangles(0, static_cast<int32_t>(group.vertices.size()));
+                    }
                     group.vertices.clear();
                 }
             stream_.Unbind();
@@ -245,21 +275,26 @@ private:
     struct Group {
         uint32_t texture = 0;
         std::vector<ArrayVertex> vertices;
+        const char *base = nullptr;  // where OpenGL takes them from
     };
     struct Layer {
         std::vector<Group> groups;
         size_t used = 0;
     };
 
+    // A quad's corners in clip coordinates, and the planes all four lie outside.
+    struct Projected {
+        double clip[4][4];
+        unsigned allOutside;
+    };
+
     // Cells the quad's projected box touches: columns box[0]..box[1], rows
     // box[2]..box[3]. A quad reaching behind the viewer may cover anything.
-    void ScreenBox(const SpriteQuad &q, int32_t box[4]) const
+    void ScreenBox(const Projected &q, int32_t box[4]) const
     {
         double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
         bool whole = false;
-        for (const double *c : q.corners) {
-            double p[4];
-            clip_->Project(c[2], c[3], c[4], p);
+        for (const double *p : q.clip) {
             if (p[3] < 1e-6) {
                 whole = true;
                 break;
@@ -317,7 +352,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<Layer> layers_;
     size_t usedLayers_ = 0;
-    std::vector<ArrayVertex> staging_;
+    std::vector<Projected> projected_;  // the run's quads
     StreamBuffer stream_;
     bool uploaded_ = false;
 };
@@ -351,11 +386,10 @@ void ReleaseSpriteOrder()
 
 void DrawSprites(const MapData &map, int32_t viewX, int32_t viewZ, int32_t viewY, int32_t viewAngle)
 {
+    const SpriteView view(viewX, viewZ, viewY, viewAngle);
     if (!FastDrawing()) {
         QuadBatch batch;
-        ForEachSpriteInOrder(map, viewX, viewY, [&](int32_t i) {
-            DrawSprite(map.sprites[i], viewX, viewZ, viewY, viewAngle, batch);
-        });
+        ForEachSpriteInOrder(map, viewX, viewY, [&](int32_t i) { DrawSprite(map.sprites[i], view, batch); });
         batch.End();
         return;
     }
@@ -367,16 +401,20 @@ void DrawSprites(const MapData &map, int32_t viewX, int32_t viewZ, int32_t viewY
     ForEachSpriteInOrder(map, viewX, viewY, [&](int32_t i) {
         const SpriteRecord &sprite = map.sprites[i];
         SpriteQuad quad;
-        switch (ShapeSprite(sprite, viewX, viewZ, viewY, viewAngle, nullptr, quad)) {
+        // Sprites of sectors that cannot be seen are ordered and split into
+        // runs as any other, and only then left out.
+        const bool leftOut = SectorLeftOut(sprite.sector);
+        switch (ShapeSprite(sprite, view, nullptr, quad)) {
         case SpriteShape::kNone: return;
         case SpriteShape::kModel:
             fastSprites.layers.AddRun(run);
             run.clear();
             fastSprites.layers.Flush();
-            DrawModel(sprite, viewX, viewZ, viewY);
+            if (!leftOut) DrawModel(sprite, viewX, viewZ, viewY);
             return;
         case SpriteShape::kQuad: break;
         }
+        quad.leftOut = leftOut;
         if (!run.empty() && run.back().texture != quad.texture) {
             fastSprites.layers.AddRun(run);
             run.clear();

@@ -33,6 +33,11 @@ unsigned ClipSpace::Outside(double x, double y, double z) const
 {
     double p[4];
     Project(x, y, z, p);
+    return OutsideOf(p);
+}
+
+unsigned ClipSpace::OutsideOf(const double p[4])
+{
     const double cx = p[0], cy = p[1], cz = p[2], cw = p[3];
     return (cx < -cw ? 1u : 0u) | (cx > cw ? 2u : 0u) | (cy < -cw ? 4u : 0u) | (cy > cw ? 8u : 0u) |
            (cz < -cw ? 16u : 0u) | (cz > cw ? 32u : 0u);
@@ -63,31 +68,44 @@ bool BufferObjects()
 
 }  // namespace
 
-const char *StreamBuffer::Upload(const void *data, size_t bytes)
+void StreamBuffer::Begin(size_t bytes, bool clientArrays)
 {
+    used_ = 0;
+    bound_ = false;
+    if (clientArrays || bytes == 0) return;
     if (name_ == 0) {
-        if (!BufferObjects()) return static_cast<const char *>(data);
+        if (!BufferObjects()) return;
         glGenBuffers(1, &name_);
         capacity_ = 0;
     }
     glBindBuffer(GL_ARRAY_BUFFER, name_);
+    bound_ = true;
     if (bytes > capacity_) {
         capacity_ = std::max(bytes, capacity_ * 2);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
     }
-    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
-    return nullptr;
+}
+
+const char *StreamBuffer::Put(const void *data, size_t bytes)
+{
+    if (!bound_) return static_cast<const char *>(data);
+    const size_t offset = used_;
+    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+    used_ += bytes;
+    return reinterpret_cast<const char *>(offset);
 }
 
 void StreamBuffer::Unbind() const
 {
-    if (name_ != 0) glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (bound_) glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void StreamBuffer::Forget()
 {
     name_ = 0;
     capacity_ = 0;
+    used_ = 0;
+    bound_ = false;
 }
 
 void StreamBuffer::Release()

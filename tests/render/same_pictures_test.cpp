@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,13 +98,20 @@ protected:
         fake_engine::CloseContext();
     }
 
-    // Draws the view both ways. A frame sets the sky tile for the next one, so
-    // a first frame of the view sets it for both.
-    void Compare(const View &v, const char *what)
+    // Draws the view both ways and returns the current drawing's picture. A
+    // frame sets the sky tile for the next one, so a first frame of the view
+    // sets it for both.
+    std::vector<uint8_t> Compare(const View &v, const char *what)
     {
         Frame(v);
         kelvor::prism::UseFastDrawing(true);
         const std::vector<uint8_t> fast = Frame(v);
+        const kelvor::prism::SectorWalk &walk = kelvor::prism::PassSectorWalk();
+        ++outcomes_[kelvor::prism::WalkOutcomeName(walk.Outcome())];
+        if (walk.Decided()) {
+            reachedSectors_ += static_cast<int64_t>(walk.ReachedSectors().size());
+            sectors_ += Map().sectorCount;
+        }
         kelvor::prism::UseFastDrawing(false);
         const std::vector<uint8_t> current = Frame(v);
         kelvor::prism::UseFastDrawing(true);
@@ -112,16 +121,24 @@ protected:
         ++views_;
         EXPECT_LE(differing, kAllowed) << what << " from " << v.x << "," << v.z << "," << v.y << " pitch " << v.pitch
                                        << " angle " << v.angle;
+        return current;
     }
 
+    // The differing pixels, and how often the walk decided which sectors
+    // can be seen (and why not, where it could not).
     void Report(const char *name) const
     {
         std::printf("%s: %d views, %lld differing pixels in all, at most %lld in one (of %d)\n", name, views_,
                     static_cast<long long>(total_), static_cast<long long>(worst_), kWidth * kHeight);
+        for (const auto &[outcome, count] : outcomes_) std::printf("  walk: %s: %d views\n", outcome.c_str(), count);
+        if (sectors_ > 0)
+            std::printf("  where it decided, %lld of %lld sectors drawn\n", static_cast<long long>(reachedSectors_),
+                        static_cast<long long>(sectors_));
     }
 
     int views_ = 0;
-    int64_t total_ = 0, worst_ = 0;
+    int64_t total_ = 0, worst_ = 0, reachedSectors_ = 0, sectors_ = 0;
+    std::map<std::string, int> outcomes_;
 };
 
 // The map from a file into the live map; with `ownSurfaces` false its tiles,
@@ -304,6 +321,88 @@ TEST_F(SamePictures, HostChangesTheMapBetweenFrames)
         Compare({v.x + step * 50, v.z, v.y + step * 30, v.pitch, v.angle + step * 64}, "changed map");
     }
     Report("changed map");
+}
+
+// Each kind of change the fast drawing has to notice, one after the other on
+// a row of three linked rooms seen from the first one: every row changes the
+// picture (or the row would prove nothing), and the fast drawing, which has
+// drawn the map as it was just before, draws the changed map as the current
+// drawing does.
+TEST_F(SamePictures, EveryKindOfChangeBetweenFrames)
+{
+    kelvor::gamedata::MapBuilder b;
+    const int32_t a = b.AddRoom(0, 0, 2048, 2048, -1200, 0);
+    const int32_t r = b.AddRoom(2048, 0, 4096, 2048, -1200, 0);  // no steps against the first room
+    const int32_t c = b.AddRoom(4096, 0, 6144, 2048, -1000, 128);
+    b.LinkSharedWalls();
+    for (int32_t w = 0; w < b.WallCount(); ++w) {
+        b.Wall(w).tile = static_cast<int16_t>(1 + w % 9);
+        b.Wall(w).repeatX = b.Wall(w).repeatY = 8;
+    }
+    for (int32_t s : {a, r, c}) {
+        b.Sector(s).floorTile = static_cast<int16_t>(2 + s);
+        b.Sector(s).ceilingTile = static_cast<int16_t>(5 + s);
+    }
+    const int32_t farWall = b.WallAt(c, 6144, 0);
+    b.Wall(farWall).tile = 20;  // animated: shows 20 + the increment
+    Engine().tiles[20].animation = 0x40;
+    for (int32_t k = 0; k < 3; ++k) {
+        SpriteRecord &sprite = b.Sprite(b.AddSprite(2600 + k * 900, 700 + k * 300, 0, static_cast<int16_t>(r)));
+        sprite.tile = static_cast<int16_t>(10 + k);
+        sprite.repeatX = sprite.repeatY = 32;
+    }
+    b.BuildInto(&Map());
+    MapData &m = Map();
+    m.spriteCount = 2;  // the third waits past the count
+    kelvor::prism::PrepareMap();
+
+    const int32_t aToR = b.WallAt(a, 2048, 0), rTop = b.WallAt(r, 2048, 0), rBottom = b.WallAt(r, 4096, 2048);
+    const int32_t cCorner = b.WallAt(c, 6144, 2048);
+    struct Change {
+        const char *name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"a wall's tile", [&] { m.walls[rTop].tile = 7; }},
+        {"a wall's shade", [&] { m.walls[rTop].shade = 12; }},
+        {"a wall's palette", [&] { m.walls[rBottom].palette = 2; }},
+        {"a tile no frame has used yet", [&] { m.walls[rBottom].tile = 30; }},
+        {"a sector's floor height", [&] { m.sectors[c].floorZ = 256; }},
+        {"a sector's ceiling height", [&] { m.sectors[c].ceilingZ = -900; }},
+        {"a neighbour's floor rises: a step appears", [&] { m.sectors[r].floorZ = -64; }},
+        {"the step goes again", [&] { m.sectors[r].floorZ = 0; }},
+        {"a neighbour's ceiling lowers: an upper step appears", [&] { m.sectors[r].ceilingZ = -1000; }},
+        {"a moved wall point", [&] { m.walls[cCorner].x = 5800; }},
+        {"a sloped floor",
+         [&] {
+             m.sectors[r].floorFlags |= KELVOR_SECTOR_SLOPED;
+             m.sectors[r].floorSlope = 600;
+         }},
+        {"the slope's first wall turned", [&] { m.walls[rTop].y = -300; }},
+        {"a sloped ceiling",
+         [&] {
+             m.sectors[c].ceilingFlags |= KELVOR_SECTOR_SLOPED;
+             m.sectors[c].ceilingSlope = -500;
+         }},
+        {"an animated tile's next frame", [&] { Engine().tileIncrement = 1; }},
+        {"a sprite moved", [&] { m.sprites[0].x += 400; }},
+        {"a sprite hidden", [&] { m.sprites[1].flags |= KELVOR_SPRITE_HIDDEN; }},
+        {"the sprite count raised", [&] { m.spriteCount = 3; }},
+        {"the sprite count lowered", [&] { m.spriteCount = 1; }},
+        {"the sector count lowered", [&] { m.sectorCount = 2; }},
+        {"the sector count raised again", [&] { m.sectorCount = 3; }},
+        {"an opening walled up", [&] { m.walls[aToR].nextSector = m.walls[aToR].nextWall = -1; }},
+    };
+    const View v{300, -500, 1024, 0, 0};  // looking along the row
+    std::vector<uint8_t> before = Compare(v, "before any change");
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        const std::vector<uint8_t> after = Compare(v, change.name);
+        EXPECT_GT(Differing(before, after), 0) << "the change does not show";
+        before = after;
+    }
+    Report("every kind of change");
 }
 
 }  // namespace
