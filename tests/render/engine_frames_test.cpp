@@ -30,7 +30,7 @@ using kelvor::test::ReadFile;
 using kelvor::test::WriteFile;
 namespace fs = std::filesystem;
 
-using namespace frame_test;
+using namespace render_test;
 
 // Tile numbers.
 enum : int16_t { tWall = 1, tFloor = 2, tCeiling = 3, tSky = 4, tSpriteA = 5, tSpriteB = 6, tPanel = 7,

@@ -10,7 +10,7 @@
 
 #include "kelvor.h"
 
-namespace frame_test {
+namespace render_test {
 
 using Rgb = std::array<int, 3>;
 
@@ -57,4 +57,4 @@ inline SpriteRecord &AppendSprite(MapData &map, int32_t x, int32_t y, int32_t z,
     return s;
 }
 
-}  // namespace frame_test
+}  // namespace render_test

@@ -23,7 +23,7 @@ namespace {
 using fake_engine::Engine;
 using fake_engine::Map;
 using fake_engine::PixelAt;
-using namespace frame_test;
+using namespace render_test;
 
 // Tile numbers.
 enum : int16_t { tWall = 1, tFloor = 2, tCeiling = 3, tSky = 4, tSpriteA = 5, tSpriteB = 6, tPanel = 7,
