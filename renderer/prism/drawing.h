@@ -9,6 +9,7 @@
 
 #include "drawing_source.h"
 #include "kelvor.h"
+#include "sector_walk.h"
 
 namespace kelvor::prism {
 
@@ -69,8 +70,9 @@ bool SectorWallsValid(const MapData &map, int32_t sector);
 
 // The sector and wall records and the sector count of each pass's map copy
 // compared with the last pass's. Every record (and the count) carries the
-// number of the pass in which it was last found different, so that whatever is made from records (a sector's wall
-// quads) can tell whether they would still make it the same.
+// number of the pass in which it was last found different, so that whatever
+// is made from records (a sector's wall quads) can tell whether they would
+// still make it the same.
 class RecordChanges {
 public:
     // Every record counts as changed at the next pass (a new map, a new
@@ -118,6 +120,10 @@ private:
     bool readsSectorCount_ = false;
     std::vector<int16_t> sectors_, walls_;
 };
+
+// True when one of the sector's wall points lies nearer than `limit` to
+// (x, y), or `limit` is 0 (no limit): the sectors the view draws.
+bool SectorWithinDistance(const MapData &map, int32_t sector, int32_t x, int32_t y, int32_t limit);
 
 // Back-to-front ordering of the facing sprites through distance buckets.
 class SpriteOrder {
@@ -268,6 +274,10 @@ private:
 // benchmarks to compare against.
 void UseFastDrawing(bool fast);
 bool FastDrawing();
+// The fast drawing's walk of this pass (sector_walk.h): whether it decided,
+// what it reached. Sprites of a sector it left out are not drawn.
+const SectorWalk &PassSectorWalk();
+bool SectorLeftOut(int32_t sector);
 void ReleaseSectorSurfaces();
 
 // ---- Sprites ----------------------------------------------------------------

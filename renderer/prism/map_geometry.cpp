@@ -44,6 +44,15 @@ bool SectorWallsValid(const MapData &map, int32_t sector)
     return true;
 }
 
+bool SectorWithinDistance(const MapData &map, int32_t sector, int32_t x, int32_t y, int32_t limit)
+{
+    if (limit == 0) return true;
+    const SectorRecord &s = map.sectors[sector];
+    for (int32_t w = s.firstWall; w < s.firstWall + s.wallCount; ++w)
+        if (MapDistance(map.walls[w].x, map.walls[w].y, x, y) < limit) return true;
+    return false;
+}
+
 std::vector<int16_t> WallOwners(const MapData &map)
 {
     std::vector<int16_t> owners(KELVOR_MAX_WALLS, -1);

@@ -75,6 +75,7 @@ struct SpriteQuad {
     uint32_t texture;
     float rgb[3];
     double corners[4][5];
+    bool leftOut = false;  // in a sector the walk left out: decides its run's split, is not drawn
 };
 
 enum class SpriteShape { kNone, kModel, kQuad };
@@ -209,6 +210,7 @@ public:
         const int *split = QuadTriangles(clipped);
         for (size_t i = 0; i < run.size(); ++i) {
             const SpriteQuad &q = run[i];
+            if (q.leftOut) continue;
             if (projected_[i].allOutside != 0) continue;  // wholly outside one plane: nothing shows
             int32_t box[4];
             ScreenBox(projected_[i], box);
@@ -399,16 +401,20 @@ void DrawSprites(const MapData &map, int32_t viewX, int32_t viewZ, int32_t viewY
     ForEachSpriteInOrder(map, viewX, viewY, [&](int32_t i) {
         const SpriteRecord &sprite = map.sprites[i];
         SpriteQuad quad;
+        // Sprites of sectors that cannot be seen are ordered and split into
+        // runs as any other, and only then left out.
+        const bool leftOut = SectorLeftOut(sprite.sector);
         switch (ShapeSprite(sprite, view, nullptr, quad)) {
         case SpriteShape::kNone: return;
         case SpriteShape::kModel:
             fastSprites.layers.AddRun(run);
             run.clear();
             fastSprites.layers.Flush();
-            DrawModel(sprite, viewX, viewZ, viewY);
+            if (!leftOut) DrawModel(sprite, viewX, viewZ, viewY);
             return;
         case SpriteShape::kQuad: break;
         }
+        quad.leftOut = leftOut;
         if (!run.empty() && run.back().texture != quad.texture) {
             fastSprites.layers.AddRun(run);
             run.clear();

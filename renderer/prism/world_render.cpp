@@ -39,12 +39,7 @@ World world;
 
 bool SectorVisible(const MapData &map, int32_t sector, int32_t viewX, int32_t viewY)
 {
-    const int32_t limit = world.source->ViewDistanceLimit();
-    if (limit == 0) return true;
-    const SectorRecord &s = map.sectors[sector];
-    for (int32_t w = s.firstWall; w < s.firstWall + s.wallCount; ++w)
-        if (MapDistance(map.walls[w].x, map.walls[w].y, viewX, viewY) < limit) return true;
-    return false;
+    return SectorWithinDistance(map, sector, viewX, viewY, world.source->ViewDistanceLimit());
 }
 
 void BindTile(int32_t tile)
@@ -347,6 +342,7 @@ struct Fast {
     WallBuckets walls;
     StreamBuffer surfaceStream, wallStream;
     std::vector<std::pair<int64_t, int32_t>> order;  // squared distance, sector
+    SectorWalk walk;  // which sectors this pass can see into
 };
 
 Fast fast;
@@ -452,22 +448,39 @@ int64_t NearestPoint(const MapData &map, int32_t sector, int32_t viewX, int32_t 
     return best;
 }
 
+// Walks the sectors from the viewer's through the openings of two-sided
+// walls, with the view's directions taken from the matrices (vertices go out
+// relative to the viewer, so the eye is at the origin). False when the walk
+// cannot decide: then every sector is drawn.
+bool WalkSectors(const MapData &map, int32_t sectorCount, int32_t x, int32_t z, int32_t y, const ClipSpace &clip)
+{
+    WalkView view;
+    if (!WalkViewFromClipSpace(clip.m, view)) {
+        fast.walk.Forget();
+        return false;
+    }
+    view.x = x, view.y = y, view.z = z;
+    return fast.walk.Run(map, sectorCount, view, *world.source);
+}
+
 void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z, int32_t y, int32_t currentSector)
 {
     fast.changes.Take(map);
+    ClipSpace clip;
+    clip.Load();
+    const bool walked = WalkSectors(map, sectorCount, x, z, y, clip);
     fast.order.clear();
     for (int32_t s = 0; s < sectorCount; ++s) {
         const SectorRecord &sector = map.sectors[s];
         if (!SectorWallsValid(map, s) || !SectorVisible(map, s, x, y)) continue;
         if ((sector.ceilingFlags & KELVOR_SECTOR_PARALLAX) && s == currentSector) world.skyTile = sector.ceilingTile;
+        if (walked && !fast.walk.Reached(s)) continue;
         fast.order.emplace_back(NearestPoint(map, s, x, y), s);
     }
     std::sort(fast.order.begin(), fast.order.end());
 
     fast.surfaces.Clear();
     fast.walls.Clear();
-    ClipSpace clip;
-    clip.Load();
     for (const auto &[distance, s] : fast.order) {
         const SectorRecord &sector = map.sectors[s];
         const bool parallaxCeiling = (sector.ceilingFlags & KELVOR_SECTOR_PARALLAX) != 0;
@@ -505,6 +518,8 @@ void SetDrawingSource(DrawingSource *source) { world.source = source; }
 
 void UseFastDrawing(bool enabled) { fast.enabled = enabled; }
 bool FastDrawing() { return fast.enabled; }
+const SectorWalk &PassSectorWalk() { return fast.walk; }
+bool SectorLeftOut(int32_t sector) { return fast.enabled && fast.walk.LeftOut(sector); }
 
 void ShadeRgb(int32_t shade, int32_t palette, float rgb[3])
 {
@@ -602,6 +617,7 @@ void PrepareMap(const MapData &map)
 
     AllocateSpriteOrder();
     ComputeWallTexCoords(map, CachedTileSize, world.wallTexCoords);
+    fast.walk.Prepare(map);
 }
 
 void DrawView(int32_t x, int32_t z, int32_t y, int32_t pitch, int32_t angle)

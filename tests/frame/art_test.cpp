@@ -38,13 +38,8 @@ protected:
 
 TEST_F(ArtTest, LoadsFilesInOrderUntilTheFirstMissingOne)
 {
-    ArtTile small;
-    small.width = 2;
-    small.height = 3;
-    small.animation = 0x0A0000C3;
-    small.pixels = {1, 2, 3, 4, 5, 6};
     std::vector<ArtTile> first = Tiles(256, 10);
-    first[5] = small;
+    first[5] = PatternTile(2, 3, 1, 0x0A0000C3);  // pixels 1 to 6
     std::vector<GrpEntry> entries = {{"TILES000.ART", WriteArt(0, first)},
                                      {"TILES001.ART", WriteArt(256, Tiles(256, 90))},
                                      {"TILES004.ART", WriteArt(600, Tiles(1, 1))},

@@ -42,12 +42,7 @@ TEST(GameDataWriters, RtsAddsLeadingAndTrailingEntries)
 
 TEST(GameDataWriters, ArtLayoutIsColumnMajorAfterTheTables)
 {
-    ArtTile tile;
-    tile.width = 2;
-    tile.height = 3;
-    tile.animation = 0x12345678;
-    tile.pixels = {1, 2, 3, 4, 5, 6};
-    Bytes art = WriteArt(10, {tile, PatternTile(1, 1, 42)});
+    Bytes art = WriteArt(10, {PatternTile(2, 3, 1, 0x12345678), PatternTile(1, 1, 42)});  // pixels 1 to 6, then 42
     EXPECT_EQ(PeekU32(art, 0), 1u);
     EXPECT_EQ(PeekU32(art, 8), 10u);
     EXPECT_EQ(PeekU32(art, 12), 11u);

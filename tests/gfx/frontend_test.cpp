@@ -18,6 +18,9 @@
 #include "test_support.h"
 
 using namespace gfx_test;
+using kelvor::test::PushKey;
+using kelvor::test::PushMotion;
+using kelvor::test::PushText;
 
 namespace {
 
@@ -378,29 +381,11 @@ TEST_F(FrontEndTest, RequestsMadeOnTheRenderThreadAreServedAtOnce)
 TEST_F(FrontEndTest, KeysAndMouseOfTheOutputWindowReachTheHost)
 {
     uint32_t id = Start();
-    auto pushKey = [&](uint32_t type, SDL_Scancode scancode, SDL_Keycode sym) {
-        SDL_Event event{};
-        event.type = type;
-        event.key.windowID = id;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = scancode;
-        event.key.keysym.sym = sym;
-        SDL_PushEvent(&event);
-    };
-    pushKey(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a);
-    pushKey(SDL_KEYDOWN, SDL_SCANCODE_LEFT, SDLK_LEFT);
-    pushKey(SDL_KEYUP, SDL_SCANCODE_A, SDLK_a);
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = id;
-    motion.motion.x = 40;
-    motion.motion.y = 30;
-    motion.motion.xrel = 4;
-    motion.motion.yrel = -3;
-    SDL_PushEvent(&motion);
-    motion.motion.xrel = 6;
-    motion.motion.yrel = -2;
-    SDL_PushEvent(&motion);
+    PushKey(SDL_SCANCODE_A, true, id, SDLK_a);
+    PushKey(SDL_SCANCODE_LEFT, true, id, SDLK_LEFT);
+    PushKey(SDL_SCANCODE_A, false, id, SDLK_a);
+    PushMotion(40, 30, 4, -3, id);
+    PushMotion(40, 30, 6, -2, id);
     SDL_Event button{};
     button.type = SDL_MOUSEBUTTONDOWN;
     button.button.windowID = id;
@@ -441,18 +426,8 @@ TEST_F(FrontEndTest, KeysAndMouseOfTheOutputWindowReachTheHost)
 TEST_F(FrontEndTest, KeyQueueKeepsTheOldestEventsWhenFull)
 {
     uint32_t id = Start();
-    for (int i = 0; i < 300; ++i) {
-        SDL_Event event{};
-        event.type = i % 2 ? SDL_KEYUP : SDL_KEYDOWN;
-        event.key.windowID = id;
-        event.key.keysym.scancode = static_cast<SDL_Scancode>(4 + i % 26);
-        SDL_PushEvent(&event);
-    }
-    SDL_Event last{};
-    last.type = SDL_KEYDOWN;
-    last.key.windowID = id;
-    last.key.keysym.scancode = SDL_SCANCODE_F12;
-    SDL_PushEvent(&last);
+    for (int i = 0; i < 300; ++i) PushKey(static_cast<SDL_Scancode>(4 + i % 26), i % 2 == 0, id);
+    PushKey(SDL_SCANCODE_F12, true, id);
     ASSERT_TRUE(WaitUntil([] { return KELVOR_INPUT_IsKeyDown(SDL_SCANCODE_F12) == 1; }));
     int32_t scancode = 0, pressed = 0, n = 0;
     while (KELVOR_INPUT_GetKeyEvent(&scancode, nullptr, &pressed)) {
@@ -462,31 +437,13 @@ TEST_F(FrontEndTest, KeyQueueKeepsTheOldestEventsWhenFull)
     EXPECT_EQ(n, 256);
 }
 
-// Pushes a mouse motion event of the output window.
-void PushMotion(uint32_t id, int32_t x, int32_t y, int32_t xrel, int32_t yrel)
-{
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = id;
-    motion.motion.x = x;
-    motion.motion.y = y;
-    motion.motion.xrel = xrel;
-    motion.motion.yrel = yrel;
-    SDL_PushEvent(&motion);
-}
-
 // Pushes a key press and waits until the render thread has taken it, so every
 // event pushed before it has been handled too.
 void Settle(uint32_t id)
 {
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.windowID = id;
-    key.key.keysym.scancode = SDL_SCANCODE_F11;
-    SDL_PushEvent(&key);
+    PushKey(SDL_SCANCODE_F11, true, id);
     ASSERT_TRUE(WaitUntil([] { return KELVOR_INPUT_IsKeyDown(SDL_SCANCODE_F11) == 1; }));
-    key.type = SDL_KEYUP;
-    SDL_PushEvent(&key);
+    PushKey(SDL_SCANCODE_F11, false, id);
     ASSERT_TRUE(WaitUntil([] { return KELVOR_INPUT_IsKeyDown(SDL_SCANCODE_F11) == 0; }));
 }
 
@@ -501,35 +458,35 @@ TEST_F(FrontEndTest, RelativeMouseWithoutAGrabReportsDeltasWithoutTheFirstJump)
 {
     EXPECT_EQ(KELVOR_INPUT_SetRelativeMouse(1), 0);  // no window
     uint32_t id = Start();
-    PushMotion(id, 20, 20, 5, 5);
+    PushMotion(20, 20, 5, 5, id);
     Settle(id);
     // The off-screen driver cannot grab: 0, and deltas from positions. The
     // first reading's relative amount carries the pointer's jump from the
     // screen's corner into the window; it must not count.
     EXPECT_EQ(KELVOR_INPUT_SetRelativeMouse(1), 0);
-    PushMotion(id, 600, 500, 600, 500);
-    PushMotion(id, 612, 495, 12, -5);
-    PushMotion(id, 615, 497, 3, 2);
+    PushMotion(600, 500, 600, 500, id);
+    PushMotion(612, 495, 12, -5, id);
+    PushMotion(615, 497, 3, 2, id);
     Settle(id);
     EXPECT_EQ(TakeMotion(), std::make_pair(15, -3));
 
     // Taking the focus again starts afresh: the pointer comes back elsewhere.
     PushWindowEvent(id, SDL_WINDOWEVENT_FOCUS_LOST);
     PushWindowEvent(id, SDL_WINDOWEVENT_FOCUS_GAINED);
-    PushMotion(id, 100, 100, -515, -397);
-    PushMotion(id, 104, 101, 4, 1);
+    PushMotion(100, 100, -515, -397, id);
+    PushMotion(104, 101, 4, 1, id);
     Settle(id);
     EXPECT_EQ(TakeMotion(), std::make_pair(4, 1));
 
     // Cleared input keeps the mode and does not jump either.
     KELVOR_INPUT_Clear();
-    PushMotion(id, 300, 300, 196, 199);
-    PushMotion(id, 290, 300, -10, 0);
+    PushMotion(300, 300, 196, 199, id);
+    PushMotion(290, 300, -10, 0, id);
     Settle(id);
     EXPECT_EQ(TakeMotion(), std::make_pair(-10, 0));
 
     EXPECT_EQ(KELVOR_INPUT_SetRelativeMouse(0), 0);
-    PushMotion(id, 297, 301, 7, 1);
+    PushMotion(297, 301, 7, 1, id);
     Settle(id);
     EXPECT_EQ(TakeMotion(), std::make_pair(7, 1));
 }
@@ -549,9 +506,9 @@ TEST_F(FrontEndTest, X11RelativeMouseGrabFollowsTheFocus)
     Settle(id);
     EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE);
     // The first reading after the grab is dropped; later ones add up.
-    PushMotion(id, 0, 0, 300, 200);
-    PushMotion(id, 0, 0, 5, -2);
-    PushMotion(id, 0, 0, 1, 1);
+    PushMotion(0, 0, 300, 200, id);
+    PushMotion(0, 0, 5, -2, id);
+    PushMotion(0, 0, 1, 1, id);
     Settle(id);
     EXPECT_EQ(TakeMotion(), std::make_pair(6, -1));
     EXPECT_EQ(KELVOR_INPUT_SetRelativeMouse(0), 0);
@@ -561,13 +518,7 @@ TEST_F(FrontEndTest, X11RelativeMouseGrabFollowsTheFocus)
 TEST_F(FrontEndTest, TypedTextReachesTheHostInWholeCharacters)
 {
     uint32_t id = Start();
-    for (const char *piece : {"h\xC3\xA9", "llo"}) {
-        SDL_Event text{};
-        text.type = SDL_TEXTINPUT;
-        text.text.windowID = id;
-        std::strcpy(text.text.text, piece);
-        SDL_PushEvent(&text);
-    }
+    for (const char *piece : {"h\xC3\xA9", "llo"}) PushText(piece, id);
     Settle(id);
     char buffer[64];
     std::memset(buffer, 'x', sizeof buffer);

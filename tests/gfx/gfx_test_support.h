@@ -1,29 +1,19 @@
-// Helpers for the front-end tests: waiting on the render thread, and holding
-// back the output window's activation with an SDL event filter.
+// Helpers for the front-end tests: the recorder's calls, and holding back the
+// output window's activation with an SDL event filter.
 #pragma once
 #include <SDL.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "recording_renderer.h"
+#include "sdl_events.h"
 
 namespace gfx_test {
 
-// Polls until the condition holds or five seconds have passed.
-inline bool WaitUntil(const std::function<bool()> &condition)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
-}
+using kelvor::test::PushWindowEvent;
+using kelvor::test::WaitUntil;
 
 inline std::vector<std::string> Calls()
 {
@@ -60,14 +50,5 @@ inline int DropActivation(void *, SDL_Event *event)
 
 // Runs on the render thread once the video subsystem is up, before the window.
 inline void InstallActivationFilter() { SDL_SetEventFilter(DropActivation, nullptr); }
-
-inline void PushWindowEvent(uint32_t windowId, uint8_t which)
-{
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.windowID = windowId;
-    event.window.event = which;
-    SDL_PushEvent(&event);
-}
 
 }  // namespace gfx_test

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,10 +22,15 @@
 #include "data/content.h"
 #include "game.h"
 #include "kelvor.h"
+#include "sdl_events.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kelvor::test::PushKey;
+using kelvor::test::PushMotion;
+using kelvor::test::PushText;
+using kelvor::test::WaitUntil;
 
 // Runs the game in its data folder and gives the folder back afterwards.
 class TarvikTest : public ::testing::Test {
@@ -75,44 +79,6 @@ protected:
     tarvik::GameOptions options_;
     fs::path previous_;
 };
-
-bool WaitUntil(const std::function<bool()> &condition)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
-
-void PushKey(SDL_Scancode scancode, bool down)
-{
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    SDL_PushEvent(&event);
-}
-
-void PushText(const char *text)
-{
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    std::strncpy(event.text.text, text, sizeof event.text.text - 1);
-    SDL_PushEvent(&event);
-}
-
-void PushMotion(int32_t x, int32_t y, int32_t xrel, int32_t yrel)
-{
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    event.motion.xrel = xrel;
-    event.motion.yrel = yrel;
-    SDL_PushEvent(&event);
-}
 
 // Waits until the render thread has handled every event pushed so far: a key
 // the game ignores goes down (or up) last, and its state shows when it has.

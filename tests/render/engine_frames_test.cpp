@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "art_writer.h"
+#include "frame_colours.h"
 #include "kelvor.h"
 #include "map_builder.h"
 #include "model_writer.h"
@@ -29,22 +30,11 @@ using kelvor::test::ReadFile;
 using kelvor::test::WriteFile;
 namespace fs = std::filesystem;
 
-// Palette indices, tile numbers and colours (6-bit components).
-enum : uint8_t { kWall = 1, kFloor = 2, kCeiling = 3, kSky = 4, kSpriteA = 5, kSpriteB = 6, kPanel = 7 };
+using namespace render_test;
+
+// Tile numbers.
 enum : int16_t { tWall = 1, tFloor = 2, tCeiling = 3, tSky = 4, tSpriteA = 5, tSpriteB = 6, tPanel = 7,
                  tHalfClear = 8, tModel = 9 };
-const uint8_t kColours[][3] = {{0, 0, 0},   {40, 32, 20}, {10, 40, 10}, {10, 10, 40},
-                               {0, 40, 63}, {63, 0, 63},  {63, 63, 0},  {20, 50, 60}};
-
-using Rgb = std::array<int, 3>;
-
-constexpr int32_t kAhead = 1536;  // the engine's angle for 0 degrees: looking toward -y
-
-Rgb Colour(uint8_t index, float brightness = 1.0f)
-{
-    return {static_cast<int>(kColours[index][0] * 4 * brightness), static_cast<int>(kColours[index][1] * 4 * brightness),
-            static_cast<int>(kColours[index][2] * 4 * brightness)};
-}
 
 struct Shot {
     int width = 0, height = 0;
@@ -56,16 +46,6 @@ struct Shot {
         return {p[2], p[1], p[0]};
     }
 };
-
-::testing::AssertionResult Near(const Rgb &pixel, const Rgb &expected, int tolerance = 6)
-{
-    for (int c = 0; c < 3; ++c)
-        if (std::abs(pixel[c] - expected[c]) > tolerance)
-            return ::testing::AssertionFailure() << "pixel " << pixel[0] << "," << pixel[1] << "," << pixel[2]
-                                                 << " expected " << expected[0] << "," << expected[1] << ","
-                                                 << expected[2];
-    return ::testing::AssertionSuccess();
-}
 
 kelvor::gamedata::ArtTile Solid(uint16_t w, uint16_t h, uint8_t index)
 {
@@ -126,14 +106,7 @@ protected:
 
     SpriteRecord &AddSprite(int32_t x, int32_t y, int32_t z, int16_t tile)
     {
-        SpriteRecord &s = live_->sprites[live_->spriteCount++];
-        s = SpriteRecord{};
-        s.x = x;
-        s.y = y;
-        s.z = z;
-        s.tile = tile;
-        s.repeatX = s.repeatY = 32;
-        return s;
+        return AppendSprite(*live_, x, y, z, tile);
     }
 
     // A frame drawn with everything set so far, as a screenshot.

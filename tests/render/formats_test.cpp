@@ -21,6 +21,28 @@ void PutI32(std::vector<uint8_t> &bytes, size_t at, int32_t value)
     std::memcpy(&bytes[at], &value, 4);
 }
 
+// A way to damage a good file, named for the row's trace.
+struct Damage {
+    const char *name;
+    std::function<void(std::vector<uint8_t> &)> corrupt;
+};
+
+// Each damaged copy of `good` is refused by `parse` with a reason.
+template <typename Model, size_t N>
+void ExpectEachRefused(const std::vector<uint8_t> &good, const Damage (&cases)[N],
+                       bool (*parse)(const uint8_t *, size_t, Model &, std::string &))
+{
+    for (const Damage &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = good;
+        c.corrupt(file);
+        Model model;
+        std::string error;
+        EXPECT_FALSE(parse(file.data(), file.size(), model, error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
 Md3Data SmallMd3()
 {
     Md3SurfaceData surface;
@@ -87,11 +109,7 @@ TEST(Md3Parse, RefusesFilesWhoseNumbersLie)
     desc.tagsPerFrame = 0;
     const std::vector<uint8_t> good = WriteMd3(desc);
     const size_t surface = kMd3FirstSurfaceOffset;
-    struct Case {
-        const char *name;
-        std::function<void(std::vector<uint8_t> &)> corrupt;
-    };
-    const Case cases[] = {
+    const Damage cases[] = {
         {"shorter than the header", [](auto &f) { f.resize(60); }},
         {"cut inside a surface", [](auto &f) { f.resize(f.size() - 5); }},
         {"negative surface count", [](auto &f) { PutI32(f, 84, -1); }},
@@ -111,15 +129,7 @@ TEST(Md3Parse, RefusesFilesWhoseNumbersLie)
         {"triangle names a missing vertex", [=](auto &f) { PutI32(f, surface + 108 + 68 + 8, 3); }},
         {"negative vertex index", [=](auto &f) { PutI32(f, surface + 108 + 68, -1); }},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint8_t> file = good;
-        c.corrupt(file);
-        Md3Model model;
-        std::string error;
-        EXPECT_FALSE(ParseMd3(file.data(), file.size(), model, error)) << c.name;
-        EXPECT_FALSE(error.empty()) << c.name;
-    }
+    ExpectEachRefused(good, cases, ParseMd3);
 }
 
 TEST(Md2Parse, ReadsSkinsTrianglesAndFrameZero)
@@ -144,11 +154,7 @@ TEST(Md2Parse, ReadsSkinsTrianglesAndFrameZero)
 TEST(Md2Parse, RefusesFilesWhoseNumbersLie)
 {
     const std::vector<uint8_t> good = WriteMd2(SmallMd2());
-    struct Case {
-        const char *name;
-        std::function<void(std::vector<uint8_t> &)> corrupt;
-    };
-    const Case cases[] = {
+    const Damage cases[] = {
         {"shorter than the header", [](auto &f) { f.resize(40); }},
         {"cut inside the last frame", [](auto &f) { f.resize(f.size() - 5); }},
         {"no frames", [](auto &f) { PutI32(f, kMd2FrameCountOffset, 0); }},
@@ -166,15 +172,7 @@ TEST(Md2Parse, RefusesFilesWhoseNumbersLie)
         {"triangle names a negative texture coordinate",
          [](auto &f) { int32_t at; std::memcpy(&at, &f[kMd2TriangleOffsetOffset], 4); f[at + 6] = 0xFF; f[at + 7] = 0xFF; }},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint8_t> file = good;
-        c.corrupt(file);
-        Md2Model model;
-        std::string error;
-        EXPECT_FALSE(ParseMd2(file.data(), file.size(), model, error)) << c.name;
-        EXPECT_FALSE(error.empty()) << c.name;
-    }
+    ExpectEachRefused(good, cases, ParseMd2);
 }
 
 std::array<uint8_t, 768> TestPalette()

@@ -13,6 +13,7 @@
 
 #include "drawing.h"
 #include "fake_engine.h"
+#include "frame_colours.h"
 #include "model_writer.h"
 #include "prism.h"
 #include "test_support.h"
@@ -22,41 +23,18 @@ namespace {
 using fake_engine::Engine;
 using fake_engine::Map;
 using fake_engine::PixelAt;
-using Rgb = std::array<int, 3>;
-
-constexpr int32_t kAhead = 1536;  // toward -y
-
-// Palette indices and their 6-bit colours.
-enum : uint8_t { kWall = 1, kFloor = 2, kCeiling = 3, kSky = 4, kSpriteA = 5, kSpriteB = 6, kPanel = 7, kWhite = 8 };
-const uint8_t kColours[][3] = {{0, 0, 0},   {40, 32, 20}, {10, 40, 10}, {10, 10, 40}, {0, 40, 63},
-                               {63, 0, 63}, {63, 63, 0},  {20, 50, 60}, {63, 63, 63}};
-
-Rgb Colour(uint8_t index, float brightness = 1.0f)
-{
-    return {static_cast<int>(kColours[index][0] * 4 * brightness), static_cast<int>(kColours[index][1] * 4 * brightness),
-            static_cast<int>(kColours[index][2] * 4 * brightness)};
-}
+using namespace render_test;
 
 // Tile numbers.
 enum : int16_t { tWall = 1, tFloor = 2, tCeiling = 3, tSky = 4, tSpriteA = 5, tSpriteB = 6, tPanel = 7,
                  tHalfClear = 8, tClear = 9, tModel = 20 };
-
-::testing::AssertionResult Near(const std::array<uint8_t, 4> &pixel, const Rgb &expected, int tolerance = 6)
-{
-    for (int c = 0; c < 3; ++c)
-        if (std::abs(pixel[c] - expected[c]) > tolerance)
-            return ::testing::AssertionFailure() << "pixel " << int(pixel[0]) << "," << int(pixel[1]) << ","
-                                                 << int(pixel[2]) << " expected " << expected[0] << ","
-                                                 << expected[1] << "," << expected[2];
-    return ::testing::AssertionSuccess();
-}
 
 class Frames : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Engine() = fake_engine::State{};
-        for (int i = 0; i < 9; ++i) std::memcpy(&Engine().palette[i * 3], kColours[i], 3);
+        for (size_t i = 0; i < std::size(kColours); ++i) std::memcpy(&Engine().palette[i * 3], kColours[i], 3);
         for (int16_t tile : {tWall, tFloor, tCeiling, tSky, tSpriteA, tSpriteB, tPanel})
             fake_engine::SetSolidTile(tile, tile == tPanel ? 16 : 64, tile == tPanel ? 16 : 64,
                                       static_cast<uint8_t>(tile));
@@ -105,15 +83,7 @@ protected:
 
     SpriteRecord &AddSprite(int32_t x, int32_t y, int32_t z, int16_t tile, uint16_t flags = 0)
     {
-        SpriteRecord &s = Map().sprites[Map().spriteCount++];
-        s = SpriteRecord{};
-        s.x = x;
-        s.y = y;
-        s.z = z;
-        s.tile = tile;
-        s.flags = flags;
-        s.repeatX = s.repeatY = 32;
-        return s;
+        return AppendSprite(Map(), x, y, z, tile, flags);
     }
 
     // One frame of the 3D view from the middle of the room, looking toward -y

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,6 +106,12 @@ protected:
         Frame(v);
         kelvor::prism::UseFastDrawing(true);
         const std::vector<uint8_t> fast = Frame(v);
+        const kelvor::prism::SectorWalk &walk = kelvor::prism::PassSectorWalk();
+        ++outcomes_[kelvor::prism::WalkOutcomeName(walk.Outcome())];
+        if (walk.Decided()) {
+            reachedSectors_ += static_cast<int64_t>(walk.ReachedSectors().size());
+            sectors_ += Map().sectorCount;
+        }
         kelvor::prism::UseFastDrawing(false);
         const std::vector<uint8_t> current = Frame(v);
         kelvor::prism::UseFastDrawing(true);
@@ -117,14 +124,21 @@ protected:
         return current;
     }
 
+    // The differing pixels, and how often the walk decided which sectors
+    // can be seen (and why not, where it could not).
     void Report(const char *name) const
     {
         std::printf("%s: %d views, %lld differing pixels in all, at most %lld in one (of %d)\n", name, views_,
                     static_cast<long long>(total_), static_cast<long long>(worst_), kWidth * kHeight);
+        for (const auto &[outcome, count] : outcomes_) std::printf("  walk: %s: %d views\n", outcome.c_str(), count);
+        if (sectors_ > 0)
+            std::printf("  where it decided, %lld of %lld sectors drawn\n", static_cast<long long>(reachedSectors_),
+                        static_cast<long long>(sectors_));
     }
 
     int views_ = 0;
-    int64_t total_ = 0, worst_ = 0;
+    int64_t total_ = 0, worst_ = 0, reachedSectors_ = 0, sectors_ = 0;
+    std::map<std::string, int> outcomes_;
 };
 
 // The map from a file into the live map; with `ownSurfaces` false its tiles,
