@@ -68,6 +68,59 @@ SurfaceBox SectorSurfaceBox(const MapData &map, int32_t sector);
 // map, so its walls can be walked safely.
 bool SectorWallsValid(const MapData &map, int32_t sector);
 
+// The sector and wall records and the sector count of each pass's map copy
+// compared with the last pass's. Every record (and the count) carries the
+// number of the pass in which it was last found different, so that whatever
+// is made from records (a sector's wall quads) can tell whether they would
+// still make it the same.
+class RecordChanges {
+public:
+    // Every record counts as changed at the next pass (a new map, a new
+    // context).
+    void Reset() { known_ = false; }
+    // Starts a pass: compares the records of `map` (all of the tables, counts
+    // or not) with those of the last pass. Returns the new pass's number.
+    uint64_t Take(const MapData &map);
+    uint64_t Pass() const { return pass_; }
+    // The last pass in which any record changed, and the first pass since
+    // the last Reset.
+    uint64_t LastChange() const { return lastChange_; }
+    uint64_t KnownSince() const { return knownSince_; }
+    // The pass in which a record last changed; indexes within the tables.
+    uint64_t SectorChanged(int32_t sector) const { return sectorChanged_[static_cast<size_t>(sector)]; }
+    uint64_t WallChanged(int32_t wall) const { return wallChanged_[static_cast<size_t>(wall)]; }
+    uint64_t SectorCountChanged() const { return sectorCountChanged_; }
+
+private:
+    bool known_ = false;
+    uint64_t pass_ = 0, lastChange_ = 0, knownSince_ = 0, sectorCountChanged_ = 0;
+    uint16_t sectorCount_ = 0;
+    std::vector<SectorRecord> sectors_;
+    std::vector<WallRecord> walls_;
+    std::vector<uint64_t> sectorChanged_, wallChanged_;
+};
+
+// The records something was made from, and the pass in which it was made.
+class MadeFrom {
+public:
+    // Starts over in pass `pass` with no records.
+    void Start(uint64_t pass);
+    // Records read; indexes outside the tables are not recorded (nothing is
+    // read there).
+    void Sector(int32_t sector);
+    void Wall(int32_t wall);
+    void SectorCount() { readsSectorCount_ = true; }
+    // True when it was made and none of its records changed since.
+    bool Current(const RecordChanges &changes) const;
+    // Never made (the next Current is false).
+    void Forget() { pass_ = 0; }
+
+private:
+    uint64_t pass_ = 0;
+    bool readsSectorCount_ = false;
+    std::vector<int16_t> sectors_, walls_;
+};
+
 // True when one of the sector's wall points lies nearer than `limit` to
 // (x, y), or `limit` is 0 (no limit): the sectors the view draws.
 bool SectorWithinDistance(const MapData &map, int32_t sector, int32_t x, int32_t y, int32_t limit);

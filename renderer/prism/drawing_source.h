@@ -62,6 +62,11 @@ public:
     // included, in map z units. `map` is the pass's copy (or the map given to
     // PrepareMap); `sector` is a valid sector of it. By default the engine's
     // own rule (common/sector_heights.h), which is what the plug-in uses.
+    // The result may depend on no more than the arguments, the sector's
+    // record, its first wall and that wall's nextPoint wall (the line a slope
+    // is measured from), as the engine's rule does: the drawing keeps the
+    // wall quads made from these heights from pass to pass and makes them
+    // again only when one of those records changes.
     virtual int32_t FloorHeight(const MapData &map, int32_t sector, int32_t x, int32_t y)
     {
         return common::FloorHeight(map, sector, x, y);

@@ -87,57 +87,81 @@ void DrawSurface(GLuint list, int32_t viewX, int32_t viewZ, int32_t viewY)
     glPopMatrix();
 }
 
-// One corner of a wall quad: texture coordinates and the position relative
-// to the viewer (x, height, y).
+// One corner of a wall quad in map terms: texture coordinates and the
+// position (x, height, y) on the map, before the viewer is subtracted.
 struct WallCorner {
     float u, v;
+    int32_t x, height, y;
+};
+
+using WallQuad = std::array<WallCorner, 4>;
+
+// A corner relative to the viewer, as both drawings send it: the viewer
+// subtracted in 64 bits (x and y, and the height from the viewer's), then
+// converted.
+struct ViewOffset {
     int64_t x, height, y;
+
+    ViewOffset(const WallCorner &c, int32_t viewX, int32_t viewZ, int32_t viewY)
+        : x(int64_t{c.x} - viewX), height(viewZ - int64_t{c.height}), y(int64_t{c.y} - viewY)
+    {
+    }
 };
 
 // Walks the walls of a sector in drawing order and hands each quad that the
 // current rules draw to `emit(wall, corners)`: one quad for a one-sided wall
 // (heights from the source, slopes included), the lower and upper steps of a
-// two-sided one. Both drawings use it, so they send the same corners.
+// two-sided one. Both drawings use it, so they send the same corners. With
+// `madeFrom`, everything the quads are made from is noted there: the sector,
+// the walls visited and their nextPoint walls, the neighbours of two-sided
+// walls and the sector count (which decides what is two-sided). The height
+// calls read no more than the sector, its first wall and that wall's
+// nextPoint wall (drawing_source.h), and the walk starts at the first wall.
 template <typename Emit>
-void ForEachWallQuad(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ, int32_t viewY, Emit &&emit)
+void ForEachWallQuad(const MapData &map, int32_t sector, MadeFrom *madeFrom, Emit &&emit)
 {
     const SectorRecord &s = map.sectors[sector];
+    if (madeFrom) {
+        madeFrom->Sector(sector);
+        madeFrom->SectorCount();
+    }
     int32_t w = s.firstWall;
     int32_t loopStart = s.firstWall;
     for (int32_t i = 0; i < s.wallCount && w >= 0 && w < KELVOR_MAX_WALLS; ++i) {
         const WallRecord &wall = map.walls[w];
+        if (madeFrom) madeFrom->Wall(w);
         // A loop that leads out of the sector can reach walls whose links
         // were never checked.
         if (wall.nextPoint < 0 || wall.nextPoint >= KELVOR_MAX_WALLS) break;
         const WallRecord &p = map.walls[wall.nextPoint];
         const WallTexCoords &tc = world.wallTexCoords[w];
+        if (madeFrom) madeFrom->Wall(wall.nextPoint);
 
-        const int64_t x1 = int64_t{wall.x} - viewX, y1 = int64_t{wall.y} - viewY;
-        const int64_t x2 = int64_t{p.x} - viewX, y2 = int64_t{p.y} - viewY;
         if (!WallIsTwoSided(map, wall)) {
             DrawingSource &source = *world.source;
-            const int64_t c1 = viewZ - int64_t{source.CeilingHeight(map, sector, wall.x, wall.y)};
-            const int64_t f1 = viewZ - int64_t{source.FloorHeight(map, sector, wall.x, wall.y)};
-            const int64_t c2 = viewZ - int64_t{source.CeilingHeight(map, sector, p.x, p.y)};
-            const int64_t f2 = viewZ - int64_t{source.FloorHeight(map, sector, p.x, p.y)};
-            emit(wall, {{{tc.u0, tc.vMainTop, x1, c1, y1},
-                         {tc.u1, tc.vMainTop, x2, c2, y2},
-                         {tc.u1, tc.vMainBottom, x2, f2, y2},
-                         {tc.u0, tc.vMainBottom, x1, f1, y1}}});
+            const int32_t c1 = source.CeilingHeight(map, sector, wall.x, wall.y);
+            const int32_t f1 = source.FloorHeight(map, sector, wall.x, wall.y);
+            const int32_t c2 = source.CeilingHeight(map, sector, p.x, p.y);
+            const int32_t f2 = source.FloorHeight(map, sector, p.x, p.y);
+            emit(wall, WallQuad{{{tc.u0, tc.vMainTop, wall.x, c1, wall.y},
+                                 {tc.u1, tc.vMainTop, p.x, c2, p.y},
+                                 {tc.u1, tc.vMainBottom, p.x, f2, p.y},
+                                 {tc.u0, tc.vMainBottom, wall.x, f1, wall.y}}});
         } else {
             const SectorRecord &n = map.sectors[wall.nextSector];
-            const int64_t cz = viewZ - int64_t{s.ceilingZ}, fz = viewZ - int64_t{s.floorZ};
-            const int64_t ncz = viewZ - int64_t{n.ceilingZ}, nfz = viewZ - int64_t{n.floorZ};
-            if (nfz > fz)
-                emit(wall, {{{tc.u0, tc.vLowerBottom, x1, fz, y1},
-                             {tc.u1, tc.vLowerBottom, x2, fz, y2},
-                             {tc.u1, tc.vLowerTop, x2, nfz, y2},
-                             {tc.u0, tc.vLowerTop, x1, nfz, y1}}});
-            if (ncz < cz)
-                emit(wall, {{{tc.u0, tc.vUpperTop, x1, cz, y1},
-                             {tc.u1, tc.vUpperTop, x2, cz, y2},
-                             {tc.u1, tc.vUpperBottom, x2, ncz, y2},
-                             {tc.u0, tc.vUpperBottom, x1, ncz, y1}}});
+            if (madeFrom) madeFrom->Sector(wall.nextSector);
+            // A step shows where the neighbour's floor is higher (its z
+            // smaller) or its ceiling lower (its z larger).
+            if (n.floorZ < s.floorZ)
+                emit(wall, WallQuad{{{tc.u0, tc.vLowerBottom, wall.x, s.floorZ, wall.y},
+                                     {tc.u1, tc.vLowerBottom, p.x, s.floorZ, p.y},
+                                     {tc.u1, tc.vLowerTop, p.x, n.floorZ, p.y},
+                                     {tc.u0, tc.vLowerTop, wall.x, n.floorZ, wall.y}}});
+            if (n.ceilingZ > s.ceilingZ)
+                emit(wall, WallQuad{{{tc.u0, tc.vUpperTop, wall.x, s.ceilingZ, wall.y},
+                                     {tc.u1, tc.vUpperTop, p.x, s.ceilingZ, p.y},
+                                     {tc.u1, tc.vUpperBottom, p.x, n.ceilingZ, p.y},
+                                     {tc.u0, tc.vUpperBottom, wall.x, n.ceilingZ, wall.y}}});
         }
 
         const int32_t remembered = w;
@@ -149,17 +173,16 @@ void ForEachWallQuad(const MapData &map, int32_t sector, int32_t viewX, int32_t 
     }
 }
 
-using WallQuad = std::array<WallCorner, 4>;
-
 void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ, int32_t viewY)
 {
     QuadBatch batch;
-    ForEachWallQuad(map, sector, viewX, viewZ, viewY, [&](const WallRecord &wall, const WallQuad &quad) {
+    ForEachWallQuad(map, sector, nullptr, [&](const WallRecord &wall, const WallQuad &quad) {
         batch.Use(TileTexture(ResolveTile(wall.tile, &batch)));
         ShadeColour(wall.shade, wall.palette);
         for (const WallCorner &c : quad) {
+            const ViewOffset o(c, viewX, viewZ, viewY);
             glTexCoord2f(c.u, c.v);
-            glVertex3d(static_cast<double>(c.x), static_cast<double>(c.height), static_cast<double>(c.y));
+            glVertex3d(static_cast<double>(o.x), static_cast<double>(o.height), static_cast<double>(o.y));
         }
     });
     batch.End();
@@ -168,13 +191,15 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
 // ---- The fast drawing ---------------------------------------------------------
 //
 // The same triangles as the current drawing, with the same numbers, gathered
-// into one vertex array per texture (and for surfaces per colour), all of a
-// pass uploaded at once and drawn with one glDrawArrays each: floors and
-// ceilings (tessellated once per map, in map coordinates, drawn under the same
-// translation as their display lists) and then walls (corners relative to the
-// viewer, produced each pass from the pass's copy so heights, tiles, shades
-// and palettes are as live as in the current drawing; quads split as the
-// current drawing's come out). What lies wholly outside the view volume is
+// into one vertex array per texture (and for surfaces per colour), each handed
+// to OpenGL once a pass and drawn with one glDrawArrays: floors and ceilings
+// (tessellated once per map, in map coordinates, drawn under the same
+// translation as their display lists) and then walls. A sector's wall quads
+// are kept in map terms from pass to pass and made again from the pass's copy
+// whenever a record they come from changed, so heights, shades and palettes
+// are as live as in the current drawing; each pass resolves their textures,
+// subtracts the viewer and splits them as the current drawing's quads come
+// out. What lies wholly outside the view volume is
 // left out. Sectors are gathered nearest first, so within each texture the
 // depth test rejects what lies behind before it is shaded.
 
@@ -257,12 +282,21 @@ struct WallBuckets : Buckets<ArrayVertex> {
     }
 };
 
-// A wall quad waiting for the rest of its sector's quads, which decide how
-// it is split.
-struct PendingQuad {
-    GLuint texture;
+// A wall quad as a sector's walls make it, kept from pass to pass: its tile
+// (the texture is resolved each pass, since an animated tile shows another
+// frame without any record changing), its shade colour and its corners in
+// map terms.
+struct MapQuad {
+    int16_t tile;
     float rgb[3];
     WallQuad quad;
+};
+
+// The quads of a sector's walls and the records they were made from; they are
+// made again only when one of those records changed.
+struct SectorWalls {
+    MadeFrom madeFrom;
+    std::vector<MapQuad> quads;
 };
 
 // The box around a surface's points, and whether all of it lies outside one
@@ -294,7 +328,9 @@ struct SurfaceBounds {
 
 struct Fast {
     bool enabled = true;
-    std::vector<PendingQuad> sectorQuads;
+    RecordChanges changes;  // the records of the last fast pass
+    SectorWalls sectorWalls[KELVOR_MAX_SECTORS];
+    std::vector<GLuint> quadTextures;  // this pass's textures of a sector's quads
     std::vector<bool> quadOutside;
     std::vector<SurfacePoint> floors[KELVOR_MAX_SECTORS];
     std::vector<SurfacePoint> ceilings[KELVOR_MAX_SECTORS];
@@ -326,23 +362,55 @@ void AppendSurface(const std::vector<SurfacePoint> &points, int32_t tile, int32_
     out.insert(out.end(), points.begin(), points.end());
 }
 
+// Drops every sector's wall quads and what they were made from: they hold
+// texture coordinates of the map they were made for.
+void DropWallQuads()
+{
+    for (SectorWalls &walls : fast.sectorWalls) {
+        walls.madeFrom.Forget();
+        std::vector<MapQuad>().swap(walls.quads);
+    }
+    fast.changes.Reset();
+}
+
+// The quads of a sector's walls, made again when a record they come from
+// changed since they were made.
+const std::vector<MapQuad> &SectorQuads(const MapData &map, int32_t sector)
+{
+    SectorWalls &walls = fast.sectorWalls[sector];
+    if (walls.madeFrom.Current(fast.changes)) return walls.quads;
+    walls.quads.clear();
+    walls.madeFrom.Start(fast.changes.Pass());
+    ForEachWallQuad(map, sector, &walls.madeFrom, [&](const WallRecord &wall, const WallQuad &quad) {
+        MapQuad made{wall.tile, {}, quad};
+        ShadeRgb(wall.shade, wall.palette, made.rgb);
+        walls.quads.push_back(made);
+    });
+    return walls.quads;
+}
+
 // The quads of a sector go out in runs as the current drawing sends them (a
 // run ends where the texture changes and at the end of the sector), each
-// split as Mesa splits such a run (QuadTriangles). Quads wholly outside one
-// plane of the view volume show nothing and are left out.
-void AppendWalls(const std::vector<PendingQuad> &quads, const ClipSpace &clip)
+// split as Mesa splits such a run (QuadTriangles), with the corners relative
+// to the viewer as the current drawing computes them. Quads wholly outside
+// one plane of the view volume show nothing and are left out.
+void AppendWalls(const std::vector<MapQuad> &quads, int32_t x, int32_t z, int32_t y, const ClipSpace &clip)
 {
     const size_t n = quads.size();
+    fast.quadTextures.resize(n);
+    for (size_t i = 0; i < n; ++i) fast.quadTextures[i] = TileTexture(ResolveTile(quads[i].tile));
     for (size_t first = 0; first < n;) {
+        const GLuint texture = fast.quadTextures[first];
         size_t end = first + 1;
-        while (end < n && quads[end].texture == quads[first].texture) ++end;
+        while (end < n && fast.quadTextures[end] == texture) ++end;
         bool clipped = false;
         fast.quadOutside.clear();
         for (size_t i = first; i < end; ++i) {
             unsigned all = 63, any = 0;
             for (const WallCorner &c : quads[i].quad) {
-                const unsigned outside = clip.Outside(static_cast<double>(c.x), static_cast<double>(c.height),
-                                                      static_cast<double>(c.y));
+                const ViewOffset o(c, x, z, y);
+                const unsigned outside =
+                    clip.Outside(static_cast<double>(o.x), static_cast<double>(o.height), static_cast<double>(o.y));
                 all &= outside;
                 any |= outside;
             }
@@ -350,14 +418,15 @@ void AppendWalls(const std::vector<PendingQuad> &quads, const ClipSpace &clip)
             fast.quadOutside.push_back(all != 0);
         }
         const int *split = QuadTriangles(clipped);
-        std::vector<ArrayVertex> &out = fast.walls.For(quads[first].texture, quads[first].texture, quads[first].rgb);
+        std::vector<ArrayVertex> &out = fast.walls.For(texture, texture, quads[first].rgb);
         for (size_t i = first; i < end; ++i) {
             if (fast.quadOutside[i - first]) continue;
-            const PendingQuad &q = quads[i];
+            const MapQuad &q = quads[i];
             for (int k = 0; k < 6; ++k) {
                 const WallCorner &c = q.quad[static_cast<size_t>(split[k])];
-                out.push_back({c.u, c.v, q.rgb[0], q.rgb[1], q.rgb[2], static_cast<float>(c.x),
-                               static_cast<float>(c.height), static_cast<float>(c.y)});
+                const ViewOffset o(c, x, z, y);
+                out.push_back({c.u, c.v, q.rgb[0], q.rgb[1], q.rgb[2], static_cast<float>(o.x),
+                               static_cast<float>(o.height), static_cast<float>(o.y)});
             }
         }
         first = end;
@@ -396,6 +465,7 @@ bool WalkSectors(const MapData &map, int32_t sectorCount, int32_t x, int32_t z, 
 
 void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z, int32_t y, int32_t currentSector)
 {
+    fast.changes.Take(map);
     ClipSpace clip;
     clip.Load();
     const bool walked = WalkSectors(map, sectorCount, x, z, y, clip);
@@ -420,13 +490,7 @@ void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z
             AppendSurface(fast.ceilings[s], sector.ceilingTile, sector.ceilingShade, sector.ceilingPalette);
         if (!parallaxFloor && !fast.floorBounds[s].OutOfView(clip, x, z, y)) AppendSurface(fast.floors[s], sector.floorTile, sector.floorShade, sector.floorPalette);
         if (parallaxCeiling && parallaxFloor) continue;
-        fast.sectorQuads.clear();
-        ForEachWallQuad(map, s, x, z, y, [](const WallRecord &wall, const WallQuad &quad) {
-            PendingQuad pending{TileTexture(ResolveTile(wall.tile)), {}, quad};
-            ShadeRgb(wall.shade, wall.palette, pending.rgb);
-            fast.sectorQuads.push_back(pending);
-        });
-        AppendWalls(fast.sectorQuads, clip);
+        AppendWalls(SectorQuads(map, s), x, z, y, clip);
     }
 
     glPushMatrix();
@@ -482,6 +546,7 @@ void ReleaseSectorSurfaces()
         std::vector<SurfacePoint>().swap(fast.ceilings[s]);
     }
     world.preparedSectors = 0;
+    DropWallQuads();
 }
 
 void SetStartState(int32_t width, int32_t height)
@@ -512,6 +577,7 @@ void StartDrawing()
     fast.wallStream.Forget();
     ForgetSpriteBuffers();
     world.preparedSectors = 0;
+    DropWallQuads();
 }
 
 void StopDrawing()

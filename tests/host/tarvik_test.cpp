@@ -27,10 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kelvor::test::PushKey;
-using kelvor::test::PushMotion;
-using kelvor::test::PushText;
-using kelvor::test::WaitUntil;
+using namespace kelvor::test;  // the synthetic input
 
 // Runs the game in its data folder and gives the folder back afterwards.
 class TarvikTest : public ::testing::Test {

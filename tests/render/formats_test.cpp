@@ -264,6 +264,17 @@ TEST(SkinDecode, TgaSwapsBlueAndRed)
     EXPECT_EQ(image.rgb, (std::vector<uint8_t>{10, 20, 30}));
 }
 
+// Each row's input turns into the row's expected text through `convert`.
+template <size_t N>
+void ExpectEachGives(std::string (*convert)(const std::string &),
+                     const std::pair<const char *, const char *> (&cases)[N])
+{
+    for (const auto &[input, expected] : cases) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(convert(input), expected) << input;
+    }
+}
+
 TEST(SkinPaths, StayInsideTheGameDirectories)
 {
     const std::pair<const char *, const char *> md3[] = {
@@ -275,10 +286,7 @@ TEST(SkinPaths, StayInsideTheGameDirectories)
         {"models/", ""},
         {"", ""},
     };
-    for (const auto &[stored, expected] : md3) {
-        SCOPED_TRACE(stored);
-        EXPECT_EQ(Md3SkinFileName(stored), expected) << stored;
-    }
+    ExpectEachGives(Md3SkinFileName, md3);
 
     const std::pair<const char *, const char *> md2[] = {
         {"skins/red.pcx", "skins/red.pcx"},
@@ -293,10 +301,7 @@ TEST(SkinPaths, StayInsideTheGameDirectories)
         {"skins/..", ""},
         {"", ""},
     };
-    for (const auto &[stored, expected] : md2) {
-        SCOPED_TRACE(stored);
-        EXPECT_EQ(Md2SkinFileName(stored), expected) << stored;
-    }
+    ExpectEachGives(Md2SkinFileName, md2);
 }
 
 TEST(ModelPaths, ExtensionChoosesTheLoader)
@@ -305,10 +310,7 @@ TEST(ModelPaths, ExtensionChoosesTheLoader)
         {"ship.md3", ".MD3"}, {"SHIP.MD3", ".MD3"}, {"a/b.Md2", ".MD2"},
         {"ship.obj", ".OBJ"}, {"dir.d/ship", ""},   {"ship", ""},
     };
-    for (const auto &[path, expected] : cases) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(UpperExtension(path), expected) << path;
-    }
+    ExpectEachGives(UpperExtension, cases);
 }
 
 }  // namespace

@@ -445,6 +445,8 @@ TEST_F(SamePictures, EveryKindOfChangeBetweenFrames)
         {"the sprite count lowered", [&] { m.spriteCount = 1; }},
         {"the sector count lowered", [&] { m.sectorCount = 2; }},
         {"the sector count raised again", [&] { m.sectorCount = 3; }},
+        {"a wall count short of the loop", [&] { m.sectors[c].wallCount = 2; }},
+        {"the point the last counted wall leads to moved", [&] { m.walls[cCorner].y = 1700; }},
         {"an opening walled up", [&] { m.walls[aToR].nextSector = m.walls[aToR].nextWall = -1; }},
     };
     const View v{300, -500, 1024, 0, 0};  // looking along the row
