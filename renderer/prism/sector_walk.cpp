@@ -236,7 +236,7 @@ bool WalkViewFromClipSpace(const double clip[16], WalkView &view)
         const double cross[3] = {n[1] * f[2] - n[2] * f[1], n[2] * f[0] - n[0] * f[2], n[0] * f[1] - n[1] * f[0]};
         const double dot = n[0] * f[0] + n[1] * f[1] + n[2] * f[2];
         const double ln = Length(n), lf = Length(f);
-        if (!(ln > 0) || !(lf > ln) || dot <= 0 || Length(cross) > 1e-6 * ln * lf) return false;
+        if (!(ln > 0) || !(lf > ln) || dot <= 0 || Length(cross) > 1e-4 * ln * lf) return false;
         nearRadius = std::max(nearRadius, ln);
     }
     if (!Unproject(inverse, 0, 0, 1, centre)) return false;
