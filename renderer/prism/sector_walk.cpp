@@ -146,7 +146,7 @@ bool ClearOfNearPlane(const MapData &map, int32_t sector, const WalkView &view, 
     for (int32_t w = s.firstWall; w < s.firstWall + s.wallCount; ++w)
         if (SegmentDistance(view.x, view.y, map.walls[w], map.walls[map.walls[w].nextPoint]) < view.nearRadius)
             return false;
-    const int32_t radius = static_cast<int32_t>(std::ceil(view.nearRadius));
+    const int32_t radius = static_cast<int32_t>(std::min(std::ceil(view.nearRadius), 1e9));
     const double ceiling =
         source.CeilingHeight(map, sector, view.x, view.y) + Spread(source, map, sector, true, view.x, view.y, radius);
     const double floor =
