@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "capacity_map.h"
 #include "drawing.h"
 #include "fake_engine.h"
 #include "map_file.h"
@@ -134,6 +135,14 @@ void DrawFrame(int32_t angle, bool fromTheMiddle = false)
     glFinish();
 }
 
+// How many sectors the fast drawing drew in the last frame: those the walk
+// reached, or all of them where it could not decide.
+void CountDrawnSectors(benchmark::State &state)
+{
+    const kelvor::prism::SectorWalk &walk = kelvor::prism::PassSectorWalk();
+    state.counters["drawn"] = walk.Decided() ? static_cast<double>(walk.ReachedSectors().size()) : Map().sectorCount;
+}
+
 // Parts of the frame: 0 everything; 1 without sprites; 2 sprites alone (every
 // sector's floor and ceiling parallax, which leaves out its surfaces and walls).
 void BM_DrawViewFullMap(benchmark::State &state)
@@ -146,6 +155,7 @@ void BM_DrawViewFullMap(benchmark::State &state)
     if (parts == 2)
         for (int32_t s = 0; s < m.sectorCount; ++s) m.sectors[s].floorFlags = m.sectors[s].ceilingFlags = 1;
     for (auto _ : state) DrawFrame(1792);  // -45 degrees: toward +x, -y
+    CountDrawnSectors(state);
     m.spriteCount = sprites;
     for (int32_t s = 0; s < m.sectorCount; ++s) m.sectors[s].floorFlags = m.sectors[s].ceilingFlags = 0;
     state.counters["sectors"] = parts == 2 ? 0 : m.sectorCount;
@@ -163,6 +173,7 @@ void RunBothWays(benchmark::State &state, bool current, void (*frame)())
 {
     kelvor::prism::UseFastDrawing(!current);
     for (auto _ : state) frame();
+    if (!current) CountDrawnSectors(state);
     kelvor::prism::UseFastDrawing(true);
 }
 
@@ -245,9 +256,51 @@ BENCHMARK(BM_DrawViewFullMapChangingFloors)->Unit(benchmark::kMillisecond);
 void BM_DrawViewFullMapChangingFloorsNoPixels(benchmark::State &state) { ChangingFloors(state, DrawFrameNoPixels); }
 BENCHMARK(BM_DrawViewFullMapChangingFloorsNoPixels)->Unit(benchmark::kMillisecond);
 
+// Frames of another map (heights in file units) from one view, drawn one way
+// or the other; the capacity map comes back afterwards.
+struct FileView {
+    int32_t x, z, y, pitch, angle;
+};
+
+// The map file into the live map, prepared; returns the map it replaced.
+std::unique_ptr<MapData> PutMapFile(const kelvor::gamedata::MapFile &f)
+{
+    MapData &m = Map();
+    auto saved = std::make_unique<MapData>(m);
+    std::memset(&m, 0, sizeof m);
+    m.sectorCount = static_cast<uint16_t>(f.sectors.size());
+    m.wallCount = static_cast<uint16_t>(f.walls.size());
+    m.spriteCount = static_cast<uint16_t>(f.sprites.size());
+    std::copy(f.sectors.begin(), f.sectors.end(), m.sectors);
+    std::copy(f.walls.begin(), f.walls.end(), m.walls);
+    std::copy(f.sprites.begin(), f.sprites.end(), m.sprites);
+    for (int32_t i = 0; i < m.sectorCount; ++i) m.sectors[i].ceilingZ /= 16, m.sectors[i].floorZ /= 16;
+    for (int32_t i = 0; i < m.spriteCount; ++i) m.sprites[i].z /= 16;
+    kelvor::prism::PrepareMap();
+    return saved;
+}
+
+void PutBack(const MapData &saved)
+{
+    Map() = saved;
+    kelvor::prism::PrepareMap();
+}
+
+void DrawMapFile(benchmark::State &state, bool current, const kelvor::gamedata::MapFile &f, const FileView &view)
+{
+    const auto saved = PutMapFile(f);
+    static FileView v;
+    v = view;
+    RunBothWays(state, current, [] {
+        fake_engine::BeginFrame();
+        kelvor::prism::DrawView(v.x, v.z, v.y, v.pitch, v.angle);
+        glFinish();
+    });
+    PutBack(*saved);
+}
+
 // The sample game's levels from their start, with the benchmark's patterned
-// tiles in place of the game's art (the same numbers of tiles and draws). The
-// capacity map comes back afterwards.
+// tiles in place of the game's art (the same numbers of tiles and draws).
 void DrawSampleGame(benchmark::State &state, bool current)
 {
     SetUpEngine();
@@ -258,28 +311,8 @@ void DrawSampleGame(benchmark::State &state, bool current)
         state.SkipWithError(error.c_str());
         return;
     }
-    MapData &m = Map();
-    const auto saved = std::make_unique<MapData>(m);
-    std::memset(&m, 0, sizeof m);
     const kelvor::gamedata::MapFile &f = file.records;
-    m.sectorCount = static_cast<uint16_t>(f.sectors.size());
-    m.wallCount = static_cast<uint16_t>(f.walls.size());
-    m.spriteCount = static_cast<uint16_t>(f.sprites.size());
-    std::copy(f.sectors.begin(), f.sectors.end(), m.sectors);
-    std::copy(f.walls.begin(), f.walls.end(), m.walls);
-    std::copy(f.sprites.begin(), f.sprites.end(), m.sprites);
-    for (int32_t i = 0; i < m.sectorCount; ++i) m.sectors[i].ceilingZ /= 16, m.sectors[i].floorZ /= 16;
-    for (int32_t i = 0; i < m.spriteCount; ++i) m.sprites[i].z /= 16;
-    kelvor::prism::PrepareMap();
-    static int32_t x, z, y, angle;
-    x = f.startX, z = f.startZ / 16 - 512, y = f.startY, angle = f.startAngle;
-    RunBothWays(state, current, [] {
-        fake_engine::BeginFrame();
-        kelvor::prism::DrawView(x, z, y, 0, angle);
-        glFinish();
-    });
-    m = *saved;
-    kelvor::prism::PrepareMap();
+    DrawMapFile(state, current, f, {f.startX, f.startZ / 16 - 512, f.startY, 0, f.startAngle});
 }
 
 void BM_DrawViewSampleGame(benchmark::State &state) { DrawSampleGame(state, false); }
@@ -287,6 +320,57 @@ BENCHMARK(BM_DrawViewSampleGame)->ArgName("level")->Arg(1)->Arg(2)->Unit(benchma
 
 void BM_DrawViewSampleGameCurrentDrawing(benchmark::State &state) { DrawSampleGame(state, true); }
 BENCHMARK(BM_DrawViewSampleGameCurrentDrawing)->ArgName("level")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A map of the same capacities made of rooms behind solid walls, joined by
+// doorways (400 rooms with a pillar each, 624 doorways: 1,024 sectors, 8,192
+// walls, 4,096 sprites), seen from the first room of a row whose doorways all
+// line up, looking along the row: 20 rooms and 19 doorways can be seen, the
+// walls hide the rest.
+FileView RoomsView()
+{
+    const kelvor::gamedata::RoomsLayout layout;
+    return {200, -300, 10 * (layout.room + layout.gap) + layout.room / 2, 0, 0};
+}
+
+void DrawRooms(benchmark::State &state, bool current)
+{
+    SetUpEngine();
+    static const kelvor::gamedata::MapFile rooms = kelvor::gamedata::CapacityRoomsMap();
+    DrawMapFile(state, current, rooms, RoomsView());
+}
+
+void BM_DrawViewFullMapRooms(benchmark::State &state) { DrawRooms(state, false); }
+BENCHMARK(BM_DrawViewFullMapRooms)->Unit(benchmark::kMillisecond);
+
+void BM_DrawViewFullMapRoomsCurrentDrawing(benchmark::State &state) { DrawRooms(state, true); }
+BENCHMARK(BM_DrawViewFullMapRoomsCurrentDrawing)->Unit(benchmark::kMillisecond);
+
+// The walk alone, as the fast drawing runs it each frame: on the open
+// capacity grid from its corner (it reaches every sector in view) and along
+// the row of rooms.
+void BM_SectorWalk(benchmark::State &state)
+{
+    SetUpEngine();
+    const bool rooms = state.range(0) == 1;
+    const auto saved = rooms ? PutMapFile(kelvor::gamedata::CapacityRoomsMap()) : nullptr;
+    const MapData &m = Map();
+    const FileView from = rooms ? RoomsView() : FileView{-(kGrid / 2) * kCell + 300, 0, (kGrid / 2) * kCell - 300, 0, 1792};
+    // The matrices as a frame leaves them.
+    fake_engine::BeginFrame();
+    kelvor::prism::DrawView(from.x, from.z, from.y, from.pitch, from.angle);
+    kelvor::prism::ClipSpace clip;
+    clip.Load();
+    kelvor::prism::WalkView view;
+    if (!kelvor::prism::WalkViewFromClipSpace(clip.m, view)) state.SkipWithError("no view");
+    view.x = from.x, view.y = from.y, view.z = from.z;
+    kelvor::prism::SectorWalk walk;
+    walk.Prepare(m);
+    for (auto _ : state) benchmark::DoNotOptimize(walk.Run(m, m.sectorCount, view, kelvor::prism::Source()));
+    state.counters["reached"] = walk.Decided() ? static_cast<double>(walk.ReachedSectors().size()) : -1;
+    state.counters["visits"] = static_cast<double>(walk.Steps());
+    if (saved) PutBack(*saved);
+}
+BENCHMARK(BM_SectorWalk)->ArgName("rooms")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PrepareFullMap(benchmark::State &state)
 {

@@ -263,6 +263,37 @@ bool WalkViewFromClipSpace(const double clip[16], WalkView &view)
     return true;
 }
 
+bool DirectionsThrough(const Directions &range, double a1, double a2, Directions &pass)
+{
+    if (std::isnan(a1) || std::isnan(a2)) {
+        pass = range;
+        return true;
+    }
+    const double low = std::min(a1, a2), high = std::max(a1, a2);
+    if (high - low <= kPi) {
+        // From low to high, widened.
+        if (range.all) {
+            pass = low - kWiden < -kPi || high + kWiden > kPi ? Directions{0, 0, true}
+                                                               : Directions{low - kWiden, high + kWiden, false};
+            return true;
+        }
+        pass = Directions{std::max(low - kWiden, range.low), std::min(high + kWiden, range.high), false};
+        return pass.low <= pass.high;
+    }
+    // Across the seam: from high (widened) up to pi, and from -pi up to low
+    // (widened).
+    if (range.all) {
+        pass = range;
+        return true;
+    }
+    const bool upperPiece = range.high >= high - kWiden, lowerPiece = range.low <= low + kWiden;
+    if (!upperPiece && !lowerPiece) return false;
+    pass.all = false;
+    pass.low = lowerPiece ? range.low : std::max(range.low, high - kWiden);
+    pass.high = upperPiece ? range.high : std::min(range.high, low + kWiden);
+    return true;
+}
+
 void SectorWalk::Prepare(const MapData &map)
 {
     shapes_.resize(KELVOR_MAX_SECTORS);
@@ -282,7 +313,7 @@ void SectorWalk::NewStamp()
     if (reachedStamp_.empty()) {
         reachedStamp_.assign(KELVOR_MAX_SECTORS, 0);
         validStamp_.assign(KELVOR_MAX_SECTORS, 0);
-        range_.assign(KELVOR_MAX_SECTORS, Range{});
+        range_.assign(KELVOR_MAX_SECTORS, Directions{});
         queued_.assign(KELVOR_MAX_SECTORS, 0);
         queue_.assign(KELVOR_MAX_SECTORS, 0);
         reached_.reserve(KELVOR_MAX_SECTORS);
@@ -353,19 +384,19 @@ double SectorWalk::Azimuth(const MapData &map, int32_t wall, const WalkView &vie
     return azimuth_[wall];
 }
 
-bool SectorWalk::Reach(int32_t sector, const Range &range)
+bool SectorWalk::Reach(int32_t sector, const Directions &range)
 {
-    Range &r = range_[sector];
+    Directions &r = range_[sector];
     bool grew = false;
     if (reachedStamp_[sector] != stamp_) {
         reachedStamp_[sector] = stamp_;
         reached_.push_back(static_cast<int16_t>(sector));
         r = range;
         grew = true;
-    } else if (!r.full && range.full) {
-        r.full = true;
+    } else if (!r.all && range.all) {
+        r.all = true;
         grew = true;
-    } else if (!r.full && (range.low < r.low || range.high > r.high)) {
+    } else if (!r.all && (range.low < r.low || range.high > r.high)) {
         r.low = std::min(r.low, range.low);
         r.high = std::max(r.high, range.high);
         grew = true;
@@ -407,7 +438,7 @@ bool SectorWalk::Run(const MapData &map, int32_t sectorCount, const WalkView &vi
         queued_[s] = 1;
         queue_[(head + size++) % queue_.size()] = static_cast<int16_t>(s);
     };
-    Reach(home, Range{view.left, view.right, view.fullCircle});
+    Reach(home, Directions{view.left, view.right, view.fullCircle});
     enqueue(home);
     const int64_t maxSteps = kVisitsPerSector * std::max<int32_t>(count, 1);
     while (size > 0) {
@@ -416,28 +447,13 @@ bool SectorWalk::Run(const MapData &map, int32_t sectorCount, const WalkView &vi
         head = (head + 1) % queue_.size();
         --size;
         queued_[s] = 0;
-        const Range range = range_[s];
+        const Directions range = range_[s];
         const SectorRecord &sector = map.sectors[s];
         for (int32_t w = sector.firstWall; w < sector.firstWall + sector.wallCount; ++w) {
             const WallRecord &wall = map.walls[w];
             if (!WallIsTwoSided(map, wall)) continue;
-            // The directions that pass this opening.
-            const double a1 = Azimuth(map, w, view), a2 = Azimuth(map, wall.nextPoint, view);
-            Range pass{};
-            if (std::isnan(a1) || std::isnan(a2) || std::fabs(a1 - a2) > kPi) {
-                pass.full = true;
-            } else {
-                pass.low = std::min(a1, a2) - kWiden;
-                pass.high = std::max(a1, a2) + kWiden;
-                pass.full = pass.low < -kPi || pass.high > kPi;
-            }
-            if (pass.full) {
-                pass = range;
-            } else if (!range.full) {
-                pass.low = std::max(pass.low, range.low);
-                pass.high = std::min(pass.high, range.high);
-                if (pass.low > pass.high) continue;
-            }
+            Directions pass;
+            if (!DirectionsThrough(range, Azimuth(map, w, view), Azimuth(map, wall.nextPoint, view), pass)) continue;
             const int32_t n = wall.nextSector;
             if (reachedStamp_[n] != stamp_)
                 if (const WalkOutcome o = Walkable(map, n, count, view, source); o != WalkOutcome::kDecided)

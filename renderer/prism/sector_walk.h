@@ -42,6 +42,21 @@ struct WalkView {
 // projection with the eye at the origin.
 bool WalkViewFromClipSpace(const double clip[16], WalkView &view);
 
+// Horizontal directions relative to the view's forward one: a closed
+// interval within (-pi, pi] (its ends may lie a little past), or all.
+struct Directions {
+    double low = 0, high = 0;
+    bool all = false;
+};
+
+// The directions of `range` that pass a wall whose ends lie at relative
+// azimuths a1 and a2 (NaN for an end at the viewer), widened a little for
+// rounding; false when none does. A wall seen across the seam behind the
+// viewer (its ends more than half a turn apart) covers the directions from
+// its larger azimuth round to its smaller one through the seam; what of the
+// range lies there may be two pieces, kept as one interval around both.
+bool DirectionsThrough(const Directions &range, double a1, double a2, Directions &pass);
+
 // What the last walk answered: decided, or why it could not.
 enum class WalkOutcome {
     kDecided,
@@ -87,10 +102,6 @@ public:
     int64_t Steps() const { return steps_; }
 
 private:
-    struct Range {
-        double low, high;
-        bool full;
-    };
     struct Shape {
         int16_t firstWall, wallCount;
         int32_t ceilingZ, floorZ;
@@ -105,7 +116,7 @@ private:
     void NewStamp();
     WalkOutcome Walkable(const MapData &map, int32_t sector, int32_t sectorCount, const WalkView &view, DrawingSource &source);
     double Azimuth(const MapData &map, int32_t wall, const WalkView &view);
-    bool Reach(int32_t sector, const Range &range);
+    bool Reach(int32_t sector, const Directions &range);
 
     bool Finish(WalkOutcome outcome);
 
@@ -115,7 +126,7 @@ private:
     int64_t steps_ = 0;
     std::vector<uint32_t> reachedStamp_;  // per sector: reached in the walk of this stamp
     std::vector<uint32_t> validStamp_;    // per sector: its walls are valid in this walk
-    std::vector<Range> range_;            // per sector, valid where reached
+    std::vector<Directions> range_;            // per sector, valid where reached
     std::vector<uint8_t> queued_;         // per sector
     std::vector<int16_t> queue_;
     std::vector<int16_t> reached_;

@@ -223,6 +223,60 @@ TEST_F(SamePictures, CapacityMap)
     Report("capacity map");
 }
 
+// Views from inside a room of a rooms map (rooms are its first side x side
+// sectors), between the room's floor and ceiling.
+View InsideARoom(std::mt19937 &random, const kelvor::gamedata::RoomsLayout &layout)
+{
+    const int32_t i = static_cast<int32_t>(random() % layout.side), j = static_cast<int32_t>(random() % layout.side);
+    const SectorRecord &room = Map().sectors[j * layout.side + i];
+    const int32_t pitch = layout.room + layout.gap, height = room.floorZ - room.ceilingZ;
+    return View{i * pitch + 80 + static_cast<int32_t>(random() % (layout.room - 160)),
+                room.floorZ - 80 - static_cast<int32_t>(random() % std::max(1, height - 160)),
+                j * pitch + 80 + static_cast<int32_t>(random() % (layout.room - 160)),
+                static_cast<int32_t>(random() % 61) - 30, static_cast<int32_t>(random() % 2048)};
+}
+
+// Rooms behind solid walls, joined by doorways, where the walk leaves out
+// what the walls hide. At capacity with the map's own sizes no sprite
+// reaches out of its room; in the smaller random layouts the sprites are
+// larger (up to 512 wide and tall, so they reach through walls into rooms the
+// walk leaves out) and some rooms slope or open to the sky.
+TEST_F(SamePictures, RoomsBehindWallsWithDoorways)
+{
+    std::mt19937 random(1213);
+    const kelvor::gamedata::RoomsLayout capacity;
+    TakeMapFile(kelvor::gamedata::RoomsMap(capacity), true);
+    kelvor::prism::PrepareMap();
+    for (int i = 0; i < kViewsPerMap; ++i) Compare(InsideARoom(random, capacity), "capacity rooms map");
+    // Along a row of rooms whose doorways line up: the walk reaches 20 rooms.
+    const int32_t row = 10 * (capacity.room + capacity.gap) + capacity.room / 2;
+    Compare({200, -300, row, 0, 0}, "capacity rooms map along a row");
+    Compare({200, -300, row - 150, 12, 20}, "capacity rooms map along a row");
+    for (int m = 0; m < kRandomMaps / 3; ++m) {
+        kelvor::gamedata::RoomsLayout layout;
+        layout.side = 4 + static_cast<int32_t>(random() % 3);
+        layout.doorways = layout.side * (layout.side - 1) + static_cast<int32_t>(random() % layout.side);
+        layout.pillars = m % 2 == 0;
+        layout.sprites = layout.side * layout.side * 3;
+        layout.seed = static_cast<uint32_t>(random());
+        TakeMapFile(kelvor::gamedata::RoomsMap(layout));
+        MapData &map = Map();
+        for (int32_t s = 0; s < layout.side * layout.side; ++s) {
+            if (random() % 5 == 0) {
+                map.sectors[s].floorFlags |= KELVOR_SECTOR_SLOPED;
+                map.sectors[s].floorSlope = static_cast<int16_t>(static_cast<int32_t>(random() % 600) - 300);
+            }
+            if (random() % 8 == 0) map.sectors[s].ceilingFlags |= KELVOR_SECTOR_PARALLAX;
+        }
+        kelvor::prism::PrepareMap();
+        for (int i = 0; i < kViewsPerMap; ++i) {
+            Engine().currentSector = static_cast<int32_t>(random() % map.sectorCount);
+            Compare(InsideARoom(random, layout), "random rooms map");
+        }
+    }
+    Report("rooms behind walls");
+}
+
 // A grid of rooms of random size, heights, slopes and surfaces, some with a
 // pillar (an inner loop), linked where they share walls.
 void BuildRandomMap(std::mt19937 &random)

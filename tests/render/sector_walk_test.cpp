@@ -113,6 +113,8 @@ TEST(SectorWalk, ReachesWhatTheOpeningsLetThrough)
         {"all around: the closed room stays out", AllAround(), none, WalkOutcome::kDecided, throughBoth},
         {"from the middle room, back through the doorways", Looking(180, 40, 1600, 500), none,
          WalkOutcome::kDecided, {kRoom, kUpperDoor, kLowerDoor, kMiddleRoom}},
+        {"from the middle room, a doorway behind whose wall crosses the line behind the viewer",
+         Looking(0, 40, 1600, 700), none, WalkOutcome::kDecided, {kMiddleRoom, kFarDoor, kFarRoom}},
         {"viewer outside every sector", Looking(0, 40, -500, 500), none, WalkOutcome::kViewerOutside, {}},
         {"viewer in the gap between two rooms", Looking(0, 40, 1056, 100), none, WalkOutcome::kViewerOutside, {}},
         {"viewer near a wall", Looking(0, 40, 40, 500), none, WalkOutcome::kTooClose, {}},
@@ -216,6 +218,48 @@ TEST(SectorWalk, SlopedFloorBeyondAnOpening)
         EXPECT_NE(source.FloorHeight(*map, kMiddleRoom, 1088, 300), 0);
         EXPECT_EQ(walk.Run(*map, map->sectorCount, Looking(-15, 6), source), !rises);
         EXPECT_EQ(walk.Outcome(), rises ? WalkOutcome::kStepGap : WalkOutcome::kDecided);
+    }
+}
+
+// Which directions pass a wall, in degrees relative to forward.
+TEST(SectorWalk, DirectionsThroughAWall)
+{
+    using kelvor::prism::Directions;
+    struct Row {
+        const char *name;
+        Directions range;
+        double a1, a2;
+        bool passes;
+        Directions expected;  // before widening
+    };
+    const Directions all{0, 0, true};
+    const double nan = std::nan("");
+    const std::vector<Row> rows = {
+        {"a wall across the view", {-30, 30}, 10, -10, true, {-10, 10}},
+        {"a wall beside the view", {-30, 30}, 40, 60, false, {}},
+        {"a wall over one side of the view", {-30, 30}, 20, 60, true, {20, 30}},
+        {"a wall across the seam behind the viewer", {-30, 30}, 150, -150, false, {}},
+        {"a wall across the seam reaching round into the view", {-30, 30}, 170, -20, true, {-30, -20}},
+        {"a wall across the seam reaching round on both sides", {-100, 100}, 95, -95, true, {-100, 100}},
+        {"all directions, a wall", all, -10, 10, true, {-10, 10}},
+        {"all directions, a wall across the seam", all, 150, -150, true, all},
+        {"all directions, a wall whose widening passes the seam", all, 179.99, 170, true, all},
+        {"a wall with an end at the viewer", {-30, 30}, nan, 10, true, {-30, 30}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Directions range = row.range;
+        range.low *= kDegree, range.high *= kDegree;
+        Directions pass;
+        ASSERT_EQ(kelvor::prism::DirectionsThrough(range, row.a1 * kDegree, row.a2 * kDegree, pass), row.passes);
+        if (!row.passes) continue;
+        ASSERT_EQ(pass.all, row.expected.all);
+        if (pass.all) continue;
+        // Widened by less than a fifth of a degree, never narrowed.
+        EXPECT_LE(pass.low, row.expected.low * kDegree);
+        EXPECT_GT(pass.low, (row.expected.low - 0.2) * kDegree);
+        EXPECT_GE(pass.high, row.expected.high * kDegree);
+        EXPECT_LT(pass.high, (row.expected.high + 0.2) * kDegree);
     }
 }
 
