@@ -236,6 +236,10 @@ const int *QuadTriangles(bool runClipped);
 // vertices, and below about a hundred kilobytes the allocator serves that
 // from memory it keeps instead of mapping fresh pages each time.
 void DrawTriangles(int32_t first, int32_t count);
+// The same for quads given as four corners and six indices each: `count`
+// GL_UNSIGNED_INT indices at `indices` (an offset into the bound index buffer,
+// or client memory), the first naming corner 0.
+void DrawQuadTriangles(const char *indices, int32_t count);
 
 // Vertex data handed to OpenGL once a pass, group by group, each group's
 // vertices copied once from where they were gathered. Client arrays would do
@@ -246,6 +250,8 @@ void DrawTriangles(int32_t first, int32_t count);
 // drawn from its own memory as a client array.
 class StreamBuffer {
 public:
+    // Vertices, or with `indices` the indices of the vertices to draw.
+    explicit StreamBuffer(bool indices = false) : indices_(indices) {}
     // Starts a pass's groups, `bytes` bytes in all, and leaves the buffer bound
     // (unless `clientArrays`).
     void Begin(size_t bytes, bool clientArrays = false);
@@ -261,6 +267,7 @@ public:
     void Release();
 
 private:
+    bool indices_;
     uint32_t name_ = 0;
     size_t capacity_ = 0;
     size_t used_ = 0;
