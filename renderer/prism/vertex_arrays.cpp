@@ -24,25 +24,6 @@ void ClipSpace::Load()
         }
 }
 
-void ClipSpace::Project(double x, double y, double z, double out[4]) const
-{
-    for (int r = 0; r < 4; ++r) out[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
-}
-
-unsigned ClipSpace::Outside(double x, double y, double z) const
-{
-    double p[4];
-    Project(x, y, z, p);
-    return OutsideOf(p);
-}
-
-unsigned ClipSpace::OutsideOf(const double p[4])
-{
-    const double cx = p[0], cy = p[1], cz = p[2], cw = p[3];
-    return (cx < -cw ? 1u : 0u) | (cx > cw ? 2u : 0u) | (cy < -cw ? 4u : 0u) | (cy > cw ? 8u : 0u) |
-           (cz < -cw ? 16u : 0u) | (cz > cw ? 32u : 0u);
-}
-
 const int *QuadTriangles(bool runClipped)
 {
     static constexpr int kInside[6] = {0, 1, 2, 0, 2, 3};
