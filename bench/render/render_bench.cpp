@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -223,6 +224,37 @@ void BM_DrawViewFullMapNoPixelsCurrentDrawing(benchmark::State &state)
     RunBothWays(state, true, DrawFrameNoPixels);
 }
 BENCHMARK(BM_DrawViewFullMapNoPixelsCurrentDrawing)->Unit(benchmark::kMillisecond);
+
+// The capacity frame while the host moves the floors of 64 sectors every frame
+// (doors and lifts on a busy level), each between its own height and 64 units
+// above: the fast drawing makes the wall quads of those sectors and of their
+// neighbours again and keeps the rest. Against the frames above, where nothing
+// changes, it shows what the remaking costs.
+void ChangingFloors(benchmark::State &state, void (*frame)())
+{
+    SetUpEngine();
+    MapData &m = Map();
+    const std::vector<SectorRecord> saved(m.sectors, m.sectors + m.sectorCount);
+    int32_t step = 0;
+    for (auto _ : state) {
+        for (int32_t k = 0; k < 64; ++k) {
+            const size_t s = static_cast<size_t>((k * 16 + step % 16) % m.sectorCount);
+            m.sectors[s].floorZ = m.sectors[s].floorZ == saved[s].floorZ ? saved[s].floorZ - 64 : saved[s].floorZ;
+        }
+        ++step;
+        frame();
+    }
+    std::copy(saved.begin(), saved.end(), m.sectors);
+}
+
+void BM_DrawViewFullMapChangingFloors(benchmark::State &state)
+{
+    ChangingFloors(state, [] { DrawFrame(1792); });
+}
+BENCHMARK(BM_DrawViewFullMapChangingFloors)->Unit(benchmark::kMillisecond);
+
+void BM_DrawViewFullMapChangingFloorsNoPixels(benchmark::State &state) { ChangingFloors(state, DrawFrameNoPixels); }
+BENCHMARK(BM_DrawViewFullMapChangingFloorsNoPixels)->Unit(benchmark::kMillisecond);
 
 // Frames of another map (heights in file units) from one view, drawn one way
 // or the other; the capacity map comes back afterwards.

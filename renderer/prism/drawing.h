@@ -212,13 +212,27 @@ struct ClipSpace {
 
     // Takes both matrices from OpenGL.
     void Load();
+    // Clip coordinates x, y, z, w of the point. Inline, since the fast
+    // drawing projects every corner it sends.
+    void Project(double x, double y, double z, double out[4]) const
+    {
+        for (int r = 0; r < 4; ++r) out[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
+    }
+    // The same bits for a point given in clip coordinates x, y, z, w.
+    static unsigned OutsideOf(const double p[4])
+    {
+        const double cx = p[0], cy = p[1], cz = p[2], cw = p[3];
+        return (cx < -cw ? 1u : 0u) | (cx > cw ? 2u : 0u) | (cy < -cw ? 4u : 0u) | (cy > cw ? 8u : 0u) |
+               (cz < -cw ? 16u : 0u) | (cz > cw ? 32u : 0u);
+    }
     // Bits 0 to 5: the point lies outside the left, right, bottom, top, near
     // or far plane of the view volume.
-    unsigned Outside(double x, double y, double z) const;
-    // The same bits for a point given in clip coordinates x, y, z, w.
-    static unsigned OutsideOf(const double clip[4]);
-    // Clip coordinates x, y, z, w of the point.
-    void Project(double x, double y, double z, double out[4]) const;
+    unsigned Outside(double x, double y, double z) const
+    {
+        double p[4];
+        Project(x, y, z, p);
+        return OutsideOf(p);
+    }
 };
 
 // A quad is two triangles, and how they are made is the implementation's
@@ -236,6 +250,10 @@ const int *QuadTriangles(bool runClipped);
 // vertices, and below about a hundred kilobytes the allocator serves that
 // from memory it keeps instead of mapping fresh pages each time.
 void DrawTriangles(int32_t first, int32_t count);
+// The same for quads given as four corners and six indices each: `count`
+// GL_UNSIGNED_INT indices at `indices` (an offset into the bound index buffer,
+// or client memory), the first naming corner 0.
+void DrawQuadTriangles(const char *indices, int32_t count);
 
 // Vertex data handed to OpenGL once a pass, group by group, each group's
 // vertices copied once from where they were gathered. Client arrays would do
@@ -246,6 +264,8 @@ void DrawTriangles(int32_t first, int32_t count);
 // drawn from its own memory as a client array.
 class StreamBuffer {
 public:
+    // Vertices, or with `indices` the indices of the vertices to draw.
+    explicit StreamBuffer(bool indices = false) : indices_(indices) {}
     // Starts a pass's groups, `bytes` bytes in all, and leaves the buffer bound
     // (unless `clientArrays`).
     void Begin(size_t bytes, bool clientArrays = false);
@@ -261,6 +281,7 @@ public:
     void Release();
 
 private:
+    bool indices_;
     uint32_t name_ = 0;
     size_t capacity_ = 0;
     size_t used_ = 0;

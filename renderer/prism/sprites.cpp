@@ -214,30 +214,36 @@ public:
             if (projected_[i].allOutside != 0) continue;  // wholly outside one plane: nothing shows
             int32_t box[4];
             ScreenBox(projected_[i], box);
-            std::vector<ArrayVertex> &out = Place(box, q.texture);
-            for (int k = 0; k < 6; ++k) {
-                const double *c = q.corners[split[k]];
-                out.push_back({static_cast<float>(c[0]), static_cast<float>(c[1]), q.rgb[0], q.rgb[1], q.rgb[2],
-                               static_cast<float>(c[2]), static_cast<float>(c[3]), static_cast<float>(c[4])});
-            }
+            Group &group = Place(box, q.texture);
+            const uint32_t base = static_cast<uint32_t>(group.vertices.size());
+            for (const double *c : q.corners)
+                group.vertices.push_back({static_cast<float>(c[0]), static_cast<float>(c[1]), q.rgb[0], q.rgb[1],
+                                          q.rgb[2], static_cast<float>(c[2]), static_cast<float>(c[3]),
+                                          static_cast<float>(c[4])});
+            for (int k = 0; k < 6; ++k) group.indices.push_back(base + static_cast<uint32_t>(split[k]));
         }
     }
 
     // Draws every layer and starts again with none.
     void Flush()
     {
-        size_t vertices = 0;
+        size_t vertices = 0, indices = 0;
         for (size_t l = 0; l < usedLayers_; ++l)
-            for (size_t g = 0; g < layers_[l].used; ++g) vertices += layers_[l].groups[g].vertices.size();
+            for (size_t g = 0; g < layers_[l].used; ++g) {
+                vertices += layers_[l].groups[g].vertices.size();
+                indices += layers_[l].groups[g].indices.size();
+            }
         if (vertices > 0) {
             // A second upload in one pass (after a model) would have to wait
             // for the first one's drawing; client arrays do not.
             stream_.Begin(vertices * sizeof(ArrayVertex), uploaded_);
+            indexStream_.Begin(indices * sizeof(uint32_t), uploaded_);
             uploaded_ = true;
             for (size_t l = 0; l < usedLayers_; ++l)
                 for (size_t g = 0; g < layers_[l].used; ++g) {
                     Group &group = layers_[l].groups[g];
                     group.base = stream_.Put(group.vertices.data(), group.vertices.size() * sizeof(ArrayVertex));
+                    group.indexBase = indexStream_.Put(group.indices.data(), group.indices.size() * sizeof(uint32_t));
                 }
             for (size_t l = 0; l < usedLayers_; ++l)
                 for (size_t g = 0; g < layers_[l].used; ++g) {
@@ -245,11 +251,13 @@ public:
                     if (!group.vertices.empty()) {
                         glInterleavedArrays(GL_T2F_C3F_V3F, 0, group.base);
                         glBindTexture(GL_TEXTURE_2D, group.texture);
-                        DrawTriangles(0, static_cast<int32_t>(group.vertices.size()));
+                        DrawQuadTriangles(group.indexBase, static_cast<int32_t>(group.indices.size()));
                     }
                     group.vertices.clear();
+                    group.indices.clear();
                 }
             stream_.Unbind();
+            indexStream_.Unbind();
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
             glDisableClientState(GL_COLOR_ARRAY);
             glDisableClientState(GL_VERTEX_ARRAY);
@@ -261,8 +269,16 @@ public:
 
     // The end of the pass.
     void End() { uploaded_ = false; }
-    void Forget() { stream_.Forget(); }
-    void Release() { stream_.Release(); }
+    void Forget()
+    {
+        stream_.Forget();
+        indexStream_.Forget();
+    }
+    void Release()
+    {
+        stream_.Release();
+        indexStream_.Release();
+    }
 
 private:
     static constexpr int32_t kCell = 16;  // pixels per screen cell side
@@ -272,10 +288,13 @@ private:
         uint32_t texture = 0;  // its texture, when all quads of that layer here share one
         bool mixed = false;
     };
+    // The quads of one texture in a layer: four corners each, and the six
+    // indices of its two triangles.
     struct Group {
         uint32_t texture = 0;
         std::vector<ArrayVertex> vertices;
-        const char *base = nullptr;  // where OpenGL takes them from
+        std::vector<uint32_t> indices;
+        const char *base = nullptr, *indexBase = nullptr;  // where OpenGL takes them from
     };
     struct Layer {
         std::vector<Group> groups;
@@ -317,7 +336,7 @@ private:
         box[2] = cell(minY - 2, rows_), box[3] = cell(maxY + 2, rows_);
     }
 
-    std::vector<ArrayVertex> &Place(const int32_t box[4], uint32_t texture)
+    Group &Place(const int32_t box[4], uint32_t texture)
     {
         int32_t layer = 0;
         for (int32_t r = box[2]; r <= box[3]; ++r)
@@ -340,11 +359,11 @@ private:
         }
         Layer &l = layers_[static_cast<size_t>(layer)];
         for (size_t g = 0; g < l.used; ++g)
-            if (l.groups[g].texture == texture) return l.groups[g].vertices;
+            if (l.groups[g].texture == texture) return l.groups[g];
         if (l.used == l.groups.size()) l.groups.emplace_back();
         Group &group = l.groups[l.used++];
         group.texture = texture;
-        return group.vertices;
+        return group;
     }
 
     const ClipSpace *clip_ = nullptr;
@@ -353,7 +372,7 @@ private:
     std::vector<Layer> layers_;
     size_t usedLayers_ = 0;
     std::vector<Projected> projected_;  // the run's quads
-    StreamBuffer stream_;
+    StreamBuffer stream_, indexStream_{true};
     bool uploaded_ = false;
 };
 

@@ -24,25 +24,6 @@ void ClipSpace::Load()
         }
 }
 
-void ClipSpace::Project(double x, double y, double z, double out[4]) const
-{
-    for (int r = 0; r < 4; ++r) out[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
-}
-
-unsigned ClipSpace::Outside(double x, double y, double z) const
-{
-    double p[4];
-    Project(x, y, z, p);
-    return OutsideOf(p);
-}
-
-unsigned ClipSpace::OutsideOf(const double p[4])
-{
-    const double cx = p[0], cy = p[1], cz = p[2], cw = p[3];
-    return (cx < -cw ? 1u : 0u) | (cx > cw ? 2u : 0u) | (cy < -cw ? 4u : 0u) | (cy > cw ? 8u : 0u) |
-           (cz < -cw ? 16u : 0u) | (cz > cw ? 32u : 0u);
-}
-
 const int *QuadTriangles(bool runClipped)
 {
     static constexpr int kInside[6] = {0, 1, 2, 0, 2, 3};
@@ -57,7 +38,19 @@ void DrawTriangles(int32_t first, int32_t count)
         glDrawArrays(GL_TRIANGLES, first + done, std::min(kPiece, count - done));
 }
 
+void DrawQuadTriangles(const char *indices, int32_t count)
+{
+    constexpr int32_t kPiece = 1020;  // whole quads
+    for (int32_t done = 0; done < count; done += kPiece) {
+        const int32_t n = std::min(kPiece, count - done);
+        const GLuint first = static_cast<GLuint>(done / 6 * 4), last = static_cast<GLuint>((done + n) / 6 * 4 - 1);
+        glDrawRangeElements(GL_TRIANGLES, first, last, n, GL_UNSIGNED_INT, indices + done * sizeof(uint32_t));
+    }
+}
+
 namespace {
+
+GLenum Target(bool indices) { return indices ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER; }
 
 bool BufferObjects()
 {
@@ -78,11 +71,11 @@ void StreamBuffer::Begin(size_t bytes, bool clientArrays)
         glGenBuffers(1, &name_);
         capacity_ = 0;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, name_);
+    glBindBuffer(Target(indices_), name_);
     bound_ = true;
     if (bytes > capacity_) {
         capacity_ = std::max(bytes, capacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+        glBufferData(Target(indices_), static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
     }
 }
 
@@ -90,14 +83,14 @@ const char *StreamBuffer::Put(const void *data, size_t bytes)
 {
     if (!bound_) return static_cast<const char *>(data);
     const size_t offset = used_;
-    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+    if (bytes > 0) glBufferSubData(Target(indices_), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
     used_ += bytes;
     return reinterpret_cast<const char *>(offset);
 }
 
 void StreamBuffer::Unbind() const
 {
-    if (bound_) glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (bound_) glBindBuffer(Target(indices_), 0);
 }
 
 void StreamBuffer::Forget()

@@ -192,19 +192,21 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
 //
 // The same triangles as the current drawing, with the same numbers, gathered
 // into one vertex array per texture (and for surfaces per colour), each handed
-// to OpenGL once a pass and drawn with one glDrawArrays: floors and ceilings
+// to OpenGL once a pass and drawn with one draw: floors and ceilings
 // (tessellated once per map, in map coordinates, drawn under the same
 // translation as their display lists) and then walls. A sector's wall quads
 // are kept in map terms from pass to pass and made again from the pass's copy
 // whenever a record they come from changed, so heights, shades and palettes
 // are as live as in the current drawing; each pass resolves their textures,
 // subtracts the viewer and splits them as the current drawing's quads come
-// out. What lies wholly outside the view volume is
+// out, four corners and six indices a quad, so that Mesa fetches and
+// transforms each corner once. What lies wholly outside the view volume is
 // left out. Sectors are gathered nearest first, so within each texture the
 // depth test rejects what lies behind before it is shaded.
 
 // Vertex arrays by key, reused from pass to pass: each holds one texture (and
-// for surfaces one colour) and is sent with one glDrawArrays.
+// for surfaces one colour) and is sent with one draw, of its vertices three by
+// three or, where it has indices, of the triangles they name.
 template <typename Vertex>
 class Buckets {
 public:
@@ -212,48 +214,59 @@ public:
         GLuint texture = 0;
         float rgb[3] = {};
         std::vector<Vertex> vertices;
+        std::vector<uint32_t> indices;
         const char *base = nullptr;  // where OpenGL takes them from this pass
+        const char *indexBase = nullptr;
     };
 
     void Clear()
     {
-        for (size_t i = 0; i < used_; ++i) buckets_[i].vertices.clear();
+        for (size_t i = 0; i < used_; ++i) buckets_[i].vertices.clear(), buckets_[i].indices.clear();
         used_ = 0;
         index_.clear();
     }
-    std::vector<Vertex> &For(GLuint texture, uint64_t key, const float rgb[3])
+    Bucket &For(GLuint texture, uint64_t key, const float rgb[3])
     {
         auto found = index_.find(key);
-        if (found != index_.end()) return buckets_[found->second].vertices;
+        if (found != index_.end()) return buckets_[found->second];
         if (used_ == buckets_.size()) buckets_.emplace_back();
         Bucket &bucket = buckets_[used_];
         bucket.texture = texture;
         std::copy(rgb, rgb + 3, bucket.rgb);
         index_.emplace(key, used_);
-        return buckets_[used_++].vertices;
+        return buckets_[used_++];
     }
 
 protected:
     // Every bucket handed to OpenGL once, then one draw each; `before(bucket)`
     // sets what the draw needs besides its texture.
     template <typename Before>
-    void Send(GLenum format, StreamBuffer &stream, Before &&before)
+    void Send(GLenum format, StreamBuffer &stream, StreamBuffer *indexStream, Before &&before)
     {
-        size_t vertices = 0;
-        for (size_t i = 0; i < used_; ++i) vertices += buckets_[i].vertices.size();
+        size_t vertices = 0, indices = 0;
+        for (size_t i = 0; i < used_; ++i) vertices += buckets_[i].vertices.size(), indices += buckets_[i].indices.size();
         if (vertices == 0) return;
         stream.Begin(vertices * sizeof(Vertex));
         for (size_t i = 0; i < used_; ++i)
             buckets_[i].base = stream.Put(buckets_[i].vertices.data(), buckets_[i].vertices.size() * sizeof(Vertex));
+        if (indexStream) {
+            indexStream->Begin(indices * sizeof(uint32_t));
+            for (size_t i = 0; i < used_; ++i)
+                buckets_[i].indexBase = indexStream->Put(buckets_[i].indices.data(), buckets_[i].indices.size() * sizeof(uint32_t));
+        }
         for (size_t i = 0; i < used_; ++i) {
             const Bucket &bucket = buckets_[i];
             if (bucket.vertices.empty()) continue;
             glInterleavedArrays(format, 0, bucket.base);
             glBindTexture(GL_TEXTURE_2D, bucket.texture);
             before(bucket);
-            DrawTriangles(0, static_cast<int32_t>(bucket.vertices.size()));
+            if (indexStream)
+                DrawQuadTriangles(bucket.indexBase, static_cast<int32_t>(bucket.indices.size()));
+            else
+                DrawTriangles(0, static_cast<int32_t>(bucket.vertices.size()));
         }
         stream.Unbind();
+        if (indexStream) indexStream->Unbind();
     }
 
 private:
@@ -271,14 +284,14 @@ private:
 struct SurfaceBuckets : Buckets<SurfacePoint> {
     void Draw(StreamBuffer &stream)
     {
-        Send(GL_T2F_V3F, stream, [](const Bucket &bucket) { glColor3f(bucket.rgb[0], bucket.rgb[1], bucket.rgb[2]); });
+        Send(GL_T2F_V3F, stream, nullptr, [](const Bucket &bucket) { glColor3f(bucket.rgb[0], bucket.rgb[1], bucket.rgb[2]); });
     }
 };
 
 struct WallBuckets : Buckets<ArrayVertex> {
-    void Draw(StreamBuffer &stream)
+    void Draw(StreamBuffer &stream, StreamBuffer &indexStream)
     {
-        Send(GL_T2F_C3F_V3F, stream, [](const Bucket &) {});
+        Send(GL_T2F_C3F_V3F, stream, &indexStream, [](const Bucket &) {});
     }
 };
 
@@ -340,7 +353,7 @@ struct Fast {
     SurfaceBounds floorBounds[KELVOR_MAX_SECTORS], ceilingBounds[KELVOR_MAX_SECTORS];
     SurfaceBuckets surfaces;
     WallBuckets walls;
-    StreamBuffer surfaceStream, wallStream;
+    StreamBuffer surfaceStream, wallStream, wallIndexStream{true};
     std::vector<std::pair<int64_t, int32_t>> order;  // squared distance, sector
     SectorWalk walk;  // which sectors this pass can see into
 };
@@ -358,7 +371,7 @@ void AppendSurface(const std::vector<SurfacePoint> &points, int32_t tile, int32_
     const int32_t colouring = (palette == 2 || palette == 21) ? 1 : palette == 23 ? 2 : 0;
     const uint64_t key = uint64_t{texture} << 32 | static_cast<uint32_t>(std::min(shade, 28) + 128) << 8 |
                          static_cast<uint32_t>(colouring);
-    std::vector<SurfacePoint> &out = fast.surfaces.For(texture, key, rgb);
+    std::vector<SurfacePoint> &out = fast.surfaces.For(texture, key, rgb).vertices;
     out.insert(out.end(), points.begin(), points.end());
 }
 
@@ -418,16 +431,17 @@ void AppendWalls(const std::vector<MapQuad> &quads, int32_t x, int32_t z, int32_
             fast.quadOutside.push_back(all != 0);
         }
         const int *split = QuadTriangles(clipped);
-        std::vector<ArrayVertex> &out = fast.walls.For(texture, texture, quads[first].rgb);
+        auto &bucket = fast.walls.For(texture, texture, quads[first].rgb);
         for (size_t i = first; i < end; ++i) {
             if (fast.quadOutside[i - first]) continue;
             const MapQuad &q = quads[i];
-            for (int k = 0; k < 6; ++k) {
-                const WallCorner &c = q.quad[static_cast<size_t>(split[k])];
+            const uint32_t base = static_cast<uint32_t>(bucket.vertices.size());
+            for (const WallCorner &c : q.quad) {
                 const ViewOffset o(c, x, z, y);
-                out.push_back({c.u, c.v, q.rgb[0], q.rgb[1], q.rgb[2], static_cast<float>(o.x),
-                               static_cast<float>(o.height), static_cast<float>(o.y)});
+                bucket.vertices.push_back({c.u, c.v, q.rgb[0], q.rgb[1], q.rgb[2], static_cast<float>(o.x),
+                                           static_cast<float>(o.height), static_cast<float>(o.y)});
             }
+            for (int k = 0; k < 6; ++k) bucket.indices.push_back(base + static_cast<uint32_t>(split[k]));
         }
         first = end;
     }
@@ -497,7 +511,7 @@ void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z
     glTranslated(-x, z, -y);
     fast.surfaces.Draw(fast.surfaceStream);
     glPopMatrix();
-    fast.walls.Draw(fast.wallStream);
+    fast.walls.Draw(fast.wallStream, fast.wallIndexStream);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -575,6 +589,7 @@ void StartDrawing()
     for (SectorSurfaces &surfaces : world.sectorSurfaces) surfaces = SectorSurfaces{};
     fast.surfaceStream.Forget();
     fast.wallStream.Forget();
+    fast.wallIndexStream.Forget();
     ForgetSpriteBuffers();
     world.preparedSectors = 0;
     DropWallQuads();
@@ -585,6 +600,7 @@ void StopDrawing()
     ReleaseSectorSurfaces();
     fast.surfaceStream.Release();
     fast.wallStream.Release();
+    fast.wallIndexStream.Release();
     ReleaseTextureCache();
     ReleaseModels();
     ReleaseSpriteOrder();
