@@ -29,6 +29,8 @@ const char *const kRecorder = KELVOR_RECORDING_RENDERER;
 // Starts the front-end with the recorder and tears it down at the end.
 class FrontEndTest : public ::testing::Test {
 protected:
+    // The recorder outlives a test when the tests share one process.
+    void SetUp() override { Recorder_Clear(); }
     void TearDown() override
     {
         KELVOR_GFX_Destroy();
@@ -124,7 +126,7 @@ TEST_F(FrontEndTest, WindowThatCannotBeMadeFailsWithTheMessage)
     KELVOR_SetMessageBoxHandler([](const char *title, const char *text, uint32_t flags) {
         messages += std::string(title) + "|" + text + "|" + std::to_string(flags);
     });
-    setenv("SDL_VIDEODRIVER", "no-such-video-driver", 1);
+    kelvor::test::ScopedEnv driver("SDL_VIDEODRIVER", "no-such-video-driver");
     EXPECT_EQ(KELVOR_GFX_Initialize(kRecorder), 0);
     EXPECT_EQ(messages, "KELVOR|A problem occured when trying to initialize the renderer.|16");
 
@@ -268,12 +270,6 @@ std::atomic<int> lockedPasses{0};
 
 TEST_F(FrontEndTest, MapLockHoldsBackTheRenderThreadsCopy)
 {
-    // Without a renderer both calls do nothing: a second lock would block.
-    KELVOR_GFX_LockMap();
-    KELVOR_GFX_LockMap();
-    KELVOR_GFX_UnlockMap();
-    KELVOR_GFX_UnlockMap();
-
     const uint32_t id = Start();
     lockedPasses.store(0);
     Recorder_SetBeginFrameHook([] {

@@ -23,6 +23,29 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> values)
     return out;
 }
 
+// First in the file: it checks a process in which no renderer was ever
+// started, which holds only while no other test has run before it in the same
+// process.
+TEST(GfxWithoutRenderer, OnlyTheStoringExportsWork)
+{
+    EXPECT_EQ(KELVOR_GFX_Update(1, 2, 3, 4, 5), 17);
+    KELVOR_GFX_SetStatus(7);
+    DisplayList list{};
+    KELVOR_GFX_SetDisplayList(2, &list);
+    KELVOR_GFX_SetDisplayList(2, nullptr);
+    EXPECT_EQ(KELVOR_GFX_GetScreenWidth(), 0);
+    EXPECT_EQ(KELVOR_GFX_GetScreenHeight(), 0);
+    EXPECT_EQ(KELVOR_GFX_GetMapAddress(), nullptr);
+    EXPECT_EQ(KELVOR_GFX_SetMap(nullptr), 0);
+    EXPECT_EQ(KELVOR_GFX_TakeScreenShot("x.tga"), 0);
+    // Without a renderer both calls do nothing: a second lock would block.
+    KELVOR_GFX_LockMap();
+    KELVOR_GFX_LockMap();
+    KELVOR_GFX_UnlockMap();
+    KELVOR_GFX_UnlockMap();
+    EXPECT_EQ(KELVOR_GFX_Destroy(), 0);
+}
+
 TEST(HeadlessRenderer, KeepsTheContractAndTheMapStore)
 {
     ScopedWorkDir dir;
@@ -56,9 +79,9 @@ TEST(HeadlessRenderer, KeepsTheContractAndTheMapStore)
 
 TEST(HeadlessRenderer, RunsWithoutADisplayOrANamedVideoDriver)
 {
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    kelvor::test::ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    kelvor::test::ScopedEnv display("DISPLAY", nullptr);
+    kelvor::test::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     ASSERT_NE(KELVOR_GFX_Initialize(KELVOR_HEADLESS_RENDERER), 0);
     std::unique_ptr<MapData, decltype(&std::free)> map(
         static_cast<MapData *>(std::calloc(1, sizeof(MapData))), &std::free);
@@ -161,21 +184,6 @@ TEST(AddTileToDisplayList, AppendsOrWritesTheGivenEntry)
         EXPECT_EQ(std::memcmp(before.get(), list.get(), sizeof(DisplayList)), 0);
     }
     EXPECT_EQ(KELVOR_GFX_AddTileToDisplayList(1, 0, 0, nullptr, -1), -1);
-}
-
-TEST(GfxWithoutRenderer, OnlyTheStoringExportsWork)
-{
-    EXPECT_EQ(KELVOR_GFX_Update(1, 2, 3, 4, 5), 17);
-    KELVOR_GFX_SetStatus(7);
-    DisplayList list{};
-    KELVOR_GFX_SetDisplayList(2, &list);
-    KELVOR_GFX_SetDisplayList(2, nullptr);
-    EXPECT_EQ(KELVOR_GFX_GetScreenWidth(), 0);
-    EXPECT_EQ(KELVOR_GFX_GetScreenHeight(), 0);
-    EXPECT_EQ(KELVOR_GFX_GetMapAddress(), nullptr);
-    EXPECT_EQ(KELVOR_GFX_SetMap(nullptr), 0);
-    EXPECT_EQ(KELVOR_GFX_TakeScreenShot("x.tga"), 0);
-    EXPECT_EQ(KELVOR_GFX_Destroy(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Helpers shared by the tests: a fresh temporary working directory per test and
-// a recorder for the engine's message boxes.
+// Helpers shared by the tests: a fresh temporary working directory per test, an
+// environment variable set for one test, and a recorder for the engine's
+// message boxes.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +75,38 @@ public:
 private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
+};
+
+// Sets an environment variable (or removes it, given null) and puts back what
+// was there before on destruction, so that one test's setting cannot reach
+// the tests that run after it in the same process.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const char *value) : name_(name)
+    {
+        if (const char *old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            ::setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
 };
 
 inline void WriteFile(const std::filesystem::path &path, const std::vector<uint8_t> &bytes)
