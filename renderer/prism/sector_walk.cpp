@@ -138,20 +138,57 @@ double Spread(DrawingSource &source, const MapData &map, int32_t sector, bool ce
     return std::hypot(height(int64_t{x} + radius, y) - here, height(x, int64_t{y} + radius) - here) + 3;
 }
 
-// Nothing the near plane could cut lies within the near radius: the viewer
-// is that far from every wall of its sector, and from its floor and ceiling.
+// True when the segment from a to b comes within `margin` of the convex hull
+// of `points`: no axis among the segment's normal and the normals of the
+// lines through two of the points separates them.
+bool SegmentMeetsHull(const double a[2], const double b[2], const double (*points)[2], int32_t count, double margin)
+{
+    auto separated = [&](double nx, double ny) {
+        const double length = std::hypot(nx, ny);
+        if (!(length > 0)) return false;
+        nx /= length, ny /= length;
+        const double sa = a[0] * nx + a[1] * ny, sb = b[0] * nx + b[1] * ny;
+        double low = 1e300, high = -1e300;
+        for (int32_t i = 0; i < count; ++i) {
+            const double p = points[i][0] * nx + points[i][1] * ny;
+            low = std::min(low, p), high = std::max(high, p);
+        }
+        return std::max(sa, sb) + margin < low || std::min(sa, sb) - margin > high;
+    };
+    if (separated(b[1] - a[1], a[0] - b[0])) return false;
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t j = i + 1; j < count; ++j)
+            if (separated(points[j][1] - points[i][1], points[i][0] - points[j][0])) return false;
+    return true;
+}
+
+// Nothing the near plane could cut lies where it cuts: no wall of the
+// viewer's sector reaches into the pyramid from the eye to the near face,
+// and its floor and ceiling lie beyond the pyramid's lowest and highest
+// points (or, without the pyramid, beyond the near radius all round).
 bool ClearOfNearPlane(const MapData &map, int32_t sector, const WalkView &view, DrawingSource &source)
 {
+    constexpr double kMargin = 2;  // map units, for rounding in the matrices and the clipping
     const SectorRecord &s = map.sectors[sector];
-    for (int32_t w = s.firstWall; w < s.firstWall + s.wallCount; ++w)
-        if (SegmentDistance(view.x, view.y, map.walls[w], map.walls[map.walls[w].nextPoint]) < view.nearRadius)
-            return false;
+    for (int32_t w = s.firstWall; w < s.firstWall + s.wallCount; ++w) {
+        const WallRecord &a = map.walls[w], &b = map.walls[a.nextPoint];
+        if (view.nearCorners == 0) {
+            if (SegmentDistance(view.x, view.y, a, b) < view.nearRadius) return false;
+            continue;
+        }
+        const double pa[2] = {static_cast<double>(a.x) - view.x, static_cast<double>(a.y) - view.y};
+        const double pb[2] = {static_cast<double>(b.x) - view.x, static_cast<double>(b.y) - view.y};
+        if (SegmentMeetsHull(pa, pb, view.nearPlan, view.nearCorners, kMargin)) return false;
+    }
     const int32_t radius = static_cast<int32_t>(std::min(std::ceil(view.nearRadius), 1e9));
     const double ceiling =
         source.CeilingHeight(map, sector, view.x, view.y) + Spread(source, map, sector, true, view.x, view.y, radius);
     const double floor =
         source.FloorHeight(map, sector, view.x, view.y) - Spread(source, map, sector, false, view.x, view.y, radius);
-    return view.z - ceiling >= view.nearRadius && floor - view.z >= view.nearRadius;
+    if (view.nearCorners == 0) return view.z - ceiling >= view.nearRadius && floor - view.z >= view.nearRadius;
+    // Heights grow downward: the pyramid reaches down to z - nearLow and up
+    // to z - nearHigh.
+    return floor >= view.z - view.nearLow + kMargin && ceiling <= view.z - view.nearHigh - kMargin;
 }
 
 // The opening's link can be trusted: the next wall belongs to the next
@@ -207,7 +244,7 @@ const char *WalkOutcomeName(WalkOutcome outcome)
     case WalkOutcome::kNoView: return "no perspective view";
     case WalkOutcome::kViewerOutside: return "viewer outside every sector";
     case WalkOutcome::kViewerInMany: return "viewer in more than one sector";
-    case WalkOutcome::kTooClose: return "viewer within the near radius of its sector's walls, floor or ceiling";
+    case WalkOutcome::kTooClose: return "a wall, floor or ceiling of the viewer's sector where the near plane cuts";
     case WalkOutcome::kNotDrawn: return "a sector the drawing leaves out";
     case WalkOutcome::kSky: return "a sky sector";
     case WalkOutcome::kReshaped: return "a sector changed since its surfaces were made";
@@ -238,6 +275,15 @@ bool WalkViewFromClipSpace(const double clip[16], WalkView &view)
         const double ln = Length(n), lf = Length(f);
         if (!(ln > 0) || !(lf > ln) || dot <= 0 || Length(cross) > 1e-4 * ln * lf) return false;
         nearRadius = std::max(nearRadius, ln);
+    }
+    view.nearCorners = 5;
+    view.nearPlan[0][0] = view.nearPlan[0][1] = 0;
+    view.nearLow = view.nearHigh = 0;
+    for (int i = 0; i < 4; ++i) {
+        view.nearPlan[i + 1][0] = nearCorner[i][0];
+        view.nearPlan[i + 1][1] = nearCorner[i][2];
+        view.nearLow = std::min(view.nearLow, nearCorner[i][1]);
+        view.nearHigh = std::max(view.nearHigh, nearCorner[i][1]);
     }
     if (!Unproject(inverse, 0, 0, 1, centre)) return false;
     view.nearRadius = nearRadius;

@@ -34,6 +34,14 @@ struct WalkView {
     // Distance from the eye within which the near plane may cut geometry
     // away (map units; heights in map z units).
     double nearRadius = 0;
+    // Where exactly: the pyramid from the eye to the near face of the view
+    // volume. Its corners relative to the viewer on the map plane (the eye
+    // and the near face's four), and the heights of the near face's corners
+    // above the eye, lowest and highest. Without them (nearCorners 0) the
+    // whole ball of nearRadius counts.
+    int32_t nearCorners = 0;
+    double nearPlan[5][2] = {};
+    double nearLow = 0, nearHigh = 0;
 };
 
 // Takes the view's directions and near radius from projection x model-view
@@ -63,7 +71,7 @@ enum class WalkOutcome {
     kNoView,          // the view is not a perspective one from the viewer
     kViewerOutside,   // in no sector
     kViewerInMany,    // in more than one sector
-    kTooClose,        // a wall, floor or ceiling of its sector within the near radius
+    kTooClose,        // a wall, floor or ceiling of its sector where the near plane cuts
     kNotDrawn,        // reached a sector the drawing leaves out (walls, distance, no surfaces)
     kSky,             // reached a sector with a parallax floor or ceiling
     kReshaped,        // reached a sector moved or reshaped since its surfaces were made

@@ -73,6 +73,22 @@ WalkView Looking(double forwardDegrees, double halfRangeDegrees, int32_t x = 300
     return v;
 }
 
+// The view with its near pyramid in place of the ball all round: a level
+// view's near face 48 ahead, 26 to either side, 20 up and down.
+WalkView WithNearPyramid(WalkView v)
+{
+    const double c = std::cos(v.forward), s = std::sin(v.forward);
+    const double face[4][2] = {{48, -26}, {48, 26}, {48, 26}, {48, -26}};
+    v.nearCorners = 5;
+    v.nearPlan[0][0] = v.nearPlan[0][1] = 0;
+    for (int i = 0; i < 4; ++i) {
+        v.nearPlan[i + 1][0] = c * face[i][0] - s * face[i][1];
+        v.nearPlan[i + 1][1] = s * face[i][0] + c * face[i][1];
+    }
+    v.nearLow = -20, v.nearHigh = 20;
+    return v;
+}
+
 WalkView AllAround()
 {
     WalkView v = Looking(0, 0);
@@ -125,6 +141,16 @@ TEST(SectorWalk, ReachesWhatTheOpeningsLetThrough)
              m.sectors[kRoom].floorFlags |= KELVOR_SECTOR_SLOPED;
              m.sectors[kRoom].floorSlope = -1024;
          },
+         WalkOutcome::kTooClose, {}},
+        {"a wall behind the viewer, nearer than the near radius but out of the near pyramid",
+         WithNearPyramid(Looking(0, 40, 40, 500)), none, WalkOutcome::kDecided, throughBoth},
+        {"a wall ahead reaching into the near pyramid", WithNearPyramid(Looking(0, 40, 990, 100)), none,
+         WalkOutcome::kTooClose, {}},
+        {"a wall beside the viewer reaching into the near pyramid", WithNearPyramid(Looking(0, 40, 500, 20)), none,
+         WalkOutcome::kTooClose, {}},
+        {"the floor below the near pyramid, nearer than the near radius",
+         WithNearPyramid(Looking(0, 40, 300, 500, -40)), none, WalkOutcome::kDecided, throughBoth},
+        {"the floor reaching into the near pyramid", WithNearPyramid(Looking(0, 40, 300, 500, -15)), none,
          WalkOutcome::kTooClose, {}},
         {"viewer in a sky sector", Looking(0, 40), [](MapData &m, Source &) { m.sectors[kRoom].ceilingFlags |= 1; },
          WalkOutcome::kSky, {}},
@@ -320,6 +346,15 @@ TEST(SectorWalk, ViewFromTheMatrices)
     EXPECT_LT(view.right, 40 * kDegree);
     EXPECT_GT(view.nearRadius, 50);
     EXPECT_LT(view.nearRadius, 70);
+    // The near pyramid: the eye and the near face ahead (map -y), as high
+    // above the eye as below, all within the near radius.
+    ASSERT_EQ(view.nearCorners, 5);
+    EXPECT_NEAR(view.nearLow, -view.nearHigh, 1e-6);
+    EXPECT_GT(view.nearHigh, 5);
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_LT(view.nearPlan[i][1], -30) << i;
+        EXPECT_LE(std::hypot(view.nearPlan[i][0], view.nearPlan[i][1]), view.nearRadius) << i;
+    }
 
     // Turned a quarter: map -x.
     ASSERT_TRUE(kelvor::prism::WalkViewFromClipSpace(ViewMatrix(20, 90).data(), view));
