@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "gfx/music_notice.h"
 #include "gfx_test_support.h"
@@ -29,14 +30,22 @@ const char *const kRecorder = KELVOR_RECORDING_RENDERER;
 // Starts the front-end with the recorder and tears it down at the end.
 class FrontEndTest : public ::testing::Test {
 protected:
-    // The recorder outlives a test when the tests share one process.
-    void SetUp() override { Recorder_Clear(); }
+    // The recorder outlives a test when the tests share one process. Every
+    // test but the X-server ones expects the off-screen video driver (where
+    // no real pointer or window manager sends events), also when the program
+    // is run by hand on a desktop.
+    void SetUp() override
+    {
+        Recorder_Clear();
+        if (!std::getenv("KELVOR_X11_TEST")) videoDriver_.emplace("SDL_VIDEODRIVER", "offscreen");
+    }
     void TearDown() override
     {
         KELVOR_GFX_Destroy();
         KELVOR_SetClock(nullptr);
         KELVOR_SetMessageBoxHandler(nullptr);
         holdActivation.store(false);
+        videoDriver_.reset();
     }
 
     uint32_t Start()
@@ -60,6 +69,9 @@ protected:
         PushWindowEvent(id, SDL_WINDOWEVENT_SHOWN);
         ASSERT_TRUE(WaitUntil([] { return CountFrames() > 0; }));
     }
+
+private:
+    std::optional<kelvor::test::ScopedEnv> videoDriver_;
 };
 
 MapData *MakeMap(uint8_t seed)
