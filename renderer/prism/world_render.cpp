@@ -528,7 +528,12 @@ DrawingSource &Source()
     return *world.source;
 }
 
-void SetDrawingSource(DrawingSource *source) { world.source = source; }
+void SetDrawingSource(DrawingSource *source)
+{
+    // Another source may have other heights: the wall quads are made again.
+    if (source != world.source) DropWallQuads();
+    world.source = source;
+}
 
 void UseFastDrawing(bool enabled) { fast.enabled = enabled; }
 bool FastDrawing() { return fast.enabled; }
