@@ -245,14 +245,15 @@ struct ClipSpace {
 // indices for a run.
 const int *QuadTriangles(bool runClipped);
 
-// glDrawArrays of GL_TRIANGLES in pieces of at most a thousand vertices:
-// Mesa's software pipeline takes memory for every draw in proportion to its
-// vertices, and below about a hundred kilobytes the allocator serves that
-// from memory it keeps instead of mapping fresh pages each time.
-void DrawTriangles(int32_t first, int32_t count);
-// The same for quads given as four corners and six indices each: `count`
-// GL_UNSIGNED_INT indices at `indices` (an offset into the bound index buffer,
-// or client memory), the first naming corner 0.
+// The triangles named by `count` GL_UNSIGNED_INT indices at `indices` (an
+// offset into the bound index buffer, or client memory), drawn in pieces of at
+// most a thousand indices: Mesa's software pipeline takes memory for every
+// draw in proportion to its vertices, and below about a hundred kilobytes the
+// allocator serves that from memory it keeps instead of mapping fresh pages
+// each time.
+void DrawIndexedTriangles(const char *indices, int32_t count);
+// The same for quads given as four corners and six indices each, the first
+// naming corner 0: each piece is told the range of corners it uses.
 void DrawQuadTriangles(const char *indices, int32_t count);
 
 // Vertex data handed to OpenGL once a pass, group by group, each group's
@@ -274,6 +275,9 @@ public:
     // the bound buffer, or `data` itself. `data` must stay as it is until the
     // group is drawn.
     const char *Put(const void *data, size_t bytes);
+    // Binds the buffer again as the last Begin left it, for drawing what was
+    // handed over then.
+    void Bind();
     // Client arrays again.
     void Unbind() const;
     // The context went away with the buffer in it.

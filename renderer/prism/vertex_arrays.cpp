@@ -31,13 +31,6 @@ const int *QuadTriangles(bool runClipped)
     return runClipped ? kClipped : kInside;
 }
 
-void DrawTriangles(int32_t first, int32_t count)
-{
-    constexpr int32_t kPiece = 1020;  // whole triangles
-    for (int32_t done = 0; done < count; done += kPiece)
-        glDrawArrays(GL_TRIANGLES, first + done, std::min(kPiece, count - done));
-}
-
 void DrawQuadTriangles(const char *indices, int32_t count)
 {
     constexpr int32_t kPiece = 1020;  // whole quads
@@ -46,6 +39,14 @@ void DrawQuadTriangles(const char *indices, int32_t count)
         const GLuint first = static_cast<GLuint>(done / 6 * 4), last = static_cast<GLuint>((done + n) / 6 * 4 - 1);
         glDrawRangeElements(GL_TRIANGLES, first, last, n, GL_UNSIGNED_INT, indices + done * sizeof(uint32_t));
     }
+}
+
+void DrawIndexedTriangles(const char *indices, int32_t count)
+{
+    constexpr int32_t kPiece = 1020;  // whole triangles
+    for (int32_t done = 0; done < count; done += kPiece)
+        glDrawElements(GL_TRIANGLES, std::min(kPiece, count - done), GL_UNSIGNED_INT,
+                       indices + done * sizeof(uint32_t));
 }
 
 namespace {
@@ -86,6 +87,12 @@ const char *StreamBuffer::Put(const void *data, size_t bytes)
     if (bytes > 0) glBufferSubData(Target(indices_), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
     used_ += bytes;
     return reinterpret_cast<const char *>(offset);
+}
+
+void StreamBuffer::Bind()
+{
+    bound_ = name_ != 0;
+    if (bound_) glBindBuffer(Target(indices_), name_);
 }
 
 void StreamBuffer::Unbind() const

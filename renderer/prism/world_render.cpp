@@ -194,7 +194,8 @@ void DrawWalls(const MapData &map, int32_t sector, int32_t viewX, int32_t viewZ,
 // into one vertex array per texture (and for surfaces per colour), each handed
 // to OpenGL once a pass and drawn with one draw: floors and ceilings
 // (tessellated once per map, in map coordinates, drawn under the same
-// translation as their display lists) and then walls. A sector's wall quads
+// translation as their display lists; their corners go to OpenGL once a map,
+// each pass only the indices of the triangles drawn) and then walls. A sector's wall quads
 // are kept in map terms from pass to pass and made again from the pass's copy
 // whenever a record they come from changed, so heights, shades and palettes
 // are as live as in the current drawing; each pass resolves their textures,
@@ -238,21 +239,21 @@ public:
     }
 
 protected:
-    // Every bucket handed to OpenGL once, then one draw each; `before(bucket)`
-    // sets what the draw needs besides its texture.
+    // Every bucket's quads handed to OpenGL once (corners and indices), then
+    // one draw each; `before(bucket)` sets what the draw needs besides its
+    // texture.
     template <typename Before>
-    void Send(GLenum format, StreamBuffer &stream, StreamBuffer *indexStream, Before &&before)
+    void SendQuads(GLenum format, StreamBuffer &stream, StreamBuffer &indexStream, Before &&before)
     {
         size_t vertices = 0, indices = 0;
         for (size_t i = 0; i < used_; ++i) vertices += buckets_[i].vertices.size(), indices += buckets_[i].indices.size();
         if (vertices == 0) return;
         stream.Begin(vertices * sizeof(Vertex));
-        for (size_t i = 0; i < used_; ++i)
-            buckets_[i].base = stream.Put(buckets_[i].vertices.data(), buckets_[i].vertices.size() * sizeof(Vertex));
-        if (indexStream) {
-            indexStream->Begin(indices * sizeof(uint32_t));
-            for (size_t i = 0; i < used_; ++i)
-                buckets_[i].indexBase = indexStream->Put(buckets_[i].indices.data(), buckets_[i].indices.size() * sizeof(uint32_t));
+        indexStream.Begin(indices * sizeof(uint32_t));
+        for (size_t i = 0; i < used_; ++i) {
+            Bucket &bucket = buckets_[i];
+            bucket.base = stream.Put(bucket.vertices.data(), bucket.vertices.size() * sizeof(Vertex));
+            bucket.indexBase = indexStream.Put(bucket.indices.data(), bucket.indices.size() * sizeof(uint32_t));
         }
         for (size_t i = 0; i < used_; ++i) {
             const Bucket &bucket = buckets_[i];
@@ -260,13 +261,33 @@ protected:
             glInterleavedArrays(format, 0, bucket.base);
             glBindTexture(GL_TEXTURE_2D, bucket.texture);
             before(bucket);
-            if (indexStream)
-                DrawQuadTriangles(bucket.indexBase, static_cast<int32_t>(bucket.indices.size()));
-            else
-                DrawTriangles(0, static_cast<int32_t>(bucket.vertices.size()));
+            DrawQuadTriangles(bucket.indexBase, static_cast<int32_t>(bucket.indices.size()));
         }
         stream.Unbind();
-        if (indexStream) indexStream->Unbind();
+        indexStream.Unbind();
+    }
+
+    // Every bucket's indices handed to OpenGL once, then one draw each, of
+    // the triangles they name among the vertices at `vertices` (bound).
+    template <typename Before>
+    void SendIndices(GLenum format, const char *vertices, StreamBuffer &indexStream, Before &&before)
+    {
+        size_t indices = 0;
+        for (size_t i = 0; i < used_; ++i) indices += buckets_[i].indices.size();
+        if (indices == 0) return;
+        indexStream.Begin(indices * sizeof(uint32_t));
+        for (size_t i = 0; i < used_; ++i)
+            buckets_[i].indexBase =
+                indexStream.Put(buckets_[i].indices.data(), buckets_[i].indices.size() * sizeof(uint32_t));
+        glInterleavedArrays(format, 0, vertices);
+        for (size_t i = 0; i < used_; ++i) {
+            const Bucket &bucket = buckets_[i];
+            if (bucket.indices.empty()) continue;
+            glBindTexture(GL_TEXTURE_2D, bucket.texture);
+            before(bucket);
+            DrawIndexedTriangles(bucket.indexBase, static_cast<int32_t>(bucket.indices.size()));
+        }
+        indexStream.Unbind();
     }
 
 private:
@@ -281,17 +302,21 @@ private:
 // interpolation of a constant can differ from the constant in the last bit.
 // Walls carry their colour per vertex, as the current drawing sends it inside
 // its runs of quads.
+// The corners themselves stay in OpenGL from PrepareMap on, each distinct
+// corner of a surface once; a pass hands over only the indices of the
+// triangles it draws.
 struct SurfaceBuckets : Buckets<SurfacePoint> {
-    void Draw(StreamBuffer &stream)
+    void Draw(const char *corners, StreamBuffer &indexStream)
     {
-        Send(GL_T2F_V3F, stream, nullptr, [](const Bucket &bucket) { glColor3f(bucket.rgb[0], bucket.rgb[1], bucket.rgb[2]); });
+        SendIndices(GL_T2F_V3F, corners, indexStream,
+                    [](const Bucket &bucket) { glColor3f(bucket.rgb[0], bucket.rgb[1], bucket.rgb[2]); });
     }
 };
 
 struct WallBuckets : Buckets<ArrayVertex> {
     void Draw(StreamBuffer &stream, StreamBuffer &indexStream)
     {
-        Send(GL_T2F_C3F_V3F, stream, &indexStream, [](const Bucket &) {});
+        SendQuads(GL_T2F_C3F_V3F, stream, indexStream, [](const Bucket &) {});
     }
 };
 
@@ -347,22 +372,28 @@ struct Fast {
     std::vector<bool> quadOutside;
     std::vector<SurfacePoint> floors[KELVOR_MAX_SECTORS];
     std::vector<SurfacePoint> ceilings[KELVOR_MAX_SECTORS];
+    // The same triangles as indices into `surfaceCorners`, which holds each
+    // distinct corner of a surface once and goes to OpenGL once a map.
+    std::vector<uint32_t> floorIndices[KELVOR_MAX_SECTORS], ceilingIndices[KELVOR_MAX_SECTORS];
+    std::vector<SurfacePoint> surfaceCorners;
+    bool surfaceCornersSent = false;
+    const char *surfaceCornerBase = nullptr;
     // A ceiling made of the very triangles of its floor (a closed door): the
     // current drawing draws the floor after it, which wins every pixel of it.
     bool ceilingOnFloor[KELVOR_MAX_SECTORS] = {};
     SurfaceBounds floorBounds[KELVOR_MAX_SECTORS], ceilingBounds[KELVOR_MAX_SECTORS];
     SurfaceBuckets surfaces;
     WallBuckets walls;
-    StreamBuffer surfaceStream, wallStream, wallIndexStream{true};
+    StreamBuffer surfaceStream, surfaceIndexStream{true}, wallStream, wallIndexStream{true};
     std::vector<std::pair<int64_t, int32_t>> order;  // squared distance, sector
     SectorWalk walk;  // which sectors this pass can see into
 };
 
 Fast fast;
 
-void AppendSurface(const std::vector<SurfacePoint> &points, int32_t tile, int32_t shade, int32_t palette)
+void AppendSurface(const std::vector<uint32_t> &indices, int32_t tile, int32_t shade, int32_t palette)
 {
-    if (points.empty()) return;
+    if (indices.empty()) return;
     float rgb[3];
     ShadeRgb(shade, palette, rgb);
     const GLuint texture = TileTexture(ResolveTile(tile));
@@ -371,8 +402,39 @@ void AppendSurface(const std::vector<SurfacePoint> &points, int32_t tile, int32_
     const int32_t colouring = (palette == 2 || palette == 21) ? 1 : palette == 23 ? 2 : 0;
     const uint64_t key = uint64_t{texture} << 32 | static_cast<uint32_t>(std::min(shade, 28) + 128) << 8 |
                          static_cast<uint32_t>(colouring);
-    std::vector<SurfacePoint> &out = fast.surfaces.For(texture, key, rgb).vertices;
-    out.insert(out.end(), points.begin(), points.end());
+    std::vector<uint32_t> &out = fast.surfaces.For(texture, key, rgb).indices;
+    out.insert(out.end(), indices.begin(), indices.end());
+}
+
+// Adds the distinct corners of a surface's triangles to `corners` and returns
+// the triangles as indices into it: the same corners with the same numbers,
+// each fetched and transformed once however many triangles share it.
+std::vector<uint32_t> IndexSurface(const std::vector<SurfacePoint> &points, std::vector<SurfacePoint> &corners)
+{
+    struct Bits {
+        uint32_t v[5];
+        bool operator==(const Bits &o) const { return std::equal(v, v + 5, o.v); }
+    };
+    struct Hash {
+        size_t operator()(const Bits &b) const
+        {
+            uint64_t h = 1469598103934665603u;
+            for (uint32_t x : b.v) h = (h ^ x) * 1099511628211u;
+            return static_cast<size_t>(h);
+        }
+    };
+    std::unordered_map<Bits, uint32_t, Hash> seen;
+    std::vector<uint32_t> indices;
+    indices.reserve(points.size());
+    for (const SurfacePoint &p : points) {
+        Bits bits;
+        static_assert(sizeof bits.v == sizeof p);
+        std::memcpy(bits.v, &p, sizeof p);
+        const auto [at, added] = seen.emplace(bits, static_cast<uint32_t>(corners.size()));
+        if (added) corners.push_back(p);
+        indices.push_back(at->second);
+    }
+    return indices;
 }
 
 // Drops every sector's wall quads and what they were made from: they hold
@@ -501,15 +563,27 @@ void DrawWorldFast(const MapData &map, int32_t sectorCount, int32_t x, int32_t z
         const bool parallaxFloor = (sector.floorFlags & KELVOR_SECTOR_PARALLAX) != 0;
         if (!parallaxCeiling && !(fast.ceilingOnFloor[s] && !parallaxFloor) &&
             !fast.ceilingBounds[s].OutOfView(clip, x, z, y))
-            AppendSurface(fast.ceilings[s], sector.ceilingTile, sector.ceilingShade, sector.ceilingPalette);
-        if (!parallaxFloor && !fast.floorBounds[s].OutOfView(clip, x, z, y)) AppendSurface(fast.floors[s], sector.floorTile, sector.floorShade, sector.floorPalette);
+            AppendSurface(fast.ceilingIndices[s], sector.ceilingTile, sector.ceilingShade, sector.ceilingPalette);
+        if (!parallaxFloor && !fast.floorBounds[s].OutOfView(clip, x, z, y))
+            AppendSurface(fast.floorIndices[s], sector.floorTile, sector.floorShade, sector.floorPalette);
         if (parallaxCeiling && parallaxFloor) continue;
         AppendWalls(SectorQuads(map, s), x, z, y, clip);
     }
 
     glPushMatrix();
     glTranslated(-x, z, -y);
-    fast.surfaces.Draw(fast.surfaceStream);
+    if (!fast.surfaceCorners.empty()) {
+        if (!fast.surfaceCornersSent) {
+            const size_t bytes = fast.surfaceCorners.size() * sizeof(SurfacePoint);
+            fast.surfaceStream.Begin(bytes);
+            fast.surfaceCornerBase = fast.surfaceStream.Put(fast.surfaceCorners.data(), bytes);
+            fast.surfaceCornersSent = true;
+        } else {
+            fast.surfaceStream.Bind();
+        }
+        fast.surfaces.Draw(fast.surfaceCornerBase, fast.surfaceIndexStream);
+        fast.surfaceStream.Unbind();
+    }
     glPopMatrix();
     fast.walls.Draw(fast.wallStream, fast.wallIndexStream);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -528,7 +602,12 @@ DrawingSource &Source()
     return *world.source;
 }
 
-void SetDrawingSource(DrawingSource *source) { world.source = source; }
+void SetDrawingSource(DrawingSource *source)
+{
+    // Another source may have other heights: the wall quads are made again.
+    if (source != world.source) DropWallQuads();
+    world.source = source;
+}
 
 void UseFastDrawing(bool enabled) { fast.enabled = enabled; }
 bool FastDrawing() { return fast.enabled; }
@@ -558,7 +637,11 @@ void ReleaseSectorSurfaces()
         world.sectorSurfaces[s] = SectorSurfaces{};
         std::vector<SurfacePoint>().swap(fast.floors[s]);
         std::vector<SurfacePoint>().swap(fast.ceilings[s]);
+        std::vector<uint32_t>().swap(fast.floorIndices[s]);
+        std::vector<uint32_t>().swap(fast.ceilingIndices[s]);
     }
+    std::vector<SurfacePoint>().swap(fast.surfaceCorners);
+    fast.surfaceCornersSent = false;
     world.preparedSectors = 0;
     DropWallQuads();
 }
@@ -588,6 +671,8 @@ void StartDrawing()
     // Lists and buffers of an earlier context are gone with it.
     for (SectorSurfaces &surfaces : world.sectorSurfaces) surfaces = SectorSurfaces{};
     fast.surfaceStream.Forget();
+    fast.surfaceIndexStream.Forget();
+    fast.surfaceCornersSent = false;
     fast.wallStream.Forget();
     fast.wallIndexStream.Forget();
     ForgetSpriteBuffers();
@@ -599,6 +684,7 @@ void StopDrawing()
 {
     ReleaseSectorSurfaces();
     fast.surfaceStream.Release();
+    fast.surfaceIndexStream.Release();
     fast.wallStream.Release();
     fast.wallIndexStream.Release();
     ReleaseTextureCache();
@@ -621,6 +707,8 @@ void PrepareMap(const MapData &map)
         world.sectorSurfaces[s].ceiling = BuildSectorSurface(map, s, true, &fast.ceilings[s]);
         fast.floorBounds[s].Take(fast.floors[s]);
         fast.ceilingBounds[s].Take(fast.ceilings[s]);
+        fast.floorIndices[s] = IndexSurface(fast.floors[s], fast.surfaceCorners);
+        fast.ceilingIndices[s] = IndexSurface(fast.ceilings[s], fast.surfaceCorners);
         fast.ceilingOnFloor[s] = std::equal(
             fast.floors[s].begin(), fast.floors[s].end(), fast.ceilings[s].begin(), fast.ceilings[s].end(),
             [](const SurfacePoint &a, const SurfacePoint &b) { return a.x == b.x && a.y == b.y && a.z == b.z; });
