@@ -76,8 +76,9 @@ bool Unproject(const double inverse[16], double x, double y, double z, double ou
 double Length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // Odd crossings of the horizontal line through the point by the sector's
-// walls (inner loops included). A point so near a wall that rounding could
-// place it on the wrong side lies within the near radius of it anyway.
+// walls (inner loops included). A viewer so near a wall that rounding could
+// place it on the wrong side is too near it for the walk anyway (the eye is a
+// corner of the near pyramid).
 bool Contains(const MapData &map, int32_t sector, double px, double py)
 {
     const SectorRecord &s = map.sectors[sector];
