@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/sector_contains.h"
 #include "drawing.h"
 
 namespace kelvor::prism {
@@ -75,22 +76,12 @@ bool Unproject(const double inverse[16], double x, double y, double z, double ou
 
 double Length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
-// Odd crossings of the horizontal line through the point by the sector's
-// walls (inner loops included). A viewer so near a wall that rounding could
-// place it on the wrong side is too near it for the walk anyway (the eye is a
-// corner of the near pyramid).
+// Whether the sector holds the point. A viewer so near a wall that rounding
+// could place it on the wrong side is too near it for the walk anyway (the
+// eye is a corner of the near pyramid).
 bool Contains(const MapData &map, int32_t sector, double px, double py)
 {
-    const SectorRecord &s = map.sectors[sector];
-    bool inside = false;
-    for (int32_t w = s.firstWall; w < s.firstWall + s.wallCount; ++w) {
-        const WallRecord &a = map.walls[w];
-        const WallRecord &b = map.walls[a.nextPoint];
-        if ((a.y > py) == (b.y > py)) continue;
-        const double x = a.x + (py - a.y) * (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y);
-        if (px < x) inside = !inside;
-    }
-    return inside;
+    return common::SectorContains(map.sectors[sector], map.walls, KELVOR_MAX_WALLS, px, py);
 }
 
 // True when the viewer lies strictly behind the wall as seen from its

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <set>
 
+#include "common/sector_contains.h"
+
 namespace kelvor::edit::detail {
 
 namespace {
@@ -147,16 +149,7 @@ std::vector<int32_t> WallOwners(const Map &map)
 bool InsideSector(const Map &map, int32_t s, double x, double y)
 {
     if (!ValidSector(map, s)) return false;
-    const SectorRecord &sec = map.sectors[U(s)];
-    bool inside = false;
-    for (int32_t w = sec.firstWall; w < sec.firstWall + sec.wallCount; ++w) {
-        const WallRecord &a = map.walls[U(w)];
-        if (!IsWall(map, a.nextPoint)) continue;
-        const WallRecord &b = EndOf(map, a);
-        double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
-        if ((y1 > y) != (y2 > y) && x < x1 + (y - y1) * (x2 - x1) / (y2 - y1)) inside = !inside;
-    }
-    return inside;
+    return kelvor::common::SectorContains(map.sectors[U(s)], map.walls.data(), map.walls.size(), x, y);
 }
 
 void ReplaceSectorWalls(Map &map, int32_t s, const std::vector<Loop> &loops)
