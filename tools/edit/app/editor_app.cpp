@@ -72,6 +72,8 @@ const char kKeyTable[] =
     "  T                   tile browser: the tile clicked goes to the surface\n";
 
 
+using kelvor::edit::Property;
+
 namespace {
 
 constexpr int32_t kHeightStep = 1024;  // file z units (64 map z units) per height key press
@@ -356,21 +358,11 @@ void EditorApp::FinishLoop(bool insideAsSector)
 
 bool EditorApp::TrySplit(Point a, Point b)
 {
-    // Two points of one sector's walls, with the line between them inside it.
-    const auto &map = editor_.map();
-    const Point middle{static_cast<int32_t>((int64_t{a.x} + b.x) / 2), static_cast<int32_t>((int64_t{a.y} + b.y) / 2)};
-    const int32_t sector = kelvor::edit::SectorAt(map, middle);
-    if (sector < 0) return false;
-    int32_t wallA = -1, wallB = -1;
-    for (const auto &loop : SectorLoops(map, sector))
-        for (int32_t w : loop) {
-            if (map.walls[w].x == a.x && map.walls[w].y == a.y) wallA = w;
-            if (map.walls[w].x == b.x && map.walls[w].y == b.y) wallB = w;
-        }
-    if (wallA < 0 || wallB < 0) return false;
-    int32_t created = -1;
-    const kelvor::edit::Result result = editor_.SplitSector(sector, wallA, wallB, &created);
-    Commit(result, "split sector " + std::to_string(sector));
+    // A line from a point of a sector to another of its points, inside it.
+    kelvor::edit::SplitLine split;
+    if (!kelvor::edit::FindSplitLine(editor_.map(), {a, b}, &split)) return false;
+    const kelvor::edit::Result result = editor_.SplitAlong({a, b});
+    Commit(result, "split sector " + std::to_string(split.sector));
     if (result.ok) selection_.clear();
     return result.ok;
 }
@@ -411,22 +403,10 @@ void EditorApp::ChangeHeight(int32_t delta, bool ceiling)
         status_ = "select sectors first";
         return;
     }
-    // Each sector moves by delta from its own height: one edit per group of
-    // sectors at the same height.
-    const char *field = ceiling ? "ceilingZ" : "floorZ";
-    while (!sectors.empty()) {
-        const auto &map = editor_.map();
-        auto heightOf = [&](const Ref &r) { return ceiling ? map.sectors[r.index].ceilingZ : map.sectors[r.index].floorZ; };
-        const int32_t value = heightOf(sectors.front());
-        std::vector<Ref> group;
-        std::erase_if(sectors, [&](const Ref &r) {
-            if (heightOf(r) != value) return false;
-            group.push_back(r);
-            return true;
-        });
-        Commit(editor_.SetField(group, field, int64_t{value} + delta),
-               std::string(ceiling ? "ceiling" : "floor") + " at " + std::to_string((int64_t{value} + delta) >> 4));
-    }
+    // Each sector moves by delta from its own height, in one edit.
+    Commit(editor_.AdjustSurfaces(kelvor::edit::SurfacesOf(sectors, ceiling), kelvor::edit::Property::Height, delta),
+           std::string(ceiling ? "ceiling" : "floor") + (delta < 0 ? " raised by " : " lowered by ") +
+               std::to_string(std::abs(delta) >> 4));
 }
 
 void EditorApp::HandlePlanKey(const InputEvent &event)
@@ -489,20 +469,8 @@ void EditorApp::HandlePlanKey(const InputEvent &event)
             status_ = "insert: point at a wall";
             return;
         }
-        // The point of the wall nearest the pointer.
-        const auto &map = editor_.map();
-        const WallRecord &a = map.walls[hover_.index];
-        if (a.nextPoint < 0 || a.nextPoint >= static_cast<int32_t>(map.walls.size())) {
-            status_ = "insert: the wall has no end point";
-            return;
-        }
-        const WallRecord &b = map.walls[a.nextPoint];
-        const Point m = MouseMap();
-        const double ex = static_cast<double>(b.x) - a.x, ey = static_cast<double>(b.y) - a.y;
-        const double length2 = ex * ex + ey * ey;
-        const double t = length2 > 0 ? std::clamp(((m.x - a.x) * ex + (m.y - a.y) * ey) / length2, 0.0, 1.0) : 0;
-        const Point at{static_cast<int32_t>(std::lround(a.x + ex * t)), static_cast<int32_t>(std::lround(a.y + ey * t))};
-        Commit(editor_.InsertPoint(hover_.index, at), "point inserted");
+        // At the point of the wall nearest the pointer.
+        Commit(editor_.InsertPointNear(hover_.index, MouseMap()), "point inserted");
         selection_.clear();
     } else if (ch == 'j') {
         std::vector<int32_t> sectors;
@@ -520,7 +488,8 @@ void EditorApp::HandlePlanKey(const InputEvent &event)
         SpriteRecord sprite = kelvor::edit::NewSprite(at, sector >= 0 ? editor_.map().sectors[sector].floorZ : 0);
         sprite.angle = 1536;
         int32_t created = -1;
-        Commit(editor_.AddSprite(sprite, &created), "sprite " + std::to_string(created));
+        const kelvor::edit::Result result = editor_.AddSprite(sprite, &created);
+        Commit(result, "sprite " + std::to_string(created));
         if (created >= 0) selection_ = {{Kind::Sprite, created}};
     } else if (ch == 'p') {
         const Point at = Cursor();
@@ -599,66 +568,20 @@ void EditorApp::HandlePlanMouse(const InputEvent &event)
     }
 }
 
-void EditorApp::Adjust3D(const std::string &field, int32_t delta)
+void EditorApp::Adjust3D(kelvor::edit::Property property, int32_t step)
 {
     if (hit_.surface == Surface::None) {
         status_ = "point at a surface";
         return;
     }
-    const auto &map = editor_.map();
-    Ref target;
-    std::string name = field;
-    const bool isSectorSurface = hit_.surface == Surface::Floor || hit_.surface == Surface::Ceiling;
-    if (hit_.surface == Surface::Sprite) {
-        target = {Kind::Sprite, hit_.index};
-    } else if (isSectorSurface) {
-        target = {Kind::Sector, hit_.index};
-        const std::string prefix = hit_.surface == Surface::Floor ? "floor" : "ceiling";
-        if (field == "shade" || field == "palette" || field == "tile") {
-            name = prefix + static_cast<char>(field[0] - 'a' + 'A') + field.substr(1);
-        } else if (field == "panX" || field == "panY") {
-            name = prefix + "Pan" + field.substr(3);
-        } else if (field == "height") {
-            name = prefix + "Z";
-        } else if (field == "slope") {
-            name = prefix + "Slope";
-        } else {
-            status_ = field + " does not apply to a " + SurfaceName(hit_.surface);
-            return;
-        }
-    } else {
-        target = {Kind::Wall, hit_.index};
-        if (!Contains(map, target)) {
-            status_ = "point at a surface";
-            return;
-        }
-        if (field == "height") {
-            // A step moves the neighbour's floor or ceiling; a plain wall its
-            // own sector's floor.
-            const WallRecord &wall = map.walls[hit_.index];
-            const bool upper = hit_.surface == Surface::UpperStep;
-            const int32_t sector = hit_.surface == Surface::Wall ? hit_.sector : wall.nextSector;
-            target = {Kind::Sector, sector};
-            name = upper ? "ceilingZ" : "floorZ";
-        } else if (field == "slope") {
-            status_ = "slopes belong to floors and ceilings";
-            return;
-        }
-    }
-    const std::vector<Ref> one{target};
+    const kelvor::edit::SurfaceRef target{hit_.surface, hit_.index, hit_.sector};
+    const kelvor::edit::Result result = editor_.AdjustSurfaces({target}, property, step);
+    Ref record;
+    std::string field;
     int64_t value = 0;
-    if (!kelvor::edit::GetField(map, target, name, &value)) {
-        status_ = name + " does not apply to a " + SurfaceName(hit_.surface);
-        return;
-    }
-    int64_t next = value + delta;
-    if (field == "palette" || field == "repeatX" || field == "repeatY" || field == "panX" || field == "panY" ||
-        name.find("Pan") != std::string::npos)
-        next = (next % 256 + 256) % 256;
-    if (field == "slope")
-        Commit(editor_.SetSlope({target.index}, hit_.surface == Surface::Ceiling, next), name + " " + std::to_string(next));
-    else
-        Commit(editor_.SetField(one, name, next), name + " " + std::to_string(next));
+    if (kelvor::edit::PropertyField(editor_.map(), target, property, &record, &field))
+        kelvor::edit::GetField(editor_.map(), record, field, &value);
+    Commit(result, field + " " + std::to_string(value));
 }
 
 void EditorApp::Handle3DKey(const InputEvent &event)
@@ -671,12 +594,12 @@ void EditorApp::Handle3DKey(const InputEvent &event)
     else if (ch == 'd') camera3d_.Move(0, speed, 0);
     else if (ch == 'r') camera3d_.Move(0, 0, speed / 4);
     else if (ch == 'f') camera3d_.Move(0, 0, -speed / 4);
-    else if (ch == '-') Adjust3D("shade", 1);
-    else if (ch == '=' || ch == '+') Adjust3D("shade", -1);
-    else if (ch == ',') Adjust3D("palette", -1);
-    else if (ch == '.') Adjust3D("palette", 1);
-    else if (ch == '[') Adjust3D("slope", -kSlopeStep);
-    else if (ch == ']') Adjust3D("slope", kSlopeStep);
+    else if (ch == '-') Adjust3D(Property::Shade, 1);
+    else if (ch == '=' || ch == '+') Adjust3D(Property::Shade, -1);
+    else if (ch == ',') Adjust3D(Property::Palette, -1);
+    else if (ch == '.') Adjust3D(Property::Palette, 1);
+    else if (ch == '[') Adjust3D(Property::Slope, -kSlopeStep);
+    else if (ch == ']') Adjust3D(Property::Slope, kSlopeStep);
     else if (ch == 't') {
         if (hit_.surface == Surface::None) {
             status_ = "point at a surface";
@@ -686,18 +609,18 @@ void EditorApp::Handle3DKey(const InputEvent &event)
             tileTargets_.clear();
         }
     } else if (event.key == Key::kPageUp) {
-        Adjust3D("height", -(event.shift ? 16 : kHeightStep));
+        Adjust3D(Property::Height, -(event.shift ? 16 : kHeightStep));
     } else if (event.key == Key::kPageDown) {
-        Adjust3D("height", event.shift ? 16 : kHeightStep);
+        Adjust3D(Property::Height, event.shift ? 16 : kHeightStep);
     } else if (event.key == Key::kLeft || event.key == Key::kRight || event.key == Key::kUp || event.key == Key::kDown) {
         const int32_t sx = event.key == Key::kLeft ? -1 : event.key == Key::kRight ? 1 : 0;
         const int32_t sy = event.key == Key::kUp ? -1 : event.key == Key::kDown ? 1 : 0;
         if (event.shift) {
-            if (sx) Adjust3D("panX", sx * 8);
-            if (sy) Adjust3D("panY", sy * 8);
+            if (sx) Adjust3D(Property::PanX, sx * 8);
+            if (sy) Adjust3D(Property::PanY, sy * 8);
         } else if (event.ctrl) {
-            if (sx) Adjust3D("repeatX", sx);
-            if (sy) Adjust3D("repeatY", -sy);
+            if (sx) Adjust3D(Property::RepeatX, sx);
+            if (sy) Adjust3D(Property::RepeatY, -sy);
         } else {
             camera3d_.angle = std::fmod(camera3d_.angle + sx * 32 + 2048, 2048);
             camera3d_.pitch = std::clamp(camera3d_.pitch + sy * 5, -80.0, 80.0);
@@ -713,10 +636,7 @@ void EditorApp::Handle3DMouse(const InputEvent &event)
     // A click selects what the surface belongs to, for the properties panel
     // (Shift: adds it).
     if (event.kind == InputEvent::kMouseDown && event.button == 1 && hit_.surface != Surface::None) {
-        const Ref ref = hit_.surface == Surface::Sprite ? Ref{Kind::Sprite, hit_.index}
-                        : (hit_.surface == Surface::Floor || hit_.surface == Surface::Ceiling)
-                            ? Ref{Kind::Sector, hit_.index}
-                            : Ref{Kind::Wall, hit_.index};
+        const Ref ref = kelvor::edit::RecordOf({hit_.surface, hit_.index, hit_.sector});
         if (!event.shift) selection_.clear();
         if (std::find(selection_.begin(), selection_.end(), ref) == selection_.end()) selection_.push_back(ref);
     }

@@ -48,7 +48,7 @@ void EditorApp::RecordFields(Kind kind, const std::vector<Ref> &refs)
         }
         ImGui::NewLine();
     };
-    for (const std::string &field : kelvor::edit::FieldNames(kind)) {
+    for (const auto &[field, role] : kelvor::edit::RecordFields(kind)) {
         int64_t value = 0;
         if (!kelvor::edit::GetField(map, refs.front(), field, &value)) continue;
         bool mixed = false;
@@ -56,7 +56,7 @@ void EditorApp::RecordFields(Kind kind, const std::vector<Ref> &refs)
             int64_t other = 0;
             if (kelvor::edit::GetField(map, r, field, &other) && other != value) mixed = true;
         }
-        const bool isHeight = field == "ceilingZ" || field == "floorZ" || (kind == Kind::Sprite && field == "z");
+        const bool isHeight = role == kelvor::edit::FieldRole::Height;
         ImGui::PushID(field.c_str());
         ImGui::SetNextItemWidth(110);
         // Heights in map z units; the exact file value stays until edited.
@@ -74,7 +74,7 @@ void EditorApp::RecordFields(Kind kind, const std::vector<Ref> &refs)
             ImGui::SameLine();
             ImGui::TextDisabled("(mixed)");
         }
-        if (field == "tile" || field == "overTile" || field == "ceilingTile" || field == "floorTile") {
+        if (role == kelvor::edit::FieldRole::Tile) {
             ImGui::SameLine();
             if (ImGui::SmallButton("tiles")) {
                 tileBrowser_ = true;
@@ -249,17 +249,12 @@ void EditorApp::TileBrowser()
     if (chosen >= 0) {
         // The tile goes to what the browser was opened for: the selection's
         // tile field (properties panel) or the surface under the pointer.
-        std::vector<Ref> targets = tileTargets_;
-        std::string field = tileField_;
-        if (targets.empty()) {
-            const SurfaceHit &hit = browsing_;
-            field = hit.surface == Surface::Floor ? "floorTile" : hit.surface == Surface::Ceiling ? "ceilingTile" : "tile";
-            targets.push_back(hit.surface == Surface::Sprite ? Ref{Kind::Sprite, hit.index}
-                              : (hit.surface == Surface::Floor || hit.surface == Surface::Ceiling)
-                                  ? Ref{Kind::Sector, hit.index}
-                                  : Ref{Kind::Wall, hit.index});
-        }
-        Commit(editor_.SetField(targets, field, chosen), field + " " + std::to_string(chosen));
+        if (tileTargets_.empty())
+            Commit(editor_.SetSurfaces({{browsing_.surface, browsing_.index, browsing_.sector}},
+                                       kelvor::edit::Property::Tile, chosen),
+                   "tile " + std::to_string(chosen));
+        else
+            Commit(editor_.SetField(tileTargets_, tileField_, chosen), tileField_ + " " + std::to_string(chosen));
         tileBrowser_ = false;
     }
 }

@@ -59,7 +59,7 @@ private:
     bool TrySplit(Point a, Point b);
     void DeleteSelection();
     void ChangeHeight(int32_t delta, bool ceiling);
-    void Adjust3D(const std::string &field, int32_t delta);
+    void Adjust3D(kelvor::edit::Property property, int32_t step);
 
     // ---- drawing ----
     void DrawFrame();
