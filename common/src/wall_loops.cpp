@@ -60,9 +60,11 @@ std::vector<int32_t> SortedByFirstWall(std::span<const SectorRecord> sectors, si
         (*ownRange)[s] = 1;
         order.push_back(static_cast<int32_t>(s));
     }
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    auto before = [&](int32_t a, int32_t b) {
         return sectors[static_cast<size_t>(a)].firstWall < sectors[static_cast<size_t>(b)].firstWall;
-    });
+    };
+    // Maps written by the tools list their sectors' walls in order already.
+    if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
     return order;
 }
 

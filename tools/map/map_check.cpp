@@ -51,6 +51,7 @@ public:
     void RunFor(std::span<const int32_t> sectors)
     {
         Header();
+        if (sectors.empty()) return;
         auto touched = [&sectors](int32_t s) { return std::binary_search(sectors.begin(), sectors.end(), s); };
         Claims(touched);
         std::vector<int32_t> near = WallsNear(sectors);
