@@ -49,6 +49,15 @@ TEST(InputScript, ParsesEachCommandIntoFrameSteps)
     EXPECT_EQ(steps[15].count, 3);
     EXPECT_EQ(steps[16].file, "a.png");
     EXPECT_EQ(steps[17].kind, ScriptStep::kQuit);
+
+    // type: a key a character, upper case with Shift, a space as "space".
+    steps.clear();
+    ASSERT_TRUE(ParseInputScript("type aB /\n", "s", &steps, &error)) << error;
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[1].chord.character, 'b');
+    EXPECT_TRUE(steps[1].chord.shift && !steps[0].chord.shift);
+    EXPECT_EQ(steps[2].chord.character, ' ');
+    EXPECT_EQ(steps[3].chord.character, '/');
 }
 
 TEST(InputScript, NamesTheLineOfTheFirstFault)
@@ -65,6 +74,7 @@ TEST(InputScript, NamesTheLineOfTheFirstFault)
         {"hold meta\n", 1, "unknown modifier 'meta'"},
         {"wait 1\n\n# a comment\nfly 1 2\n", 4, "unknown command 'fly'"},
         {"move 1 2x\n", 1, "expected move X Y"},
+        {"type a\tb\n", 1, "cannot type '\t'"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

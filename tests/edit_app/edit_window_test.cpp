@@ -47,6 +47,16 @@ Picture Load(const std::string &file)
                                          << " is not " << r << "," << g << "," << b;
 }
 
+// The room the scripts draw, through the library: 2048 units square about
+// the origin.
+int32_t DrawRoom(kelvor::edit::Editor &editor)
+{
+    int32_t room = -1;
+    EXPECT_TRUE(editor.DrawSector({{-1024, -1024}, {1024, -1024}, {1024, 1024}, {-1024, 1024}},
+                                  kelvor::edit::DrawMode::Auto, &room));
+    return room;
+}
+
 std::vector<uint8_t> Bytes(const std::string &file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -118,9 +128,7 @@ TEST(EditorWindow, ScriptedSessionSavesTheExpectedMapAndDrawsBothViews)
 
     // The same edits through the library.
     kelvor::edit::Editor expected;
-    int32_t room = -1;
-    ASSERT_TRUE(expected.DrawSector({{-1024, -1024}, {1024, -1024}, {1024, 1024}, {-1024, 1024}},
-                                    kelvor::edit::DrawMode::Auto, &room));
+    const int32_t room = DrawRoom(expected);
     int32_t a = -1, b = -1;
     for (int32_t w = 0; w < static_cast<int32_t>(expected.map().walls.size()); ++w) {
         const WallRecord &wall = expected.map().walls[w];
@@ -189,7 +197,7 @@ const char kFieldsScript[] =
     "screenshot view.png\n"
     "key tab\n"
     "key ctrl+shift+s\n"
-    "key n\nkey e\nkey w\nkey /\nkey s\nkey u\nkey b\nkey /\nkey r\nkey o\nkey o\nkey m\nkey .\nkey m\nkey a\nkey p\n"
+    "type new/sub/room.map\n"
     "key enter\n"       // refused: the folder is missing and making it not asked for
     "wait 2\n"
     "click 316 509\n"
@@ -205,9 +213,7 @@ TEST(EditorWindow, FieldsTabEscapeAndSaveAsToANewFolder)
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     kelvor::edit::Editor expected;
-    int32_t room = -1;
-    ASSERT_TRUE(expected.DrawSector({{-1024, -1024}, {1024, -1024}, {1024, 1024}, {-1024, 1024}},
-                                    kelvor::edit::DrawMode::Auto, &room));
+    const int32_t room = DrawRoom(expected);
     ASSERT_TRUE(expected.SetStart({256, 256}, 0, 0));
     ASSERT_TRUE(expected.SetField({{kelvor::edit::Kind::Sector, room}}, "floorZ", -32 * 16));
     EXPECT_EQ(Bytes("new/sub/room.map"), kelvor::edit::EncodeMap(expected.map()));

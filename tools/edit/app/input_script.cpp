@@ -77,7 +77,21 @@ std::string ParsePointer(const std::vector<std::string> &w, ScriptStep step, std
     return "";
 }
 
-// One command's step (after ParsePointer's): "" or what is wrong.
+// "type TEXT": a key press for each character after "type " (upper-case
+// letters with Shift).
+std::string ParseTyping(const std::string &line, ScriptStep step, std::vector<ScriptStep> *steps)
+{
+    const size_t at = line.find("type") + 5;
+    for (char c : at < line.size() ? line.substr(at) : std::string()) {
+        step.kind = ScriptStep::kKey;
+        if (!ParseKeyChord(c == ' ' ? "space" : std::string(1, c), &step.chord)) return "cannot type '" + std::string(1, c) + "'";
+        step.chord.shift = c >= 'A' && c <= 'Z';
+        steps->push_back(step);
+    }
+    return "";
+}
+
+// One command's step (after ParsePointer's and ParseTyping's): "" or what is wrong.
 std::string ParseStep(const std::vector<std::string> &w, ScriptStep *step)
 {
     const std::string &command = w[0];
@@ -134,13 +148,15 @@ bool ParseInputScript(const std::string &text, const std::string &name, std::vec
         if (w.empty() || w[0][0] == '#') continue;
         ScriptStep step;
         step.line = number;
-        const bool pointer = w[0] == "move" || w[0] == "click" || w[0] == "drag";
-        const std::string why = pointer ? ParsePointer(w, step, steps) : ParseStep(w, &step);
+        const bool pointer = w[0] == "move" || w[0] == "click" || w[0] == "drag", typing = w[0] == "type";
+        const std::string why = pointer  ? ParsePointer(w, step, steps)
+                                : typing ? ParseTyping(line, step, steps)
+                                         : ParseStep(w, &step);
         if (!why.empty()) {
             if (error) *error = name + ":" + std::to_string(number) + ": " + why;
             return false;
         }
-        if (!pointer) steps->push_back(step);
+        if (!pointer && !typing) steps->push_back(step);
     }
     return true;
 }

@@ -13,6 +13,8 @@
 //                       a character or one of escape enter tab backspace
 //                       delete insert home end pageup pagedown left right up
 //                       down f1 .. f12
+//   type TEXT           press the key of each character after "type " in turn
+//                       (upper-case letters with Shift)
 //   hold [ctrl] [shift] [alt]       modifiers held for the clicks that follow
 //   wait N              let N frames pass
 //   screenshot FILE     write the window's picture as PNG
