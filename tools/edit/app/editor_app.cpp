@@ -136,7 +136,6 @@ void EditorApp::SwitchView()
 {
     planShown_ = !planShown_;
     plan_.Leave();
-    if (!planShown_) tool3d_.PlaceOnce();
     doc_.Say(planShown_ ? "plan view" : "3D view");
 }
 
@@ -154,7 +153,6 @@ bool EditorApp::PerformShared(Action action)
     case Action::CopySectors: doc_.CopySectors(); return true;
     case Action::TestPlay: play_.Start(doc_, PlaySetupOf(options_), std::nullopt); return true;
     case Action::TestPlayFromCamera: {
-        tool3d_.PlaceOnce();
         const Camera3D &camera = tool3d_.camera();
         if (kelvor::edit::SectorAt(doc_.map(), {static_cast<int32_t>(std::lround(camera.x)),
                                                  static_cast<int32_t>(std::lround(camera.y))}) < 0)
@@ -229,6 +227,8 @@ void EditorApp::DrawPanels()
     switch (questions_.Draw()) {
     case Questions::Outcome::Quit: quit_ = true; break;
     case Questions::Outcome::Opened:
+        tiles_.Close();
+        properties_.DropTyped();
         plan_.FitMap();
         tool3d_.PlaceAtStart();
         break;
@@ -284,6 +284,7 @@ bool EditorApp::Start()
     area_ = ViewAreaOf(width, height);
     plan_.SetArea(area_);
     plan_.FitMap();
+    tool3d_.PlaceAtStart();
     return true;
 }
 

@@ -54,7 +54,6 @@ void Tool3D::PlaceAt(double x, double y, double angle)
     camera_.angle = std::fmod(std::fmod(angle, 2048) + 2048, 2048);
     const int32_t sector = kelvor::edit::SectorAt(doc_.map(), {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))});
     if (sector >= 0) walk_.Stand(&camera_);
-    placed_ = true;
 }
 
 void Tool3D::PlaceAtStart()
@@ -63,11 +62,6 @@ void Tool3D::PlaceAtStart()
     PlaceAt(map.startX, map.startY, map.startAngle & 2047);
     const int32_t sector = kelvor::edit::SectorAt(map, {map.startX, map.startY});
     if (sector < 0) camera_.z = (map.startZ >> 4) - CameraWalk::kEyeHeight;
-}
-
-void Tool3D::PlaceOnce()
-{
-    if (!placed_) PlaceAtStart();
 }
 
 void Tool3D::PlaceAtPointer()

@@ -48,8 +48,6 @@ public:
     // Where the surface under the pointer is: on a floor at that point, else
     // a step back from the wall or sprite met, on the floor below it.
     void PlaceAtPointer();
-    // Placed at the player start unless it has been placed already.
-    void PlaceOnce();
 
 private:
     void Move(double forward, double right, double up);
@@ -61,7 +59,6 @@ private:
     View3D view_;
     CameraWalk walk_;
     Camera3D camera_;
-    bool placed_ = false;
     bool fly_ = false;
     SurfaceHit hit_;
     Ray pointerRay_{};
