@@ -542,6 +542,8 @@ TEST_F(Models, ATileWithAModelDrawsTheModel)
 // already went to this pass's first group), as the stored picture shows them.
 TEST_F(Models, SpritesBeforeAndAfterAModel)
 {
+    ForgetTheSky();
+    kelvor::prism::PrepareMap();
     kelvor::prism::SetMeshForTile(tModel, "cube.md3", 1.0f / 6);
     AddSprite(-400, -1600, 0, tSpriteA);  // farther than the model: before it
     AddSprite(300, -1500, 0, tSpriteB);

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+
+#include "fake_engine.h"
+#include "prism.h"
 
 namespace render_test {
 
@@ -71,6 +75,32 @@ int64_t CheckReferencePicture(const std::string &name, const Picture &drawn, con
     EXPECT_LE(differing, int64_t{drawn.width} * drawn.height / 1000)
         << what << ": " << differing << " pixels differ from " << path;
     return differing;
+}
+
+void ForgetTheSky()
+{
+    MapData &m = fake_engine::Map();
+    auto saved = std::make_unique<MapData>(m);
+    const int32_t current = fake_engine::Engine().currentSector;
+    std::memset(&m, 0, sizeof m);
+    m.sectorCount = 1;
+    m.wallCount = 3;
+    m.sectors[0].wallCount = 3;
+    m.sectors[0].ceilingZ = -100;
+    m.sectors[0].ceilingFlags = 1;
+    const int32_t points[3][2] = {{0, 0}, {100, 0}, {0, 100}};
+    for (int w = 0; w < 3; ++w) {
+        m.walls[w].x = points[w][0];
+        m.walls[w].y = points[w][1];
+        m.walls[w].nextPoint = static_cast<int16_t>((w + 1) % 3);
+        m.walls[w].nextWall = m.walls[w].nextSector = -1;
+    }
+    fake_engine::Engine().currentSector = 0;
+    kelvor::prism::PrepareMap();
+    fake_engine::BeginFrame();
+    kelvor::prism::DrawView(10, -10, 10, 0, 0);
+    fake_engine::Engine().currentSector = current;
+    m = *saved;
 }
 
 }  // namespace render_test

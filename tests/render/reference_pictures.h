@@ -36,4 +36,9 @@ bool WritingReferencePictures();
 // it. Returns the differing pixels (0 when storing).
 int64_t CheckReferencePicture(const std::string &name, const Picture &drawn, const std::string &what);
 
+// The sky a frame names stays for the frames after it, also across contexts;
+// this draws one frame under a parallax ceiling of tile 0, which names none,
+// so that a test's pictures do not depend on the tests before it.
+void ForgetTheSky();
+
 }  // namespace render_test

@@ -71,6 +71,7 @@ protected:
         }
         std::memset(&Map(), 0, sizeof(MapData));
         ASSERT_TRUE(fake_engine::OpenContext(kWidth, kHeight)) << "no OpenGL context";
+        render_test::ForgetTheSky();
     }
     void TearDown() override
     {
