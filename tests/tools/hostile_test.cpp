@@ -19,7 +19,12 @@
 
 #include <sndfile.h>
 
+#include "art_writer.h"
 #include "crafted_png.h"
+#include "grp_writer.h"
+#include "map_builder.h"
+#include "run_command.h"
+#include "voc_writer.h"
 #include "gamedata.h"
 #include "map_writer.h"
 #include "rts_writer.h"
@@ -259,4 +264,67 @@ TEST(HostileInput, RunningOutOfMemoryIsReportedNotAnAbort)
                     err.find("decoding it needs more memory") != std::string::npos;
     EXPECT_TRUE(reported) << err;
     EXPECT_FALSE(fs::exists("O.ART"));
+}
+
+// Every writer under a file size limit (prlimit --fsize): the write fails with
+// "File too large" and exit status 2, never SIGXFSZ; the old output stays and
+// no temporary file is left.
+TEST(HostileInput, EveryWriterReportsAFileSizeLimit)
+{
+    kelvor::test::ScopedWorkDir dir;
+    // Inputs whose outputs are all larger than the limit.
+    uint32_t seed = 12345;
+    auto noise = [&] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24); };
+    kelvor::gamedata::ArtTile tile;
+    tile.width = tile.height = 64;
+    for (int i = 0; i < 64 * 64; ++i) tile.pixels.push_back(noise());
+    WriteFile("TILES.ART", kelvor::gamedata::WriteArt(0, {tile}));
+    std::vector<uint8_t> palette(768);
+    for (uint8_t &c : palette) c = noise() % 64;
+    WriteFile("PALETTE.DAT", palette);
+    WriteFile("image.png", kelvor::test::CraftedPng(64, 64, kelvor::test::PngRowBytes(64, 64)));
+    WriteFile("sound.wav", Wav(8000, 2000));
+    WriteFile("SOUND.VOC", kelvor::gamedata::SimpleVoc(8000, std::vector<uint8_t>(2000, 128)));
+    WriteFile("BANK.RTS", kelvor::gamedata::WriteRts({{"SOUND", kelvor::gamedata::SimpleVoc(8000, std::vector<uint8_t>(2000, 1))}}));
+    WriteFile("BIG.DAT", std::vector<uint8_t>(5000, 7));
+    WriteFile("GAME.GRP", kelvor::gamedata::WriteGrp({{"BIG.DAT", std::vector<uint8_t>(5000, 7)}}));
+    kelvor::gamedata::MapBuilder builder;
+    for (int32_t i = 0; i < 6; ++i) builder.AddRoom(i * 512, 0, i * 512 + 512, 512, -4096, 0);
+    builder.LinkSharedWalls();
+    WriteFile("LEVEL.MAP", kelvor::gamedata::EncodeMap(builder.ToFile()));
+    fs::create_directories("out");
+
+    const std::string grp = KELVOR_GRP_TOOL, art = KELVOR_ART_TOOL, sound = KELVOR_SOUND_TOOL, map = KELVOR_MAP_TOOL,
+                      edit = KELVOR_EDIT_TOOL;
+    struct Writer {
+        std::string command;
+        std::string output;  // the file kept as it was
+    } writers[] = {
+        {grp + " pack O.GRP BIG.DAT", "O.GRP"},
+        {grp + " extract GAME.GRP -C out", "out/BIG.DAT"},
+        {art + " import --palette PALETTE.DAT --output O.ART image.png", "O.ART"},
+        {art + " export --palette PALETTE.DAT --output out TILES.ART", "out/tile0000.png"},
+        {art + " export --palette PALETTE.DAT --sheet O.png TILES.ART", "O.png"},
+        {art + " palette import --output O.DAT PALETTE.DAT.gpl", "O.DAT"},
+        {art + " palette export --output O.gpl PALETTE.DAT", "O.gpl"},
+        {sound + " import --output O.VOC sound.wav", "O.VOC"},
+        {sound + " export --output O.wav SOUND.VOC", "O.wav"},
+        {sound + " bank pack --output O.RTS SOUND.VOC", "O.RTS"},
+        {sound + " bank extract --output out BANK.RTS", "out/SOUND.voc"},
+        {map + " render LEVEL.MAP --output O.png", "O.png"},
+        {edit + " --resave LEVEL.MAP O.MAP", "O.MAP"},
+    };
+    // The GIMP palette that palette import reads, made without a limit.
+    ASSERT_EQ(kelvor::test::RunCommand(art + " palette export --output PALETTE.DAT.gpl PALETTE.DAT").status, 0);
+    for (const Writer &w : writers) {
+        SCOPED_TRACE(w.command);
+        WriteFile(w.output, std::string("old"));
+        kelvor::test::CommandRun run = kelvor::test::RunCommand("prlimit --fsize=600 -- " + w.command + " 2>&1");
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("File too large"), std::string::npos) << run.output;
+        EXPECT_EQ(ReadFile(w.output), std::vector<uint8_t>({'o', 'l', 'd'}));
+        for (const char *folder : {".", "out"})
+            for (const auto &entry : fs::directory_iterator(folder))
+                EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+    }
 }
