@@ -307,7 +307,10 @@ bool AtomicFile::Finish()
         if (failure_.empty()) failure_ = "cannot write '" + name_ + "': the file was not opened";
         return false;
     }
-    return failure_.empty() && Flush();
+    bool ok = failure_.empty() && Flush();
+    // A batch holds many of these open: none keeps its write buffer.
+    buffer_.shrink_to_fit();
+    return ok;
 }
 
 bool AtomicFile::Place(std::string *error)

@@ -191,6 +191,7 @@ bool DecodeSound(const std::vector<uint8_t> &bytes, int rate, Pcm8 *sound, std::
                 return false;
             }
             for (long f = 0; f < data.output_frames_gen; ++f) sound->samples.push_back(Quantise(converted[static_cast<size_t>(f)]));
+            if (data.input_frames_used == 0 && data.output_frames_gen == 0 && !last) break;
             data.data_in += data.input_frames_used;
             data.input_frames -= data.input_frames_used;
         } while (data.input_frames > 0 || (last && data.output_frames_gen > 0));
