@@ -173,7 +173,8 @@ void ModelSeeds()
     WriteWithHalf("models", "skin.tga", WriteTga(5, 3, rgb));
 }
 
-// The sound target's first byte picks the rate asked for (0: the source's).
+// The sound target's first byte picks the rate asked for (below 128: the
+// source's).
 void SoundSeeds()
 {
     kelvor::tools::sound::Pcm8 pcm;
@@ -185,7 +186,7 @@ void SoundSeeds()
     Bytes seed = {0};
     seed.insert(seed.end(), wav.begin(), wav.end());
     WriteWithHalf("sound", "square.wav", seed);
-    seed[0] = 2;  // resampled to 8000 Hz
+    seed[0] = 0x82;  // resampled to 8000 Hz
     Write("sound", "square_8000.wav", seed);
 
     // A short stereo FLAC, written through libsndfile into a file and read back.

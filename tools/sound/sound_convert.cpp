@@ -149,20 +149,25 @@ bool DecodeSound(const std::vector<uint8_t> &bytes, int rate, Pcm8 *sound, std::
                   " one VOC block can hold; shorten it or lower the rate";
         return false;
     }
-    std::unique_ptr<SRC_STATE, SRC_STATE *(*)(SRC_STATE *)> converter(nullptr, src_delete);
+    // The converter's state is half a megabyte: one is kept for the thread
+    // and reset for each sound.
+    thread_local std::unique_ptr<SRC_STATE, SRC_STATE *(*)(SRC_STATE *)> kept(nullptr, src_delete);
+    SRC_STATE *converter = nullptr;
     if (target != info.samplerate) {
         int error = 0;
-        converter.reset(src_new(SRC_SINC_MEDIUM_QUALITY, 1, &error));
-        if (!converter) {
+        if (!kept) kept.reset(src_new(SRC_SINC_MEDIUM_QUALITY, 1, &error));
+        if (!kept || (error = src_reset(kept.get())) != 0) {
             *reason = std::string("it cannot be resampled (") + src_strerror(error) + ")";
             return false;
         }
+        converter = kept.get();
     }
 
     // Decoded, mixed down, resampled and quantised a block at a time, so the
     // memory held is the output's; decoding stops as soon as the output is
     // longer than one VOC block holds, however long the source says it is.
-    constexpr sf_count_t kBlock = 4096;
+    // At most 64 Ki values a block, however many channels.
+    const sf_count_t kBlock = std::clamp<sf_count_t>(65536 / info.channels, 1, 1024);
     std::vector<float> block(static_cast<size_t>(kBlock) * static_cast<size_t>(info.channels));
     std::vector<float> mono(static_cast<size_t>(kBlock));
     std::vector<float> converted(static_cast<size_t>(std::ceil(kBlock * ratio)) + 64);
@@ -185,7 +190,7 @@ bool DecodeSound(const std::vector<uint8_t> &bytes, int rate, Pcm8 *sound, std::
         do {
             data.data_out = converted.data();
             data.output_frames = static_cast<long>(converted.size());
-            int error = src_process(converter.get(), &data);
+            int error = src_process(converter, &data);
             if (error) {
                 *reason = std::string("it cannot be resampled (") + src_strerror(error) + ")";
                 return false;
