@@ -22,6 +22,10 @@ const char kUsage[] =
     "                      always on with --headless)\n"
     "  --frames N          stop after N frames (default: 600 headless, else until closed)\n"
     "  --map FILE.MAP      play this map file from its start instead of the first level\n"
+    "  --start X,Y,Z,ANGLE start the first level there instead of at its map's start:\n"
+    "                      map units, the eye's height in map z units (the player then\n"
+    "                      stands on the floor under it), the facing in engine units\n"
+    "                      (0 to 2047, 0 along +x, 512 along +y)\n"
     "  --invert-mouse      moving the mouse forward looks down\n"
     "  --renderer FILE     renderer plug-in to load (default: prism, or the headless one)\n"
     "  --data DIR          the game's data folder\n"
@@ -33,6 +37,23 @@ const char kUsage[] =
     "E or Space uses, F or Ctrl fires, ` opens the console (Enter runs a command,\n"
     "Escape closes it), F12 saves tarvik-0001.tga, ... in the folder started from,\n"
     "Escape quits. Console commands: help, where, map NAME, god, noclip, quit.\n";
+
+std::optional<StartPlace> ParseStartPlace(const std::string &text)
+{
+    int64_t values[4] = {};
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = i < 3 ? text.find(',', at) : text.size();
+        if (comma == std::string::npos) return std::nullopt;
+        const int64_t limit = i < 3 ? INT32_MAX : 2047;
+        if (!kelvor::common::ParseWholeNumber(std::string_view(text).substr(at, comma - at), i < 3 ? INT32_MIN : 0, limit,
+                                              &values[i]))
+            return std::nullopt;
+        at = comma + 1;
+    }
+    return StartPlace{static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1]), static_cast<int32_t>(values[2]),
+                      static_cast<int32_t>(values[3])};
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string> &args)
 {
@@ -46,6 +67,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args)
         {"--help"}, {"-h"}, {"--headless"}, {"--autopilot"}, {"--console"}, {"--invert-mouse"},
         {"--virtual-clock"},
         {"--frames", true}, {"--map", true}, {"--renderer", true}, {"--data", true}, {"--screenshot", true},
+        {"--start", true},
     };
     kelvor::common::ParsedArgs parsed;
     auto refuse = [&line](std::string error) {
@@ -74,6 +96,10 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args)
         if (value && value->empty()) return refuse(std::string(option) + " needs a value");
     }
     o.map = parsed.Value("--map").value_or("");
+    if (auto start = parsed.Value("--start")) {
+        o.start = ParseStartPlace(*start);
+        if (!o.start) return refuse("--start needs X,Y,Z,ANGLE: four whole numbers, ANGLE 0 to 2047, not '" + *start + "'");
+    }
     o.renderer = parsed.Value("--renderer").value_or("");
     o.screenshot = parsed.Value("--screenshot").value_or("");
     line.dataDirectory = parsed.Value("--data").value_or("");

@@ -8,6 +8,7 @@
 #include "platform/atomic_file.h"
 #include "common/args.h"
 #include "edit_map.h"
+#include "commands.h"
 #include "editor_app.h"
 
 namespace {
@@ -39,7 +40,7 @@ const char kUsage[] =
 
 int Usage(const std::string &problem)
 {
-    std::fprintf(stderr, "kelvor-edit: %s\n\n%s%s", problem.c_str(), kUsage, kelvor::tools::kKeyTable);
+    std::fprintf(stderr, "kelvor-edit: %s\n\n%s%s", problem.c_str(), kUsage, kelvor::tools::KeyTableText().c_str());
     return 2;
 }
 
@@ -59,7 +60,7 @@ int main(int argc, char **argv)
                                    &parsed, &problem))
         return Usage(problem);
     if (parsed.Has("--help") || parsed.Has("-h")) {
-        std::printf("%s%s", kUsage, kelvor::tools::kKeyTable);
+        std::printf("%s%s", kUsage, kelvor::tools::KeyTableText().c_str());
         return 0;
     }
     const std::vector<std::string> &files = parsed.positional;
