@@ -197,7 +197,7 @@ TEST(EditTextures, AligningARunContinuesTheTextureFromItsLength)
     EXPECT_EQ(a.walls[8].panX, (10 + 384) % 48);
 }
 
-TEST(EditTextures, ACutWallKeepsItsTexelsAndContinuesItsTexture)
+TEST(EditTextures, ACutWallKeepsItsTextureAndDeletingThePointGivesItBack)
 {
     Editor e(TwoRooms());
     // The shared wall: A's wall 1 (1024,0)-(1024,1024) and B's 7 back; the
@@ -217,6 +217,10 @@ TEST(EditTextures, ACutWallKeepsItsTexelsAndContinuesItsTexture)
     EXPECT_TRUE(e.Check().empty());
 
     EXPECT_FALSE(e.InsertPointNear(0, {-50, -50}).ok) << "the nearest point is an end of the wall";
+
+    // Deleting the point gives both walls back as they were: the same map.
+    ASSERT_TRUE(e.DeletePoint(2).ok);
+    EXPECT_EQ(Bytes(e), kelvor::edit::EncodeMap(TwoRooms()));
 }
 
 TEST(EditSplits, ALineFromAPointToAnotherSplitsTheSectorItRunsIn)

@@ -312,10 +312,14 @@ public:
     // Inserts a point into a wall at the point of the wall nearest `near`
     // (rounded to whole map units); refused when that is one of its ends.
     Result InsertPointNear(int32_t wall, Point near);
-    // Deletes a point from every loop that passes through it.
+    // Deletes a point from every loop that passes through it. The wall that
+    // ended there now runs on to the next point with the texel size it had
+    // (repeat x in proportion to its new length), so that deleting a point
+    // just inserted gives the wall back as it was.
     Result DeletePoint(int32_t wall);
     // Deletes a wall: a two-sided wall joins its two sectors; a one-sided
-    // wall goes from its loop (its start point leaves that loop).
+    // wall goes from its loop (its start point leaves that loop; the wall
+    // before it stretches to its end as DeletePoint's does).
     Result DeleteWall(int32_t wall);
     // Deletes sectors with their walls and sprites; neighbours' walls become
     // one-sided.

@@ -603,10 +603,21 @@ bool RemovePointFromSector(Map &m, int32_t s, Point p, bool onlyWall, int32_t wa
         return false;
     }
     for (size_t l = 0; l < loops.size(); ++l) {
+        const Loop &loop = loops[l];
+        const size_t n = loop.size();
+        std::vector<uint8_t> drop(n);
+        for (size_t i = 0; i < n; ++i) drop[i] = onlyWall ? index[l][i] == wall : SamePoint(loop[i], p);
         Loop kept;
-        for (size_t i = 0; i < loops[l].size(); ++i) {
-            bool drop = onlyWall ? index[l][i] == wall : SamePoint(loops[l][i], p);
-            if (!drop) kept.push_back(loops[l][i]);
+        for (size_t i = 0; i < n; ++i) {
+            if (drop[i]) continue;
+            // A wall whose end went now runs to the next point kept, with the
+            // texel size it had.
+            size_t end = (i + 1) % n;
+            while (drop[end] && end != i) end = (end + 1) % n;
+            WallRecord w = loop[i];
+            if (end != (i + 1) % n)
+                detail::StretchTexture(&w, detail::Length(w, loop[(i + 1) % n]), detail::Length(w, loop[end]));
+            kept.push_back(w);
         }
         if (kept.size() < 3) {
             *why = "a loop of sector " + std::to_string(s) + " would have fewer than 3 walls";

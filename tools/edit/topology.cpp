@@ -239,6 +239,12 @@ void ContinueTexture(WallRecord *wall, double length, const WallRecord &from, do
     wall->panY = from.panY;
 }
 
+void StretchTexture(WallRecord *wall, double oldLength, double newLength)
+{
+    if (oldLength <= 0 || wall->repeatX == 0) return;
+    wall->repeatX = static_cast<uint8_t>(std::clamp<int64_t>(std::llround(wall->repeatX * newLength / oldLength), 1, 255));
+}
+
 void CutTexture(std::span<WallRecord> pieces, Point end)
 {
     if (pieces.size() < 2) return;

@@ -55,6 +55,10 @@ void SplitWallsAtPoints(Map &map, const std::vector<Point> &points, std::vector<
 // texture (panning x from where the piece starts along the wall).
 void CutTexture(std::span<WallRecord> pieces, Point end);
 
+// Keeps a wall's texel size when its length changes from oldLength to
+// newLength: repeat x in proportion (at least 1, at most 255).
+void StretchTexture(WallRecord *wall, double oldLength, double newLength);
+
 // Gives `wall`, `length` map units long, the texture of `from` running at
 // texelsPerUnit texels a map unit, continued `offset` map units past the
 // start of `from`: repeat x for its length, panning x from the offset
