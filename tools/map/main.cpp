@@ -28,7 +28,7 @@ void Usage(FILE *to)
                  "The first %zu problems of each kind are printed, the rest counted.\n"
                  "Heights are shown as stored in the file (16 file units per map z unit).\n"
                  "Exit status: 0 for a sound map, 1 when problems were found, 2 when the file\n"
-                 "cannot be read or is shorter than its counts require.\n",
+                 "cannot be read, is not a map file or is shorter than its counts require.\n",
                  kShownPerKind);
 }
 
@@ -41,6 +41,11 @@ int main(int argc, char **argv)
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         Usage(stdout);
         return 0;
+    }
+    if (argc > 2 && argv[1][0] != '-') {
+        std::fprintf(stderr, "kelvor-map: unknown command '%s'\n\n", argv[1]);
+        Usage(stderr);
+        return 2;
     }
     if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) {
         Usage(stderr);

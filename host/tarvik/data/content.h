@@ -34,6 +34,9 @@ enum : int16_t {
     kExitTag = 2,  // a sector's low tag: the level's exit
 };
 
+// The first level, the one the autopilot knows its way through.
+inline constexpr const char *kFirstLevel = "E1L1.MAP";
+
 // The exit pad of the first level, where the autopilot heads last.
 constexpr int32_t kExitX = 9216;
 constexpr int32_t kExitY = -256;
