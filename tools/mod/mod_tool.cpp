@@ -27,6 +27,7 @@ using kelvor::gamedata::GrpEntry;
 const char kUsage[] =
     "usage: kelvor-mod new DIR [--data DATA]\n"
     "       kelvor-mod build DIR [--output FILE.GRP] [--force]\n"
+    "       kelvor-mod edit DIR [MAP] [--data DATA] [-- EDITOR-OPTIONS...]\n"
     "       kelvor-mod play DIR [--map NAME] [--output FILE.GRP] [--force] [-- TARVIK-OPTIONS...]\n"
     "       kelvor-mod --help\n"
     "\n"
@@ -40,11 +41,13 @@ const char kUsage[] =
     "FILE.GRP, by default DIR.grp beside the folder. A file named like a game\n"
     "file of a known kind (.MAP, .ART, .VOC, .RTS, PALETTE.DAT) must be one.\n"
     "An existing FILE.GRP that is not a GRP archive is left alone unless --force.\n"
-    "play: builds the archive, then starts tarvik --mod FILE.GRP [--map NAME]\n"
-    "with the options after --.\n"
+    "edit: opens MAP (by default MYLEVEL.MAP, else the first .MAP file) of DIR\n"
+    "in kelvor-edit with the mod's art in front of the game's.\n"
+    "play: builds the archive, then starts tarvik --mod FILE.GRP [--map NAME].\n"
+    "Options after -- go to the editor or to tarvik.\n"
     "\n"
     "exit status: 0 done, 2 unusable input, a file that cannot be written or a\n"
-    "wrong command line (play: tarvik's own exit status).\n";
+    "wrong command line (edit and play: the editor's and tarvik's own).\n";
 
 constexpr const char *kLevelFile = "MYLEVEL.MAP";
 constexpr const char *kLevelTitle = "MY ROOM";
@@ -157,8 +160,8 @@ std::string StarterReadme(const std::string &name)
         << name << "/source/palette.gpl --output " << name << "/TILES000.ART --update --first 0 "
         << name
         << "/source/tile0000.png\n"
-           "    kelvor-edit "
-        << name << "/" << kLevelFile
+           "    kelvor-mod edit "
+        << name
         << "\n"
            "    kelvor-mod play "
         << name
@@ -236,6 +239,48 @@ int New(const ParsedArgs &line, const std::string &programFolder, std::ostream &
         << "  TILES000.ART   the game's tiles " << tiles.firstTile << " to "
         << tiles.firstTile + tiles.tiles.size() - 1 << ", to import your images over\n"
         << "  source/        the palette (palette.gpl, palette.png) and tiles " << shown << " as PNG images\n";
+    return 0;
+}
+
+// The map `edit` opens: the one named, else MYLEVEL.MAP, else the first map
+// file of the folder by name. "" (reported) when there is none.
+std::string MapToEdit(const ParsedArgs &line, const ToolReport &report)
+{
+    const std::string &dir = line.positional[1];
+    if (line.positional.size() == 3) return (fs::path(dir) / line.positional[2]).string();
+    std::error_code code;
+    if (fs::is_regular_file(fs::path(dir) / kLevelFile, code)) return (fs::path(dir) / kLevelFile).string();
+    std::vector<fs::path> maps;
+    for (const fs::directory_entry &file : fs::directory_iterator(dir, code))
+        if (EndsWithIgnoringCase(file.path().filename().string(), ".MAP")) maps.push_back(file.path());
+    if (maps.empty()) {
+        report.Problem("'" + dir + "' holds no map file to edit");
+        return {};
+    }
+    return std::min_element(maps.begin(), maps.end())->string();
+}
+
+// kelvor-edit on the mod's map, the game's archive for its art and the mod's
+// folder searched first.
+int Edit(const ParsedArgs &line, const std::string &programFolder, const std::vector<std::string> &passed,
+         const ToolReport &report, PlayCommand *start)
+{
+    if (line.positional.size() < 2 || line.positional.size() > 3) return report.Usage("edit takes a folder and a map");
+    const std::string &dir = line.positional[1];
+    std::error_code code;
+    if (!fs::is_directory(dir, code)) return report.Input("'" + dir + "' is not a folder");
+    const std::string given = ValueOf(line, "--data");
+    const std::string data = tarvik::FindGameData(given, programFolder);
+    if (data.empty())
+        return report.Input("no game data (TARVIK.GRP) in '" +
+                            (given.empty() ? (fs::path(programFolder) / "tarvik-data").string() : given) + "'");
+    const std::string map = MapToEdit(line, report);
+    if (map.empty()) return 2;
+    std::string searchDir = dir;
+    if (searchDir.back() != '/') searchDir += '/';
+    start->program = (fs::path(programFolder) / "kelvor-edit").string();
+    start->arguments = {map, "--grp", (fs::path(data) / "TARVIK.GRP").string(), "--search-dir", searchDir};
+    start->arguments.insert(start->arguments.end(), passed.begin(), passed.end());
     return 0;
 }
 
@@ -317,16 +362,20 @@ int Run(const std::vector<std::string> &args, const std::string &programFolder, 
         options = {{"--data", true}};
     } else if (command == "build") {
         options = {{"--output", true}, {"--force"}};
+    } else if (command == "edit") {
+        options = {{"--data", true}};
     } else if (command == "play") {
         options = {{"--output", true}, {"--force"}, {"--map", true}};
     } else {
         return report.Usage("unknown command '" + command + "'");
     }
-    if (!passed.empty() && command != "play") return report.Usage("only play passes options on to tarvik");
+    if (!passed.empty() && command != "play" && command != "edit")
+        return report.Usage("only edit and play pass options on");
     ParsedArgs line;
     std::string problem;
     if (!report.Parse(own, 0, options, &line, &problem)) return report.Usage(problem);
     if (command == "new") return New(line, programFolder, out, report);
+    if (command == "edit") return Edit(line, programFolder, passed, report, play);
     std::string archive;
     if (int status = Build(line, out, report, &archive)) return status;
     if (command == "play") {

@@ -8,7 +8,8 @@
 
 namespace kelvor::tools::mod {
 
-// What `play` runs once the archive is built: tarvik and its arguments.
+// What `edit` and `play` run once their part is done: kelvor-edit or tarvik
+// and its arguments.
 struct PlayCommand {
     std::string program;
     std::vector<std::string> arguments;
@@ -18,8 +19,8 @@ struct PlayCommand {
 // `out`, problems to `err`. `programFolder` is where the game's data is looked
 // for (tarvik-data in it, share/tarvik beside it) and where tarvik lies.
 // Returns the exit status: 0 done, 2 unusable input, a file that could not be
-// written or a command line that is not understood. For `play`, a status of 0
-// comes with *play filled: the caller starts the game.
+// written or a command line that is not understood. For `edit` and `play`, a
+// status of 0 comes with *play filled: the caller starts that program.
 int Run(const std::vector<std::string> &args, const std::string &programFolder, std::ostream &out, std::ostream &err,
         PlayCommand *play);
 
