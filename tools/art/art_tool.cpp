@@ -231,9 +231,6 @@ int Import(const std::vector<std::string> &args, std::ostream &out, std::ostream
     bool update = line.Has("--update");
     std::error_code missing;
     if (update && fs::exists(output, missing) && !LoadArt(output, &existing, fail)) return 2;
-    if (!update && !line.Has("--force") && fs::exists(output, missing))
-        return fail.Input("'" + output + "' exists: without --update it would hold only the tiles imported now; "
-                          "not replaced (--update keeps its other tiles, --force replaces it)");
 
     PaletteMapper mapper(palette);
     std::vector<ArtTile> tiles;
@@ -273,6 +270,9 @@ int Import(const std::vector<std::string> &args, std::ostream &out, std::ostream
         tiles = std::move(merged);
         newFirst = from;
     }
+    if (!update && !line.Has("--force") && fs::exists(output, missing))
+        return fail.Input("'" + output + "' exists: without --update it would hold only the tiles imported now; "
+                          "not replaced (--update keeps its other tiles, --force replaces it)");
     if (!fail.Write(output, kelvor::gamedata::WriteArt(newFirst, tiles))) return 2;
     out << output << ": tiles " << newFirst << " to " << newFirst + tiles.size() - 1 << ", "
         << (last - first + 1) << (update ? " imported or replaced\n" : " imported\n");
