@@ -175,7 +175,7 @@ int32_t OnConsoleCommand(const char *command, uintptr_t)
     return 1;
 }
 
-void OnDoorOpened(uintptr_t) { Say(Quote(1)); }
+void OnDoorOpened(uintptr_t) { Say(Quote(kQuoteDoorOpened)); }
 
 // Map file names as the script lists them: "e1l2" gives "E1L2.MAP". A
 // path is taken as it stands, with ".MAP" added when it has no extension.
@@ -328,7 +328,7 @@ Started StartEngine(Game &g)
         g.mouseGrabbed = KELVOR_INPUT_SetRelativeMouse(1) != 0;
         KELVOR_CONSOLE_PrintFormatted("Mouse look %s.\r\n", g.mouseGrabbed ? "on" : "on (the window cannot hold the mouse)");
     }
-    KELVOR_MUSIC_Play("MUSIC.MID", 1);
+    KELVOR_MUSIC_Play(kMusic, 1);
     return Started::kYes;
 }
 
@@ -491,14 +491,14 @@ void Use(Game &g)
     if (door.lowTag != kDoorTag || g.openingDoors.count(tagSector)) return;
     g.openingDoors.insert(tagSector);
     KELVOR_INCREMENTATOR_Add(&door.ceilingZ, -1, door.floorZ + kDoorOpenCeiling, OnDoorOpened, 0);
-    KELVOR_SOUND_Play("DOOR.VOC", 0);
+    KELVOR_SOUND_Play(kDoorSound, 0);
 }
 
 void Fire(Game &g)
 {
     const GameStatus &s = g.status;
     ++g.shots;
-    KELVOR_RTSMANAGER_Play(1);
+    KELVOR_RTSMANAGER_Play(kSoundFire);
     int16_t hitSector = -1, hitWall = -1, hitSprite = -1;
     int32_t hx = 0, hy = 0, hz = s.z * 16;
     KELVOR_ANIMATE_HitScan(s.x, s.y, s.z * 16, s.sector, Cos(s.angle), Sin(s.angle), 0, &hitSector, &hitWall,

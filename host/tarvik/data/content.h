@@ -46,6 +46,12 @@ inline constexpr const char *kBeaconModel = "models/BEACON.MD2";
 inline constexpr const char *kBeaconSkin = "models/BEACON.PCX";
 constexpr float kBeaconScale = 4.0f;
 
+// What the game plays and shows by itself, besides what the scripts ask for.
+constexpr int32_t kSoundFire = 1;                          // RTS sound number, played when the player fires
+inline constexpr const char *kDoorSound = "DOOR.VOC";     // played when a door starts to open
+inline constexpr const char *kMusic = "MUSIC.MID";        // played from the start, looping
+constexpr int32_t kQuoteDoorOpened = 1;                    // the script's quote shown when a door has opened
+
 constexpr int32_t kDoorOpenCeiling = -768;  // map z units above the door's floor
 constexpr int32_t kEyeHeight = 512;         // map z units above the floor
 
