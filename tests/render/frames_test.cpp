@@ -16,6 +16,7 @@
 #include "frame_colours.h"
 #include "model_writer.h"
 #include "prism.h"
+#include "reference_pictures.h"
 #include "test_support.h"
 
 namespace {
@@ -536,32 +537,29 @@ TEST_F(Models, ATileWithAModelDrawsTheModel)
     EXPECT_TRUE(Engine().log.empty()) << Engine().log;
 }
 
-// A model among the sprites: the fast drawing draws the sprites gathered
-// before it, then the model, then the rest (from client memory, since the
-// buffer already went to this pass's first group), and the picture is the
-// current drawing's.
-TEST_F(Models, SpritesBeforeAndAfterAModelDrawAsTheCurrentDrawing)
+// A model among the sprites: the drawing draws the sprites gathered before
+// it, then the model, then the rest (from client memory, since the buffer
+// already went to this pass's first group), as the stored picture shows them.
+TEST_F(Models, SpritesBeforeAndAfterAModel)
 {
+    ForgetTheSky();
+    kelvor::prism::PrepareMap();
     kelvor::prism::SetMeshForTile(tModel, "cube.md3", 1.0f / 6);
     AddSprite(-400, -1600, 0, tSpriteA);  // farther than the model: before it
     AddSprite(300, -1500, 0, tSpriteB);
     AddSprite(-250, -500, 0, tSpriteA);  // nearer: after it
     AddSprite(250, -600, 0, tSpriteB);
-    const auto picture = [this](bool fast) {
-        kelvor::prism::UseFastDrawing(fast);
+    const auto picture = [this] {
+        // The stored picture was drawn by the display-list drawing.
+        kelvor::prism::UseFastDrawing(!WritingReferencePictures());
         Frame();
         kelvor::prism::UseFastDrawing(true);
-        std::vector<uint8_t> pixels(320 * 240 * 4);
-        glReadPixels(0, 0, 320, 240, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return ReadFrame(320, 240);
     };
-    const std::vector<uint8_t> fast = picture(true), current = picture(false);
-    int differing = 0;
-    for (size_t i = 0; i < fast.size(); i += 4) differing += std::memcmp(&fast[i], &current[i], 3) != 0;
-    EXPECT_LE(differing, 320 * 240 / 1000);
+    const Picture drawn = picture();
+    CheckReferencePicture("model-sprites", drawn, "sprites before and after a model");
     Map().spriteCount -= 2;
-    const std::vector<uint8_t> withoutNear = picture(true);
-    EXPECT_NE(withoutNear, fast) << "the sprites after the model do not show";
+    EXPECT_GT(DifferingPixels(picture(), drawn), 0) << "the sprites after the model do not show";
 }
 
 TEST_F(Models, ExtensionAndReplacement)
