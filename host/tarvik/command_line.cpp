@@ -28,6 +28,10 @@ const char kUsage[] =
     "                      has one, replaces the game's scripts\n"
     "  --map NAME          play this map from its start instead of the first level: a\n"
     "                      path, else a game file (the mod's first, then the game's)\n"
+    "  --start X,Y,Z,ANGLE start the first level there instead of at its map's start:\n"
+    "                      map units, the eye's height in map z units (the player then\n"
+    "                      stands on the floor under it), the facing in engine units\n"
+    "                      (0 to 2047, 0 along +x, 512 along +y)\n"
     "  --invert-mouse      moving the mouse forward looks down\n"
     "  --renderer FILE     renderer plug-in to load (default: prism, or the headless one)\n"
     "  --data DIR          the game's data folder\n"
@@ -40,6 +44,23 @@ const char kUsage[] =
     "Escape closes it), F12 saves tarvik-0001.tga, ... in the folder started from,\n"
     "Escape quits. Console commands: help, where, map NAME, god, noclip, quit.\n";
 
+std::optional<StartPlace> ParseStartPlace(const std::string &text)
+{
+    int64_t values[4] = {};
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = i < 3 ? text.find(',', at) : text.size();
+        if (comma == std::string::npos) return std::nullopt;
+        const int64_t limit = i < 3 ? INT32_MAX : 2047;
+        if (!kelvor::common::ParseWholeNumber(std::string_view(text).substr(at, comma - at), i < 3 ? INT32_MIN : 0, limit,
+                                              &values[i]))
+            return std::nullopt;
+        at = comma + 1;
+    }
+    return StartPlace{static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1]), static_cast<int32_t>(values[2]),
+                      static_cast<int32_t>(values[3])};
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string> &args)
 {
     CommandLine line;
@@ -51,7 +72,8 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args)
     const std::vector<kelvor::common::OptionSpec> specs = {
         {"--help"}, {"-h"}, {"--headless"}, {"--autopilot"}, {"--console"}, {"--invert-mouse"},
         {"--virtual-clock"},
-        {"--frames", true}, {"--map", true}, {"--mod", true}, {"--renderer", true}, {"--data", true}, {"--screenshot", true},
+        {"--frames", true}, {"--map", true}, {"--mod", true}, {"--renderer", true}, {"--data", true},
+        {"--screenshot", true}, {"--start", true},
     };
     kelvor::common::ParsedArgs parsed;
     auto refuse = [&line](std::string error) {
@@ -80,6 +102,10 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args)
         if (value && value->empty()) return refuse(std::string(option) + " needs a value");
     }
     o.map = parsed.Value("--map").value_or("");
+    if (auto start = parsed.Value("--start")) {
+        o.start = ParseStartPlace(*start);
+        if (!o.start) return refuse("--start needs X,Y,Z,ANGLE: four whole numbers, ANGLE 0 to 2047, not '" + *start + "'");
+    }
     o.renderer = parsed.Value("--renderer").value_or("");
     o.screenshot = parsed.Value("--screenshot").value_or("");
     line.dataDirectory = parsed.Value("--data").value_or("");

@@ -2,6 +2,7 @@
 // anything else is refused with the usage text (exit status 2).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,9 @@ struct CommandLine {
 
 // args without the program name.
 CommandLine ParseCommandLine(const std::vector<std::string> &args);
+
+// --start's "X,Y,Z,ANGLE": nullopt unless four whole numbers, the first
+// three within 32 bits, the angle 0 to 2047.
+std::optional<StartPlace> ParseStartPlace(const std::string &text);
 
 }  // namespace tarvik

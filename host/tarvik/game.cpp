@@ -226,6 +226,24 @@ void PlaceActors(Game &g)
     KELVOR_CONSOLE_PrintFormatted("%zu actor(s) placed.\r\n", g.actors.size());
 }
 
+// The player at --start's place, when it lies in a sector of the map.
+void StartAt(Game &g, const StartPlace &place)
+{
+    GameStatus &s = g.status;
+    int32_t sector = s.sector;
+    KELVOR_ANIMATE_UpdateSector(place.x, place.y, &sector);
+    if (sector < 0) {
+        std::fprintf(stderr, "tarvik: --start %d,%d lies in no sector of %s: playing from its start\n", place.x, place.y,
+                     s.level.c_str());
+        return;
+    }
+    s.x = place.x;
+    s.y = place.y;
+    s.z = place.z;
+    s.sector = static_cast<int16_t>(sector);
+    s.angle = place.angle & 2047;
+}
+
 // Loads a map and puts the player at its start. The level before stays when
 // the map cannot be loaded.
 bool LoadLevel(Game &g, const std::string &file)
@@ -256,6 +274,7 @@ bool LoadLevel(Game &g, const std::string &file)
     s.sector = level->startSector;
     s.angle = level->startAngle & 2047;
     s.z = KELVOR_ANIMATE_GetFloorHeight(s.sector, s.x, s.y) - kEyeHeight;
+    if (g.options.start && s.levelsEntered == 1) StartAt(g, *g.options.start);
     g.pitchQuarters = 0;
     s.pitch = 0;
     g.waypoint = 0;

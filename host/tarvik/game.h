@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tarvik {
@@ -34,6 +35,14 @@ struct GameFiles {
     std::string modFolder;
 };
 
+// Where to start the first level instead of its map's start: a map point,
+// the eye's height in map z units (the player then stands on the floor under
+// it) and the facing in engine units (2048 to the turn).
+struct StartPlace {
+    int32_t x = 0, y = 0, z = 0;
+    int32_t angle = 0;
+};
+
 struct GameOptions {
     std::string renderer;       // plug-in file name
     bool headless = false;      // no window (the log goes to standard output at the end)
@@ -44,6 +53,7 @@ struct GameOptions {
     int32_t frames = 0;         // frames to run; 0 runs until the game quits
     std::string screenshot;     // TGA to take at the end, if any
     std::string map;            // a map to play instead of the first level: a path, or a game file's name
+    std::optional<StartPlace> start;  // where that map starts (the first level entered only)
     GameFiles files;
     std::string screenshotFolder;  // where F12 screenshots go (the folder started from)
     // Called on the game thread at the start of every frame (tests drive the

@@ -3,6 +3,7 @@
 #include "platform/gui_window.h"
 
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "backends/imgui_impl_sdl.h"
 #include "common/ascii.h"
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "platform/memory.h"
 #include "platform/window.h"
 
@@ -175,7 +177,8 @@ void GuiWindow::BeginFrame(std::vector<InputEvent> *events)
     events->clear();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        ImGui_ImplSDL2_ProcessEvent(&e);
+        const bool toolKey = (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && IsToolKey(e.key.keysym.sym);
+        if (!toolKey) ImGui_ImplSDL2_ProcessEvent(&e);
         InputEvent event;
         switch (e.type) {
         case SDL_QUIT:
@@ -222,7 +225,7 @@ void GuiWindow::BeginFrame(std::vector<InputEvent> *events)
     const ImGuiIO &io = ImGui::GetIO();
     for (InputEvent &event : *events) {
         if (event.kind == InputEvent::kKeyDown || event.kind == InputEvent::kKeyUp)
-            event.forPanels = io.WantTextInput;
+            event.forPanels = io.WantTextInput && !IsToolKey(SymOf(event.key, event.character));
         else if (event.kind != InputEvent::kQuit)
             event.forPanels = io.WantCaptureMouse;
     }
@@ -251,6 +254,28 @@ void GuiWindow::EndFrame()
 void GuiWindow::ClientSize(int *width, int *height) const
 {
     SDL_GL_GetDrawableSize(static_cast<SDL_Window *>(window_), width, height);
+}
+
+void GuiWindow::Pointer(int32_t *x, int32_t *y) const
+{
+    int px = 0, py = 0;
+    SDL_GetMouseState(&px, &py);
+    *x = px;
+    *y = py;
+}
+
+bool GuiWindow::IsToolKey(int32_t sym) const
+{
+    return std::any_of(toolKeys_.begin(), toolKeys_.end(), [&](Key key) { return SymOf(key, 0) == sym; });
+}
+
+bool GuiWindow::TextFieldActive() const { return imguiReady_ && ImGui::GetIO().WantTextInput; }
+
+void GuiWindow::LeaveTextField()
+{
+    if (!imguiReady_) return;
+    ImGui::ClearActiveID();
+    ImGui::SetWindowFocus(nullptr);
 }
 
 void GuiWindow::SetTitle(const std::string &title)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "camera_walk.h"
 #include "edit_map.h"
 #include "input_script.h"
 #include "plan_view.h"
@@ -34,20 +35,29 @@ TEST(InputScript, ParsesEachCommandIntoFrameSteps)
     EXPECT_EQ(steps[2].button, 3);
     EXPECT_TRUE(steps[2].down);
     EXPECT_FALSE(steps[3].down);
-    EXPECT_EQ(steps[4].key, Key::kCharacter);
-    EXPECT_EQ(steps[4].character, 'z');
-    EXPECT_TRUE(steps[4].ctrl && steps[4].shift && !steps[4].alt);
-    EXPECT_EQ(steps[5].key, Key::kPageDown);
-    EXPECT_EQ(steps[6].key, Key::kF5);
+    EXPECT_EQ(steps[4].chord.key, Key::kCharacter);
+    EXPECT_EQ(steps[4].chord.character, 'z');
+    EXPECT_TRUE(steps[4].chord.ctrl && steps[4].chord.shift && !steps[4].chord.alt);
+    EXPECT_EQ(steps[5].chord.key, Key::kPageDown);
+    EXPECT_EQ(steps[6].chord.key, Key::kF5);
     // drag: move, wait, down, move, wait, up (left button).
     EXPECT_EQ(steps[7 + 3].x, 3);
     EXPECT_EQ(steps[7 + 5].button, 1);
     EXPECT_FALSE(steps[7 + 5].down);
-    EXPECT_TRUE(steps[13].shift);
+    EXPECT_TRUE(steps[13].chord.shift);
     EXPECT_EQ(steps[14].count, -2);
     EXPECT_EQ(steps[15].count, 3);
     EXPECT_EQ(steps[16].file, "a.png");
     EXPECT_EQ(steps[17].kind, ScriptStep::kQuit);
+
+    // type: a key a character, upper case with Shift, a space as "space".
+    steps.clear();
+    ASSERT_TRUE(ParseInputScript("type aB /\n", "s", &steps, &error)) << error;
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[1].chord.character, 'b');
+    EXPECT_TRUE(steps[1].chord.shift && !steps[0].chord.shift);
+    EXPECT_EQ(steps[2].chord.character, ' ');
+    EXPECT_EQ(steps[3].chord.character, '/');
 }
 
 TEST(InputScript, NamesTheLineOfTheFirstFault)
@@ -64,6 +74,7 @@ TEST(InputScript, NamesTheLineOfTheFirstFault)
         {"hold meta\n", 1, "unknown modifier 'meta'"},
         {"wait 1\n\n# a comment\nfly 1 2\n", 4, "unknown command 'fly'"},
         {"move 1 2x\n", 1, "expected move X Y"},
+        {"type a\tb\n", 1, "cannot type '\t'"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -249,6 +260,48 @@ TEST(SurfacePick, TheCentreRayFollowsTheHeading)
             EXPECT_NEAR(camera.x, 10 * c.dx, 1e-9);
             EXPECT_NEAR(camera.y, 10 * c.dy, 1e-9);
         }
+    }
+}
+
+// The camera walks as the game's player: through openings onto floors at
+// most 64 map z units higher, stopped 128 units before walls that block,
+// its eye 512 above the floor under it; outside the map it moves freely.
+TEST(CameraWalk, StopsAtWallsThatBlockAndFollowsTheFloor)
+{
+    const struct {
+        const char *name;
+        int32_t eastFloor;   // map z units (the west floor is 0)
+        bool blocking;       // the shared wall flagged as blocking (both sides)
+        double startX, dx;   // the walk: 40 steps of dx along y = 0
+        double endX;         // where it ends (within 2 units)
+        double eye;          // its eye's height then
+    } cases[] = {
+        {"up a step into the east room, to its far wall", -64, false, -512, 64, 1024 - 128, -64 - 512},
+        {"a step too high", -65, false, -512, 64, -128, -512},
+        {"the opening flagged as blocking", 0, true, -512, 64, -128, -512},
+        {"down from the east room to the west wall", -64, false, 512, -64, -1024 + 128, -512},
+        {"outside the map: free", 0, false, 1500, 64, 1500 + 40 * 64, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto editor = TwoRooms();
+        const int32_t east = kelvor::edit::SectorAt(editor->map(), {512, 0});
+        ASSERT_TRUE(editor->SetField({{Kind::Sector, east}}, "floorZ", c.eastFloor * 16));
+        if (c.blocking) {
+            std::vector<kelvor::edit::Ref> shared;
+            for (int32_t w = 0; w < static_cast<int32_t>(editor->map().walls.size()); ++w)
+                if (editor->map().walls[w].nextWall >= 0) shared.push_back({Kind::Wall, w});
+            ASSERT_EQ(shared.size(), 2u);
+            ASSERT_TRUE(editor->SetField(shared, "flags", KELVOR_WALL_BLOCKING));
+        }
+        CameraWalk walk;
+        walk.Update(editor->map(), 1);
+        Camera3D camera;
+        camera.x = c.startX;
+        for (int i = 0; i < 40; ++i) walk.Walk(&camera, c.dx, 0);
+        EXPECT_NEAR(camera.x, c.endX, 2);
+        EXPECT_NEAR(camera.y, 0, 1e-9);
+        EXPECT_DOUBLE_EQ(camera.z, c.eye);
     }
 }
 

@@ -47,28 +47,40 @@ Picture Load(const std::string &file)
                                          << " is not " << r << "," << g << "," << b;
 }
 
+// The room the scripts draw, through the library: 2048 units square about
+// the origin.
+int32_t DrawRoom(kelvor::edit::Editor &editor)
+{
+    int32_t room = -1;
+    EXPECT_TRUE(editor.DrawSector({{-1024, -1024}, {1024, -1024}, {1024, 1024}, {-1024, 1024}},
+                                  kelvor::edit::DrawMode::Auto, &room));
+    return room;
+}
+
 std::vector<uint8_t> Bytes(const std::string &file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A new map's plan view shows map (0, 0) at the window's centre (640, 360),
-// 4 map units to the pixel, on a grid of 64: window pixel (640 + x / 4,
-// 360 + y / 4) is map point (x, y). Grid lines lie 16 pixels apart, through
-// x = 0 and y = 8 modulo 16; the pixels checked lie between them.
+// The window is 1280 x 720: the views get 940 x 694 on the left, beside the
+// panels' column and above the status line. A new map's plan view shows map
+// (0, 0) at the view's centre (470, 347), 4 map units to the pixel, on a grid
+// of 64: window pixel (470 + x / 4, 347 + y / 4) is map point (x, y). Grid
+// lines lie 16 pixels apart, through x = 6 and y = 11 modulo 16; the pixels
+// checked lie between them.
 const char kScript[] =
     "wait 5\n"
     "key d\n"
-    "click 384 104\n"   // (-1024, -1024)
-    "click 896 104\n"   // (1024, -1024)
-    "click 896 616\n"   // (1024, 1024)
-    "click 384 616\n"   // (-1024, 1024)
-    "click 384 104\n"   // closes the loop: sector 0
-    "click 384 104\n"   // a line from corner to corner splits it
-    "click 896 616\n"
+    "click 214 91\n"    // (-1024, -1024)
+    "click 726 91\n"    // (1024, -1024)
+    "click 726 603\n"   // (1024, 1024)
+    "click 214 603\n"   // (-1024, 1024)
+    "click 214 91\n"    // closes the loop: sector 0
+    "click 214 91\n"    // a line from corner to corner splits it
+    "click 726 603\n"
     "key escape\n"
-    "click 500 500\n"   // selects the south-west half
+    "click 330 487\n"   // selects the south-west half
     "key pagedown\n"    // its floor down by 64 map z units, twice
     "key pagedown\n"
     "key ctrl+z\n"      // and the second change undone
@@ -80,15 +92,16 @@ const char kScript[] =
     "wait 2\n"
     "screenshot view.png\n"
     "key tab\n"         // back to the plan: the south-west half selected
-    "click 500 500\n"
+    "click 330 487\n"
     "move 1000 650\n"
-    "key tab\n"         // the 3D view again, from 896 units further west
+    "key tab\n"         // the 3D view again, flying 896 units further west
+    "key g\n"
     "key s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\nkey s\n"
     "wait 2\n"
     "screenshot one.png\n"
     "key tab\n"         // the north-east half added to the selection
     "hold shift\n"
-    "click 780 240\n"
+    "click 610 227\n"
     "hold\n"
     "move 1000 650\n"
     "key tab\n"
@@ -115,9 +128,7 @@ TEST(EditorWindow, ScriptedSessionSavesTheExpectedMapAndDrawsBothViews)
 
     // The same edits through the library.
     kelvor::edit::Editor expected;
-    int32_t room = -1;
-    ASSERT_TRUE(expected.DrawSector({{-1024, -1024}, {1024, -1024}, {1024, 1024}, {-1024, 1024}},
-                                    kelvor::edit::DrawMode::Auto, &room));
+    const int32_t room = DrawRoom(expected);
     int32_t a = -1, b = -1;
     for (int32_t w = 0; w < static_cast<int32_t>(expected.map().walls.size()); ++w) {
         const WallRecord &wall = expected.map().walls[w];
@@ -135,9 +146,9 @@ TEST(EditorWindow, ScriptedSessionSavesTheExpectedMapAndDrawsBothViews)
     ASSERT_EQ(plan.width, 1280);
     ASSERT_EQ(plan.height, 720);
     EXPECT_TRUE(Near(plan.At(8, 16), 20, 20, 26, 4)) << "background outside the map";
-    EXPECT_TRUE(Near(plan.At(808, 208), 40, 70, 110, 4)) << "the north-east sector's fill";
-    EXPECT_TRUE(Near(plan.At(600, 104), 235, 235, 235, 4)) << "the one-sided north wall";
-    EXPECT_TRUE(Near(plan.At(720, 440), 220, 60, 60, 4)) << "the two-sided diagonal";
+    EXPECT_TRUE(Near(plan.At(610, 207), 40, 70, 110, 4)) << "the north-east sector's fill";
+    EXPECT_TRUE(Near(plan.At(400, 91), 235, 235, 235, 4)) << "the one-sided north wall";
+    EXPECT_TRUE(Near(plan.At(550, 427), 220, 60, 60, 4)) << "the two-sided diagonal";
 
     // The 3D view from the player start: walls, floor and ceiling in the
     // archive's red tile at full brightness (shade 0).
@@ -160,6 +171,73 @@ TEST(EditorWindow, ScriptedSessionSavesTheExpectedMapAndDrawsBothViews)
     const size_t one = orange(Load("one.png")), both = orange(Load("both.png"));
     EXPECT_GT(one, 0u);
     EXPECT_GT(both, one + 1000) << "one sector selected: " << one << " orange pixels; both: " << both;
+}
+
+// The properties panel and the keyboard: Escape leaves a field unchanged and
+// gives the keys back to the view (P then moves the player start); Tab uses
+// the typed value and switches the view, and what is typed next does not
+// reach the field; Save As makes a folder that is missing only once its box
+// is ticked. The fields lie in the panels' column (x 940 on): ceilingZ on row
+// 105, floorZ on row 128; the Save As dialog's "make the folder" box at
+// (316, 509).
+const char kFieldsScript[] =
+    "wait 3\n"
+    "key d\n"
+    "click 214 91\nclick 726 91\nclick 726 603\nclick 214 603\nclick 214 91\n"  // sector 0, selected
+    "click 1000 105\n"  // ceilingZ: typed 9, then Escape
+    "key 9\n"
+    "key escape\n"
+    "move 534 411\n"    // (256, 256)
+    "key p\n"
+    "click 1000 128\n"  // floorZ: typed -32, then Tab
+    "key -\nkey 3\nkey 2\n"
+    "key tab\n"
+    "key 5\n"           // in the 3D view, not in the field
+    "wait 2\n"
+    "screenshot view.png\n"
+    "key tab\n"
+    "key ctrl+shift+s\n"
+    "type new/sub/room.map\n"
+    "key enter\n"       // refused: the folder is missing and making it not asked for
+    "wait 2\n"
+    "click 316 509\n"
+    "key enter\n"
+    "wait 2\n"
+    "quit\n";
+
+TEST(EditorWindow, FieldsTabEscapeAndSaveAsToANewFolder)
+{
+    kelvor::test::ScopedWorkDir dir;
+    std::ofstream("session.txt") << kFieldsScript;
+    const std::string command = std::string(KELVOR_EDIT) + " --script session.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    kelvor::edit::Editor expected;
+    const int32_t room = DrawRoom(expected);
+    ASSERT_TRUE(expected.SetStart({256, 256}, 0, 0));
+    ASSERT_TRUE(expected.SetField({{kelvor::edit::Kind::Sector, room}}, "floorZ", -32 * 16));
+    EXPECT_EQ(Bytes("new/sub/room.map"), kelvor::edit::EncodeMap(expected.map()));
+    // The view after Tab is the 3D view: no plan background in its corner.
+    const Picture view = Load("view.png");
+    ASSERT_EQ(view.width, 1280);
+    EXPECT_FALSE(Near(view.At(8, 16), 20, 20, 26, 4));
+}
+
+// A map named in a folder that does not exist: Ctrl+S asks whether to make
+// it (after whether to save a map with problems: an empty map's start lies
+// in no sector); cancelled, or refused in Save As, nothing is made; Return
+// makes it.
+TEST(EditorWindow, AMissingFolderIsMadeOnlyWhenAskedFor)
+{
+    kelvor::test::ScopedWorkDir dir;
+    std::ofstream("cancel.txt") << "wait 3\nkey ctrl+s\nwait 2\nkey enter\nwait 2\nkey escape\n"
+                                   "key ctrl+shift+s\nwait 2\nkey enter\nwait 2\nkey escape\nwait 2\nquit\n";
+    std::ofstream("make.txt") << "wait 3\nkey ctrl+s\nwait 2\nkey enter\nwait 2\nkey enter\nwait 2\nquit\n";
+    const std::string edit = std::string(KELVOR_EDIT) + " nope/new.map --script ";
+    ASSERT_EQ(std::system((edit + "cancel.txt").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists("nope"));
+    ASSERT_EQ(std::system((edit + "make.txt").c_str()), 0);
+    EXPECT_EQ(Bytes("nope/new.map"), kelvor::edit::EncodeMap(kelvor::edit::Map{}));
 }
 
 // Starts that cannot work say why and exit 2 at once, before any window:

@@ -268,6 +268,9 @@ TEST(TarvikCommandLine, RefusesWhatItDoesNotKnow)
         {{"--help"}, Action::kHelp},              {{"/setup"}, Action::kSetup},
         {{"--frames", "300", "--map", "A.MAP", "--invert-mouse"}, Action::kPlay},
         {{"--virtual-clock", "--frames", "100000"}, Action::kPlay},
+        {{"--start", "1,2,3"}, Action::kRefuse},  {{"--start", "1,2,3,2048"}, Action::kRefuse},
+        {{"--start", "1,2,3,4,5"}, Action::kRefuse}, {{"--start", "1,,3,4"}, Action::kRefuse},
+        {{"--start", "3000000000,0,0,0"}, Action::kRefuse}, {{"--start", "-5,6,-512,2047"}, Action::kPlay},
     };
     for (const Case &c : cases) {
         std::string joined;
@@ -286,6 +289,40 @@ TEST(TarvikCommandLine, RefusesWhatItDoesNotKnow)
     EXPECT_FALSE(line.options.virtualClock);
     EXPECT_TRUE(tarvik::ParseCommandLine({"--virtual-clock"}).options.virtualClock);
     EXPECT_TRUE(tarvik::ParseCommandLine({"--headless"}).options.virtualClock);
+    const std::optional<tarvik::StartPlace> start = tarvik::ParseCommandLine({"--start", "-5,6,-512,2047"}).options.start;
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->x, -5);
+    EXPECT_EQ(start->y, 6);
+    EXPECT_EQ(start->z, -512);
+    EXPECT_EQ(start->angle, 2047);
+}
+
+// --start puts the player there on the first level only; a place in no
+// sector leaves the map's own start.
+TEST_F(TarvikTest, StartsTheFirstLevelWhereAsked)
+{
+    const struct {
+        tarvik::StartPlace place;
+        int32_t x, y, angle;
+    } cases[] = {
+        {{2048, 1024, -512, 512}, 2048, 1024, 512},
+        {{-90000, -90000, 0, 512}, 1024, 2048, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.place.x);
+        options_.start = c.place;
+        options_.frames = 2;
+        int32_t x = 0, y = 0, angle = -1;
+        Run([&](const tarvik::GameStatus &s) {
+            if (s.frame != 0) return;
+            x = s.x;
+            y = s.y;
+            angle = s.angle;
+        });
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(angle, c.angle);
+    }
 }
 
 // Under an X server with prism: the window holds the mouse, and motion turns

@@ -81,6 +81,18 @@ public:
     void SetTitle(const std::string &title);
     // The state of the modifier keys right now.
     void Modifiers(bool *ctrl, bool *shift, bool *alt) const;
+    // Where the pointer is in the window right now (also before it moved).
+    void Pointer(int32_t *x, int32_t *y) const;
+
+    // Keys the panels never see: they always reach the tool (forPanels
+    // false), also while a text field is being edited. Empty: every key
+    // goes to the panels as usual.
+    void KeepKeysFromPanels(std::vector<Key> keys) { toolKeys_ = std::move(keys); }
+    // Whether a text field of the panels is being edited, and ending that
+    // edit (the field loses the keyboard; what it does with its text is the
+    // tool's business).
+    bool TextFieldActive() const;
+    void LeaveTextField();
 
     // Synthetic input, delivered by the next BeginFrame like real input. A
     // move also places the system pointer so that ImGui sees it there.
@@ -93,11 +105,14 @@ public:
     void InjectModifiers(bool ctrl, bool shift, bool alt);
 
 private:
+    bool IsToolKey(int32_t sym) const;
+
     void *window_ = nullptr;
     void *context_ = nullptr;
     bool imguiReady_ = false;
     bool rendered_ = false;
     int32_t mouseX_ = 0, mouseY_ = 0;
+    std::vector<Key> toolKeys_;
 };
 
 }  // namespace kelvor::platform

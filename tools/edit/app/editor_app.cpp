@@ -1,5 +1,6 @@
-// The editor window: frame loop, input, plan and 3D views, files and test
-// play. The panels are in editor_panels.cpp.
+// The editor window's glue: it starts the pieces, runs the frames, gives each
+// key to the command table and each mouse event to the view it belongs to,
+// and lays out the panels.
 #include "editor_app.h"
 
 #include <GL/gl.h>
@@ -9,15 +10,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <random>
-#include <sstream>
 
-#include "editor_window.h"
+#include "commands.h"
+#include "document.h"
 #include "imgui.h"
+#include "input_script.h"
+#include "panels.h"
+#include "plan_tool.h"
 #include "platform/atomic_file.h"
+#include "platform/gui_window.h"
 #include "platform/process.h"
+#include "questions.h"
+#include "test_play.h"
+#include "tile_art.h"
+#include "tile_browser.h"
+#include "tool3d.h"
 
 // The PNG encoder of Debian's stb library (declared in its implementation
 // part only).
@@ -26,738 +33,208 @@ extern "C" unsigned char *stbi_write_png_to_mem(const unsigned char *pixels, int
 
 namespace kelvor::tools {
 
-const char kKeyTable[] =
-    "Everywhere\n"
-    "  Tab                 switch between the plan view and the 3D view\n"
-    "  Ctrl+Z              undo\n"
-    "  Ctrl+Y, Ctrl+Shift+Z  redo\n"
-    "  Ctrl+C              copy the selected sectors with their sprites\n"
-    "  Ctrl+V              paste them at the pointer (plan view)\n"
-    "  Ctrl+S              save (asks first when the map has problems)\n"
-    "  F5                  test play: save to a temporary file and start tarvik --map on it\n"
-    "  F1                  show or hide this table\n"
-    "Plan view\n"
-    "  left click          select what is highlighted; Shift+click adds or removes it\n"
-    "  left drag           move a point (every wall that meets there) or a sprite\n"
-    "  right or middle drag, arrows   pan\n"
-    "  wheel, = and -      zoom about the pointer\n"
-    "  [ and ]             halve or double the grid step\n"
-    "  G                   snapping to the grid on or off\n"
-    "  F                   fit the map in the window\n"
-    "  D                   draw: click the points of a loop; the first point again\n"
-    "                      or Enter closes it (Shift: a new sector inside the one\n"
-    "                      around it, not a pillar or hole); a line from a point of\n"
-    "                      a sector to another of its points splits the sector;\n"
-    "                      Backspace takes the last point back, Escape stops\n"
-    "  I, Insert           insert a point on the highlighted wall at the pointer\n"
-    "  Delete              delete the selection, or what is highlighted\n"
-    "  J                   join the two selected sectors\n"
-    "  S                   put a sprite at the pointer\n"
-    "  P                   put the player start at the pointer\n"
-    "  Page Up, Page Down  raise or lower the floor of the selected sectors by 64\n"
-    "                      map z units (Shift: 1; Ctrl: the ceiling)\n"
-    "3D view\n"
-    "  W, S, A, D          move forward, back, left, right (Shift: faster)\n"
-    "  R, F                move up, down\n"
-    "  arrows, right drag  turn and look up or down\n"
-    "  left click          select what the surface belongs to (Shift: add it)\n"
-    "  for the surface under the pointer (floor, ceiling, wall, step, sprite):\n"
-    "  Page Up, Page Down  raise or lower it by 64 map z units (Shift: 1); a step\n"
-    "                      moves the neighbour's floor or ceiling\n"
-    "  [ and ]             slope of a floor or ceiling\n"
-    "  - and =             shade: darker, lighter\n"
-    "  , and .             palette number down, up\n"
-    "  Shift+arrows        panning\n"
-    "  Ctrl+arrows         repeat (walls and sprites)\n"
-    "  T                   tile browser: the tile clicked goes to the surface\n";
-
+using kelvor::platform::InputEvent;
+using kelvor::platform::Key;
 
 namespace {
 
-constexpr int32_t kHeightStep = 1024;  // file z units (64 map z units) per height key press
-constexpr int32_t kSlopeStep = 256;
+// What test play starts: the game given, or tarvik; the archive shown goes
+// to it as its mod (once tarvik takes --mod).
+PlaySetup PlaySetupOf(const EditorOptions &options) { return {options.game, ""}; }
 
-}  // namespace
-
-bool Contains(const kelvor::edit::Map &map, const Ref &r)
-{
-    const size_t count = r.kind == Kind::Sector   ? map.sectors.size()
-                         : r.kind == Kind::Sprite ? map.sprites.size()
-                                                  : map.walls.size();
-    return r.index >= 0 && static_cast<size_t>(r.index) < count;
-}
-
-std::string SurfaceName(Surface s)
-{
-    switch (s) {
-    case Surface::Floor: return "floor";
-    case Surface::Ceiling: return "ceiling";
-    case Surface::Wall: return "wall";
-    case Surface::UpperStep: return "upper step";
-    case Surface::LowerStep: return "lower step";
-    case Surface::Sprite: return "sprite";
-    default: return "nothing";
+class EditorApp {
+public:
+    explicit EditorApp(const EditorOptions &options)
+        : options_(options), plan_(doc_), tool3d_(doc_, art_), questions_(doc_)
+    {
     }
-}
+    int Run();
 
+private:
+    bool Start();
+    void Frame();
+    void OnEvent(const InputEvent &event);
+    void OnKey(const InputEvent &event);
+    bool PerformShared(Action action);
+    void Perform(Action action, bool shift);
+    void SwitchView();
+    void Draw();
+    void DrawPanels();
+    void WriteScreenshot(const std::string &file);
 
-// ---- Document ------------------------------------------------------------
+    EditorOptions options_;
+    kelvor::platform::GuiWindow window_;
+    TileArt art_;
+    Document doc_;
+    PlanTool plan_;
+    Tool3D tool3d_;
+    bool planShown_ = true;
+    ViewArea area_;
+    int32_t pointerX_ = 0, pointerY_ = 0;
+    Questions questions_;
+    PropertiesPanel properties_;
+    TileBrowser tiles_;
+    bool keyTable_ = false;
+    TestPlay play_;
+    ScriptPlayer script_;
+    std::vector<InputEvent> events_;
+    bool quit_ = false;
+    std::string title_;
+};
 
-void EditorApp::Changed()
-{
-    ++generation_;
-    planView_.Invalidate();
-}
+// ---- Input ---------------------------------------------------------------------
 
-void EditorApp::Commit(const kelvor::edit::Result &result, const std::string &done)
-{
-    if (!result.ok) {
-        status_ = result.message.empty() ? "refused" : result.message;
-        return;
-    }
-    status_ = done;
-    Changed();
-}
-
-void EditorApp::RefreshProblems()
-{
-    if (problemsGeneration_ == generation_) return;
-    problems_ = editor_.Check();
-    problemsGeneration_ = generation_;
-}
-
-bool EditorApp::Save(const std::string &path, bool force)
-{
-    if (path.empty()) {
-        askName_ = true;  // the file name first, then the save
-        return false;
-    }
-    RefreshProblems();
-    if (!problems_.empty() && !force) {
-        askSave_ = true;
-        askSavePath_ = path;
-        return false;
-    }
-    std::string error;
-    if (!kelvor::edit::SaveMap(path, editor_.map(), &error)) {
-        status_ = "not saved: " + error;
-        return false;
-    }
-    path_ = path;
-    editor_.MarkSaved();
-    status_ = "saved " + path;
-    return true;
-}
-
-void EditorApp::TestPlay()
-{
-    if (kelvor::platform::ProcessRunning(playing_)) {
-        status_ = "the game is still running";
-        return;
-    }
-    const std::string directory = kelvor::platform::ExecutableDirectory();
-    const std::string tarvik = (std::filesystem::path(directory) / "tarvik").string();
-    // One file per session, written again for each play and removed at the
-    // end (the game reads it once, at its start).
-    if (playFile_.empty())
-        playFile_ = (std::filesystem::temp_directory_path() /
-                     ("kelvor-edit-play-" + std::to_string(std::random_device{}()) + ".map"))
-                        .string();
-    const std::string &file = playFile_;
-    std::string error;
-    if (!kelvor::edit::SaveMap(file, editor_.map(), &error)) {
-        status_ = "test play: " + error;
-        return;
-    }
-    playing_ = kelvor::platform::StartProcess(tarvik, {"--map", file}, &error);
-    status_ = playing_ ? "test play: tarvik --map " + file : "test play: " + error;
-}
-
-// ---- Input -----------------------------------------------------------------
-
-Point EditorApp::MouseMap() const
-{
-    double x = 0, y = 0;
-    camera_.ToMap(mouseX_, mouseY_, &x, &y);
-    return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
-}
-
-Point EditorApp::Cursor() const
-{
-    // An existing point near the pointer wins over the grid.
-    const Point mouse = MouseMap();
-    const int32_t radius = static_cast<int32_t>(std::ceil(8 / camera_.scale));
-    const Ref near = kelvor::edit::Pick(editor_.map(), mouse, radius, 1u << static_cast<unsigned>(Kind::Point));
-    if (near.kind == Kind::Point) return {editor_.map().walls[near.index].x, editor_.map().walls[near.index].y};
-    return snap_ ? kelvor::edit::Snap(mouse, gridStep_) : mouse;
-}
-
-void EditorApp::UpdateHover()
-{
-    // What an undo or a deletion took away leaves the selection.
-    const auto &map = editor_.map();
-    std::erase_if(selection_, [&](const Ref &r) { return !Contains(map, r); });
-    if (pressed_.kind != Kind::None && !Contains(map, pressed_)) {
-        pressed_ = Ref{};
-        dragging_ = false;
-    }
-    if (!plan_) return;
-    const int32_t radius = static_cast<int32_t>(std::ceil(8 / camera_.scale));
-    const unsigned kinds = drawing_ ? 1u << static_cast<unsigned>(Kind::Point) : ~0u;
-    hover_ = kelvor::edit::Pick(editor_.map(), MouseMap(), radius, kinds);
-}
-
-void EditorApp::StepScript()
-{
-    // A key goes up the frame after it went down, so that the panels see it
-    // pressed too.
-    if (keyUp_) {
-        window_.InjectKey(keyUp_->key, keyUp_->character, keyUp_->ctrl, keyUp_->shift, keyUp_->alt, false);
-        keyUp_.reset();
-        return;
-    }
-    if (scriptAt_ >= script_.size()) return;
-    if (scriptWait_ > 0) {
-        --scriptWait_;
-        return;
-    }
-    const ScriptStep &step = script_[scriptAt_++];
-    switch (step.kind) {
-    case ScriptStep::kMove: window_.InjectMouseMove(step.x, step.y); break;
-    case ScriptStep::kButton: window_.InjectMouseButton(step.button, step.down); break;
-    case ScriptStep::kWheel: window_.InjectWheel(static_cast<float>(step.count)); break;
-    case ScriptStep::kKey:
-        window_.InjectKey(step.key, step.character, step.ctrl, step.shift, step.alt, true);
-        keyUp_ = step;
-        break;
-    case ScriptStep::kHold: window_.InjectModifiers(step.ctrl, step.shift, step.alt); break;
-    case ScriptStep::kWait: scriptWait_ = std::max(0, step.count - 1); break;
-    case ScriptStep::kScreenshot: screenshot_ = step.file; break;
-    case ScriptStep::kQuit: quit_ = true; break;
-    }
-}
-
-void EditorApp::HandleCommonKey(const InputEvent &event, bool *handled)
-{
-    *handled = true;
-    const bool ctrl = event.ctrl;
-    if (event.key == Key::kTab) {
-        plan_ = !plan_;
-        drawing_ = false;
-        loop_.clear();
-        if (!plan_ && !cameraPlaced_) {
-            const auto &map = editor_.map();
-            camera3d_.x = map.startX;
-            camera3d_.y = map.startY;
-            // Eye height above the floor under the start.
-            const int32_t sector = kelvor::edit::SectorAt(map, {map.startX, map.startY});
-            const int32_t floor = sector >= 0 ? map.sectors[sector].floorZ : map.startZ;
-            camera3d_.z = (floor >> 4) - 512;
-            camera3d_.angle = map.startAngle & 2047;
-            cameraPlaced_ = true;
-        }
-        status_ = plan_ ? "plan view" : "3D view";
-    } else if (event.key == Key::kF1) {
-        keyTable_ = !keyTable_;
-    } else if (event.key == Key::kF5) {
-        TestPlay();
-    } else if (ctrl && event.key == Key::kCharacter && event.character == 'z' && !event.shift) {
-        const std::string name = editor_.UndoName();
-        Commit(editor_.Undo(), "undone: " + name);
-        selection_.clear();
-    } else if (ctrl && event.key == Key::kCharacter &&
-               (event.character == 'y' || (event.character == 'z' && event.shift))) {
-        const std::string name = editor_.RedoName();
-        Commit(editor_.Redo(), "redone: " + name);
-        selection_.clear();
-    } else if (ctrl && event.key == Key::kCharacter && event.character == 's') {
-        Save(path_, false);
-    } else if (ctrl && event.key == Key::kCharacter && event.character == 'c') {
-        std::vector<int32_t> sectors;
-        for (const Ref &r : selection_)
-            if (r.kind == Kind::Sector) sectors.push_back(r.index);
-        if (sectors.empty()) {
-            status_ = "copy: select sectors first";
-        } else {
-            clipboard_ = editor_.Copy(sectors);
-            status_ = "copied " + std::to_string(sectors.size()) + " sector(s)";
-        }
-    } else if (ctrl && event.key == Key::kCharacter && event.character == 'v') {
-        if (clipboard_.empty()) {
-            status_ = "paste: nothing copied";
-        } else if (plan_) {
-            // The copied sectors' first point lands on the pointer.
-            const WallRecord &first = clipboard_.walls.front();
-            const Point at = Cursor();
-            int32_t created = -1;
-            Commit(editor_.Paste(clipboard_, {at.x - first.x, at.y - first.y}, &created), "pasted");
-            selection_.clear();
-            for (size_t i = 0; created >= 0 && i < clipboard_.sectors.size(); ++i)
-                selection_.push_back({Kind::Sector, created + static_cast<int32_t>(i)});
-        }
-    } else {
-        *handled = false;
-    }
-}
-
-void EditorApp::HandleEvent(const InputEvent &event)
+void EditorApp::OnEvent(const InputEvent &event)
 {
     if (event.kind == InputEvent::kQuit) {
-        // Closing the window with unsaved changes asks first.
-        if (editor_.Modified()) askQuit_ = true;
-        else quit_ = true;
+        questions_.Quit();  // asks first when there are unsaved changes
         return;
     }
-    if (event.kind == InputEvent::kMouseMove || event.kind == InputEvent::kMouseDown ||
-        event.kind == InputEvent::kMouseUp || event.kind == InputEvent::kWheel) {
-        const int32_t dx = event.x - mouseX_, dy = event.y - mouseY_;
-        mouseX_ = event.x;
-        mouseY_ = event.y;
-        // A drag that started in a view keeps going over the panels.
-        const bool captured = leftDown_ || panning_ || looking_;
-        if (event.forPanels && !captured && event.kind != InputEvent::kMouseUp) return;
-        if (plan_) {
-            if (event.kind == InputEvent::kMouseMove && panning_) camera_.PanPixels(dx, dy);
-            HandlePlanMouse(event);
-        } else {
-            if (event.kind == InputEvent::kMouseMove && looking_) {
-                camera3d_.angle = std::fmod(camera3d_.angle + dx * 2.0 + 2048, 2048);
-                camera3d_.pitch = std::clamp(camera3d_.pitch + dy * 0.3, -80.0, 80.0);
-            }
-            Handle3DMouse(event);
-        }
+    if (event.kind == InputEvent::kKeyDown) {
+        if (!event.forPanels && !questions_.asking()) OnKey(event);
         return;
     }
-    if (event.kind != InputEvent::kKeyDown || event.forPanels) return;
-    if (askSave_ || askQuit_ || askName_) return;  // the question's own keys
-    if (tileBrowser_) {
-        if (event.key == Key::kEscape) tileBrowser_ = false;
-        return;
-    }
-    bool handled = false;
-    HandleCommonKey(event, &handled);
-    if (handled) return;
-    if (plan_) HandlePlanKey(event);
-    else Handle3DKey(event);
+    if (event.kind == InputEvent::kKeyUp) return;
+    // A drag that began in a view goes on over the panels.
+    const bool dragging = planShown_ ? plan_.Dragging() : tool3d_.Dragging();
+    if (event.forPanels && !dragging && event.kind != InputEvent::kMouseUp) return;
+    if (planShown_) plan_.Mouse(event);
+    else tool3d_.Mouse(event);
 }
 
-void EditorApp::FinishLoop(bool insideAsSector)
+void EditorApp::OnKey(const InputEvent &event)
 {
-    int32_t created = -1;
-    const kelvor::edit::Result result = editor_.DrawSector(
-        loop_, insideAsSector ? kelvor::edit::DrawMode::NewSectorInside : kelvor::edit::DrawMode::Auto, &created);
-    Commit(result, created >= 0 ? "new sector " + std::to_string(created) : "new inner loop");
-    if (result.ok) {
-        loop_.clear();
-        selection_.clear();
-        if (created >= 0) selection_.push_back({Kind::Sector, created});
-    }
-}
-
-bool EditorApp::TrySplit(Point a, Point b)
-{
-    // Two points of one sector's walls, with the line between them inside it.
-    const auto &map = editor_.map();
-    const Point middle{static_cast<int32_t>((int64_t{a.x} + b.x) / 2), static_cast<int32_t>((int64_t{a.y} + b.y) / 2)};
-    const int32_t sector = kelvor::edit::SectorAt(map, middle);
-    if (sector < 0) return false;
-    int32_t wallA = -1, wallB = -1;
-    for (const auto &loop : SectorLoops(map, sector))
-        for (int32_t w : loop) {
-            if (map.walls[w].x == a.x && map.walls[w].y == a.y) wallA = w;
-            if (map.walls[w].x == b.x && map.walls[w].y == b.y) wallB = w;
-        }
-    if (wallA < 0 || wallB < 0) return false;
-    int32_t created = -1;
-    const kelvor::edit::Result result = editor_.SplitSector(sector, wallA, wallB, &created);
-    Commit(result, "split sector " + std::to_string(sector));
-    if (result.ok) selection_.clear();
-    return result.ok;
-}
-
-void EditorApp::DeleteSelection()
-{
-    std::vector<Ref> targets = selection_;
-    if (targets.empty() && hover_.kind != Kind::None) targets.push_back(hover_);
-    if (targets.empty()) {
-        status_ = "delete: nothing selected";
-        return;
-    }
-    std::vector<int32_t> sectors, sprites;
-    for (const Ref &r : targets) {
-        if (r.kind == Kind::Sector) sectors.push_back(r.index);
-        if (r.kind == Kind::Sprite) sprites.push_back(r.index);
-    }
-    // One kind at a time: indexes shift after each deletion.
-    if (!sectors.empty()) {
-        Commit(editor_.DeleteSectors(sectors), "deleted " + std::to_string(sectors.size()) + " sector(s)");
-    } else if (!sprites.empty()) {
-        Commit(editor_.DeleteSprites(sprites), "deleted " + std::to_string(sprites.size()) + " sprite(s)");
-    } else if (targets.front().kind == Kind::Point) {
-        Commit(editor_.DeletePoint(targets.front().index), "deleted a point");
-    } else if (targets.front().kind == Kind::Wall) {
-        Commit(editor_.DeleteWall(targets.front().index), "deleted a wall");
-    }
-    selection_.clear();
-}
-
-void EditorApp::ChangeHeight(int32_t delta, bool ceiling)
-{
-    std::vector<Ref> sectors;
-    for (const Ref &r : selection_)
-        if (r.kind == Kind::Sector) sectors.push_back(r);
-    if (sectors.empty() && hover_.kind == Kind::Sector) sectors.push_back(hover_);
-    if (sectors.empty()) {
-        status_ = "select sectors first";
-        return;
-    }
-    // Each sector moves by delta from its own height: one edit per group of
-    // sectors at the same height.
-    const char *field = ceiling ? "ceilingZ" : "floorZ";
-    while (!sectors.empty()) {
-        const auto &map = editor_.map();
-        auto heightOf = [&](const Ref &r) { return ceiling ? map.sectors[r.index].ceilingZ : map.sectors[r.index].floorZ; };
-        const int32_t value = heightOf(sectors.front());
-        std::vector<Ref> group;
-        std::erase_if(sectors, [&](const Ref &r) {
-            if (heightOf(r) != value) return false;
-            group.push_back(r);
-            return true;
-        });
-        Commit(editor_.SetField(group, field, int64_t{value} + delta),
-               std::string(ceiling ? "ceiling" : "floor") + " at " + std::to_string((int64_t{value} + delta) >> 4));
-    }
-}
-
-void EditorApp::HandlePlanKey(const InputEvent &event)
-{
-    const auto ch = event.key == Key::kCharacter ? event.character : 0;
-    if (drawing_) {
+    // Tab and Escape reach the views also from a field being typed into:
+    // Tab uses the typed value and switches the view, Escape drops it and
+    // gives the keyboard back to the view.
+    if (window_.TextFieldActive()) {
         if (event.key == Key::kEscape) {
-            drawing_ = false;
-            loop_.clear();
-            status_ = "drawing stopped";
+            properties_.DropTyped();
+            window_.LeaveTextField();
+            doc_.Say("field left unchanged");
             return;
         }
-        if (event.key == Key::kBackspace) {
-            if (!loop_.empty()) loop_.pop_back();
-            return;
-        }
-        if (event.key == Key::kEnter && loop_.size() >= 3) {
-            FinishLoop(event.shift);
-            return;
-        }
+        properties_.CommitTyped(doc_);
+        window_.LeaveTextField();
     }
-    if (event.key == Key::kEscape) {
-        selection_.clear();
+    if (event.key == Key::kEscape && tiles_.open()) {
+        tiles_.Close();
         return;
     }
-    const double panStep = 64;
-    switch (event.key) {
-    case Key::kLeft: camera_.PanPixels(panStep, 0); return;
-    case Key::kRight: camera_.PanPixels(-panStep, 0); return;
-    case Key::kUp: camera_.PanPixels(0, panStep); return;
-    case Key::kDown: camera_.PanPixels(0, -panStep); return;
-    case Key::kDelete: DeleteSelection(); return;
-    case Key::kInsert: break;
-    case Key::kPageUp: ChangeHeight(-(event.shift ? 16 : kHeightStep), event.ctrl); return;
-    case Key::kPageDown: ChangeHeight(event.shift ? 16 : kHeightStep, event.ctrl); return;
-    default: break;
+    const Action action = FindAction(event, planShown_ ? kPlanView : k3DView);
+    if (action != Action::None) Perform(action, event.shift);
+}
+
+void EditorApp::Perform(Action action, bool shift)
+{
+    if (PerformShared(action)) return;
+    if (planShown_) plan_.Perform(action, shift);
+    else tool3d_.Perform(action, shift);
+}
+
+void EditorApp::SwitchView()
+{
+    planShown_ = !planShown_;
+    plan_.Leave();
+    doc_.Say(planShown_ ? "plan view" : "3D view");
+}
+
+// The commands that work the same in both views.
+bool EditorApp::PerformShared(Action action)
+{
+    switch (action) {
+    case Action::SwitchView: SwitchView(); return true;
+    case Action::ToggleKeys: keyTable_ = !keyTable_; return true;
+    case Action::Undo: doc_.Undo(); return true;
+    case Action::Redo: doc_.Redo(); return true;
+    case Action::Save: questions_.Save(); return true;
+    case Action::SaveAs: questions_.SaveAs(); return true;
+    case Action::Open: questions_.Open(); return true;
+    case Action::CopySectors: doc_.CopySectors(); return true;
+    case Action::TestPlay: play_.Start(doc_, PlaySetupOf(options_), std::nullopt); return true;
+    case Action::TestPlayFromCamera: {
+        const Camera3D &camera = tool3d_.camera();
+        if (kelvor::edit::SectorAt(doc_.map(), {static_cast<int32_t>(std::lround(camera.x)),
+                                                 static_cast<int32_t>(std::lround(camera.y))}) < 0)
+            doc_.Say("the 3D camera is in no sector: put it in the map first (Home, Shift+Home)");
+        else
+            play_.Start(doc_, PlaySetupOf(options_), camera);
+        return true;
     }
-    if (event.ctrl) return;
-    if (ch == '=' || ch == '+') camera_.ZoomAt(mouseX_, mouseY_, 1.25);
-    else if (ch == '-') camera_.ZoomAt(mouseX_, mouseY_, 0.8);
-    else if (ch == '[') gridStep_ = std::max(1, gridStep_ / 2), status_ = "grid " + std::to_string(gridStep_);
-    else if (ch == ']') gridStep_ = std::min(1 << 16, gridStep_ * 2), status_ = "grid " + std::to_string(gridStep_);
-    else if (ch == 'g') snap_ = !snap_, status_ = snap_ ? "snapping on" : "snapping off";
-    else if (ch == 'f') {
-        const auto &map = editor_.map();
-        if (!map.walls.empty()) {
-            int32_t minX = map.walls[0].x, maxX = minX, minY = map.walls[0].y, maxY = minY;
-            for (const WallRecord &w : map.walls) {
-                minX = std::min(minX, w.x), maxX = std::max(maxX, w.x);
-                minY = std::min(minY, w.y), maxY = std::max(maxY, w.y);
-            }
-            camera_.Fit(minX, minY, maxX, maxY);
-        }
-    } else if (ch == 'd') {
-        drawing_ = !drawing_;
-        loop_.clear();
-        status_ = drawing_ ? "drawing: click the points of a loop" : "drawing stopped";
-    } else if (ch == 'i' || event.key == Key::kInsert) {
-        if (hover_.kind != Kind::Wall) {
-            status_ = "insert: point at a wall";
-            return;
-        }
-        // The point of the wall nearest the pointer.
-        const auto &map = editor_.map();
-        const WallRecord &a = map.walls[hover_.index];
-        if (a.nextPoint < 0 || a.nextPoint >= static_cast<int32_t>(map.walls.size())) {
-            status_ = "insert: the wall has no end point";
-            return;
-        }
-        const WallRecord &b = map.walls[a.nextPoint];
-        const Point m = MouseMap();
-        const double ex = static_cast<double>(b.x) - a.x, ey = static_cast<double>(b.y) - a.y;
-        const double length2 = ex * ex + ey * ey;
-        const double t = length2 > 0 ? std::clamp(((m.x - a.x) * ex + (m.y - a.y) * ey) / length2, 0.0, 1.0) : 0;
-        const Point at{static_cast<int32_t>(std::lround(a.x + ex * t)), static_cast<int32_t>(std::lround(a.y + ey * t))};
-        Commit(editor_.InsertPoint(hover_.index, at), "point inserted");
-        selection_.clear();
-    } else if (ch == 'j') {
-        std::vector<int32_t> sectors;
-        for (const Ref &r : selection_)
-            if (r.kind == Kind::Sector) sectors.push_back(r.index);
-        if (sectors.size() != 2) {
-            status_ = "join: select two sectors";
-            return;
-        }
-        Commit(editor_.JoinSectors(sectors[0], sectors[1]), "sectors joined");
-        selection_.clear();
-    } else if (ch == 's') {
-        const Point at = Cursor();
-        const int32_t sector = kelvor::edit::SectorAt(editor_.map(), at);
-        SpriteRecord sprite = kelvor::edit::NewSprite(at, sector >= 0 ? editor_.map().sectors[sector].floorZ : 0);
-        sprite.angle = 1536;
-        int32_t created = -1;
-        Commit(editor_.AddSprite(sprite, &created), "sprite " + std::to_string(created));
-        if (created >= 0) selection_ = {{Kind::Sprite, created}};
-    } else if (ch == 'p') {
-        const Point at = Cursor();
-        const int32_t sector = kelvor::edit::SectorAt(editor_.map(), at);
-        const int32_t z = sector >= 0 ? editor_.map().sectors[sector].floorZ : editor_.map().startZ;
-        Commit(editor_.SetStart(at, z, editor_.map().startAngle), "player start moved");
+    case Action::CameraToStart:
+        tool3d_.PlaceAtStart();
+        doc_.Say("camera at the player start");
+        return true;
+    case Action::CameraToPointer:
+        if (!planShown_) return false;
+        tool3d_.PlaceAt(plan_.PointerOnMap().x, plan_.PointerOnMap().y, tool3d_.camera().angle);
+        doc_.Say("camera at " + std::to_string(plan_.PointerOnMap().x) + ", " + std::to_string(plan_.PointerOnMap().y));
+        return true;
+    case Action::TileBrowser: {
+        const SurfaceHit &hit = tool3d_.hit();
+        if (hit.surface == Surface::None) doc_.Say("point at a surface");
+        else tiles_.Open(doc_, {OwnerOf(hit)}, TileFieldOf(hit.surface), pointerX_, area_);
+        return true;
+    }
+    default: return false;
     }
 }
 
-void EditorApp::HandlePlanMouse(const InputEvent &event)
-{
-    switch (event.kind) {
-    case InputEvent::kWheel:
-        camera_.ZoomAt(event.x, event.y, std::pow(1.25, event.wheel));
-        return;
-    case InputEvent::kMouseDown:
-        if (event.button == 2 || event.button == 3) {
-            panning_ = true;
-            return;
-        }
-        if (event.button != 1) return;
-        if (drawing_) {
-            const Point at = Cursor();
-            if (loop_.size() >= 3 && at == loop_.front()) {
-                FinishLoop(event.shift);
-                return;
-            }
-            // A line from a point of a sector to another of its points splits it.
-            if (loop_.size() == 1 && hover_.kind == Kind::Point && TrySplit(loop_.front(), at)) {
-                loop_.clear();
-                return;
-            }
-            if (loop_.empty() || !(loop_.back() == at)) loop_.push_back(at);
-            return;
-        }
-        leftDown_ = true;
-        dragging_ = false;
-        downX_ = event.x;
-        downY_ = event.y;
-        pressed_ = hover_;
-        return;
-    case InputEvent::kMouseMove:
-        if (leftDown_ && !dragging_ && (std::abs(event.x - downX_) > 3 || std::abs(event.y - downY_) > 3))
-            dragging_ = pressed_.kind == Kind::Point || pressed_.kind == Kind::Sprite;
-        return;
-    case InputEvent::kMouseUp:
-        if (event.button == 2 || event.button == 3) {
-            panning_ = false;
-            return;
-        }
-        if (event.button != 1 || !leftDown_) return;
-        leftDown_ = false;
-        if (dragging_) {
-            dragging_ = false;
-            const Point to = snap_ ? kelvor::edit::Snap(MouseMap(), gridStep_) : MouseMap();
-            if (pressed_.kind == Kind::Point) {
-                Commit(editor_.MovePoint(pressed_.index, to), "point moved");
-            } else if (pressed_.index < static_cast<int32_t>(editor_.map().sprites.size())) {
-                const SpriteRecord &sprite = editor_.map().sprites[pressed_.index];
-                Commit(editor_.MoveSprite(pressed_.index, to, sprite.z), "sprite moved");
-            }
-            return;
-        }
-        if (event.shift) {
-            if (pressed_.kind == Kind::None) return;
-            auto found = std::find(selection_.begin(), selection_.end(), pressed_);
-            if (found != selection_.end()) selection_.erase(found);
-            else selection_.push_back(pressed_);
-        } else {
-            selection_.clear();
-            if (pressed_.kind != Kind::None) selection_.push_back(pressed_);
-        }
-        return;
-    default:
-        return;
-    }
-}
+// ---- Frames ----------------------------------------------------------------------
 
-void EditorApp::Adjust3D(const std::string &field, int32_t delta)
+void EditorApp::Frame()
 {
-    if (hit_.surface == Surface::None) {
-        status_ = "point at a surface";
-        return;
-    }
-    const auto &map = editor_.map();
-    Ref target;
-    std::string name = field;
-    const bool isSectorSurface = hit_.surface == Surface::Floor || hit_.surface == Surface::Ceiling;
-    if (hit_.surface == Surface::Sprite) {
-        target = {Kind::Sprite, hit_.index};
-    } else if (isSectorSurface) {
-        target = {Kind::Sector, hit_.index};
-        const std::string prefix = hit_.surface == Surface::Floor ? "floor" : "ceiling";
-        if (field == "shade" || field == "palette" || field == "tile") {
-            name = prefix + static_cast<char>(field[0] - 'a' + 'A') + field.substr(1);
-        } else if (field == "panX" || field == "panY") {
-            name = prefix + "Pan" + field.substr(3);
-        } else if (field == "height") {
-            name = prefix + "Z";
-        } else if (field == "slope") {
-            name = prefix + "Slope";
-        } else {
-            status_ = field + " does not apply to a " + SurfaceName(hit_.surface);
-            return;
-        }
-    } else {
-        target = {Kind::Wall, hit_.index};
-        if (!Contains(map, target)) {
-            status_ = "point at a surface";
-            return;
-        }
-        if (field == "height") {
-            // A step moves the neighbour's floor or ceiling; a plain wall its
-            // own sector's floor.
-            const WallRecord &wall = map.walls[hit_.index];
-            const bool upper = hit_.surface == Surface::UpperStep;
-            const int32_t sector = hit_.surface == Surface::Wall ? hit_.sector : wall.nextSector;
-            target = {Kind::Sector, sector};
-            name = upper ? "ceilingZ" : "floorZ";
-        } else if (field == "slope") {
-            status_ = "slopes belong to floors and ceilings";
-            return;
-        }
-    }
-    const std::vector<Ref> one{target};
-    int64_t value = 0;
-    if (!kelvor::edit::GetField(map, target, name, &value)) {
-        status_ = name + " does not apply to a " + SurfaceName(hit_.surface);
-        return;
-    }
-    int64_t next = value + delta;
-    if (field == "palette" || field == "repeatX" || field == "repeatY" || field == "panX" || field == "panY" ||
-        name.find("Pan") != std::string::npos)
-        next = (next % 256 + 256) % 256;
-    if (field == "slope")
-        Commit(editor_.SetSlope({target.index}, hit_.surface == Surface::Ceiling, next), name + " " + std::to_string(next));
-    else
-        Commit(editor_.SetField(one, name, next), name + " " + std::to_string(next));
-}
-
-void EditorApp::Handle3DKey(const InputEvent &event)
-{
-    const int32_t ch = event.key == Key::kCharacter ? event.character : 0;
-    const double speed = event.shift ? 256 : 64;
-    if (ch == 'w') camera3d_.Move(speed, 0, 0);
-    else if (ch == 's' && !event.ctrl) camera3d_.Move(-speed, 0, 0);
-    else if (ch == 'a') camera3d_.Move(0, -speed, 0);
-    else if (ch == 'd') camera3d_.Move(0, speed, 0);
-    else if (ch == 'r') camera3d_.Move(0, 0, speed / 4);
-    else if (ch == 'f') camera3d_.Move(0, 0, -speed / 4);
-    else if (ch == '-') Adjust3D("shade", 1);
-    else if (ch == '=' || ch == '+') Adjust3D("shade", -1);
-    else if (ch == ',') Adjust3D("palette", -1);
-    else if (ch == '.') Adjust3D("palette", 1);
-    else if (ch == '[') Adjust3D("slope", -kSlopeStep);
-    else if (ch == ']') Adjust3D("slope", kSlopeStep);
-    else if (ch == 't') {
-        if (hit_.surface == Surface::None) {
-            status_ = "point at a surface";
-        } else {
-            tileBrowser_ = true;
-            browsing_ = hit_;
-            tileTargets_.clear();
-        }
-    } else if (event.key == Key::kPageUp) {
-        Adjust3D("height", -(event.shift ? 16 : kHeightStep));
-    } else if (event.key == Key::kPageDown) {
-        Adjust3D("height", event.shift ? 16 : kHeightStep);
-    } else if (event.key == Key::kLeft || event.key == Key::kRight || event.key == Key::kUp || event.key == Key::kDown) {
-        const int32_t sx = event.key == Key::kLeft ? -1 : event.key == Key::kRight ? 1 : 0;
-        const int32_t sy = event.key == Key::kUp ? -1 : event.key == Key::kDown ? 1 : 0;
-        if (event.shift) {
-            if (sx) Adjust3D("panX", sx * 8);
-            if (sy) Adjust3D("panY", sy * 8);
-        } else if (event.ctrl) {
-            if (sx) Adjust3D("repeatX", sx);
-            if (sy) Adjust3D("repeatY", -sy);
-        } else {
-            camera3d_.angle = std::fmod(camera3d_.angle + sx * 32 + 2048, 2048);
-            camera3d_.pitch = std::clamp(camera3d_.pitch + sy * 5, -80.0, 80.0);
-        }
-    }
-}
-
-void EditorApp::Handle3DMouse(const InputEvent &event)
-{
-    if (event.kind == InputEvent::kMouseDown && event.button == 3) looking_ = true;
-    if (event.kind == InputEvent::kMouseUp && event.button == 3) looking_ = false;
-    if (event.kind == InputEvent::kWheel) camera3d_.Move(event.wheel * 128, 0, 0);
-    // A click selects what the surface belongs to, for the properties panel
-    // (Shift: adds it).
-    if (event.kind == InputEvent::kMouseDown && event.button == 1 && hit_.surface != Surface::None) {
-        const Ref ref = hit_.surface == Surface::Sprite ? Ref{Kind::Sprite, hit_.index}
-                        : (hit_.surface == Surface::Floor || hit_.surface == Surface::Ceiling)
-                            ? Ref{Kind::Sector, hit_.index}
-                            : Ref{Kind::Wall, hit_.index};
-        if (!event.shift) selection_.clear();
-        if (std::find(selection_.begin(), selection_.end(), ref) == selection_.end()) selection_.push_back(ref);
-    }
-}
-
-// ---- Drawing ---------------------------------------------------------------
-
-void EditorApp::DrawFrame()
-{
+    std::string screenshot;
+    script_.Step(window_, &quit_, &screenshot);
+    // While a question is asked its keys are its own.
+    window_.KeepKeysFromPanels(questions_.asking() ? std::vector<Key>{} : std::vector<Key>{Key::kTab, Key::kEscape});
+    window_.BeginFrame(&events_);
     int width = 0, height = 0;
     window_.ClientSize(&width, &height);
-    if (plan_) {
-        camera_.width = width;
-        camera_.height = height;
-        PlanOverlay overlay;
-        overlay.hover = hover_;
-        overlay.selection = selection_;
-        overlay.drawingActive = drawing_;
-        overlay.drawing = loop_;
-        overlay.cursor = Cursor();
-        overlay.showCursor = drawing_;
-        if (dragging_ && pressed_.kind == Kind::Point) {
-            overlay.dragWall = pressed_.index;
-            overlay.dragTo = snap_ ? kelvor::edit::Snap(MouseMap(), gridStep_) : MouseMap();
-        } else if (dragging_ && pressed_.kind == Kind::Sprite) {
-            overlay.dragSprite = pressed_.index;
-            overlay.dragTo = snap_ ? kelvor::edit::Snap(MouseMap(), gridStep_) : MouseMap();
-        }
-        planView_.Draw(editor_.map(), camera_, gridStep_, overlay);
+    area_ = ViewAreaOf(width, height);
+    plan_.SetArea(area_);
+    for (const InputEvent &event : events_) OnEvent(event);
+    Draw();
+    if (!screenshot.empty()) WriteScreenshot(screenshot);
+    window_.Present();
+    const std::string title =
+        "kelvor-edit - " + (doc_.path().empty() ? std::string("(new map)") : doc_.path()) + (doc_.modified() ? " *" : "");
+    if (title != title_) window_.SetTitle(title_ = title);
+}
+
+void EditorApp::Draw()
+{
+    window_.Pointer(&pointerX_, &pointerY_);
+    if (planShown_) {
+        plan_.Update(pointerX_, pointerY_);
+        plan_.Draw(tool3d_.camera());
     } else {
-        view3d_.Update(editor_.map(), generation_);
-        const int32_t sector = kelvor::edit::SectorAt(
-            editor_.map(), {static_cast<int32_t>(std::lround(camera3d_.x)), static_cast<int32_t>(std::lround(camera3d_.y))});
-        view3d_.Draw(camera3d_, sector, width, height);
-        const Ray ray = ViewRay(camera3d_, width, height, mouseX_, mouseY_);
-        hit_ = PickSurface(
-            editor_.map(), ray, [&](int32_t s, bool ceiling, double x, double y) { return view3d_.Height(s, ceiling, x, y); },
-            [&](int32_t tile, int32_t *w, int32_t *h) { art_.TileSize(tile, w, h); },
-            [&](int32_t tile, double u, double v) { return art_.Opaque(tile, u, v); });
-        view3d_.DrawHighlight(camera3d_, hit_, selection_);
+        tool3d_.Draw(area_, pointerX_, pointerY_);
     }
+    DrawPanels();
+    window_.RenderPanels();
+}
+
+void EditorApp::DrawPanels()
+{
+    properties_.Draw(doc_, tiles_, area_);
+    if (const std::optional<ShowBox> box = DrawProblems(doc_, area_)) {
+        if (!planShown_) SwitchView();
+        plan_.Show(box->minX, box->minY, box->maxX, box->maxY);
+    }
+    tiles_.Draw(doc_, art_);
+    DrawKeyTable(&keyTable_, area_);
+    switch (questions_.Draw()) {
+    case Questions::Outcome::Quit: quit_ = true; break;
+    case Questions::Outcome::Opened:
+        tiles_.Close();
+        properties_.DropTyped();
+        plan_.FitMap();
+        tool3d_.PlaceAtStart();
+        break;
+    default: break;
+    }
+    DrawStatusLine(doc_, planShown_ ? plan_.Where() : tool3d_.Where());
 }
 
 void EditorApp::WriteScreenshot(const std::string &file)
@@ -771,100 +248,58 @@ void EditorApp::WriteScreenshot(const std::string &file)
     // OpenGL's rows run bottom to top.
     std::vector<uint8_t> flipped(pixels.size());
     const size_t row = static_cast<size_t>(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::copy_n(&pixels[(height - 1 - y) * row], row, &flipped[y * row]);
+    for (int y = 0; y < height; ++y) std::copy_n(&pixels[(height - 1 - y) * row], row, &flipped[y * row]);
     int size = 0;
     unsigned char *png = stbi_write_png_to_mem(flipped.data(), static_cast<int>(row), width, height, 3, &size);
     std::string error;
     if (!png || !kelvor::platform::WriteFileAtomic(file, png, static_cast<size_t>(size), &error))
-        status_ = "screenshot: " + (png ? error : std::string("cannot encode the picture"));
+        doc_.Say("screenshot: " + (png ? error : std::string("cannot encode the picture")));
     else
-        status_ = "screenshot " + file;
+        doc_.Say("screenshot " + file);
     std::free(png);
 }
 
-int EditorApp::Run()
+bool EditorApp::Start()
 {
-    path_ = options_.mapPath;
-    if (!path_.empty() && std::filesystem::exists(path_)) {
-        kelvor::edit::Map map;
-        std::vector<kelvor::tools::Problem> problems;
-        std::string error;
-        if (!kelvor::edit::OpenMap(path_, &map, &problems, &error)) {
-            std::fprintf(stderr, "kelvor-edit: %s\n", error.c_str());
-            return 2;
-        }
-        editor_.Reset(std::move(map));
-        status_ = problems.empty() ? "opened " + path_ : "opened " + path_ + " with " + std::to_string(problems.size()) + " problem(s)";
-    } else {
-        status_ = path_.empty() ? "new map" : "new map: " + path_;
-    }
-    if (!options_.script.empty()) {
-        std::ifstream in(options_.script, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (!in || !ParseInputScript(text.str(), options_.script, &script_, &error)) {
-            std::fprintf(stderr, "kelvor-edit: %s\n", error.empty() ? ("cannot read '" + options_.script + "'").c_str() : error.c_str());
-            return 2;
-        }
+    std::string error;
+    if (!doc_.Open(options_.mapPath, &error) || (!options_.script.empty() && !script_.Load(options_.script, &error))) {
+        std::fprintf(stderr, "kelvor-edit: %s\n", error.c_str());
+        return false;
     }
     // A mistyped archive name would otherwise show a map of grey checkers.
     std::error_code ec;
     if (!options_.grp.empty() && !std::filesystem::is_regular_file(options_.grp, ec)) {
         std::fprintf(stderr, "kelvor-edit: '%s' is not a readable archive file\n", options_.grp.c_str());
-        return 2;
+        return false;
     }
-    std::string error;
     if (!window_.Open("kelvor-edit", options_.width, options_.height, &error)) {
         std::fprintf(stderr, "kelvor-edit: %s\n", error.c_str());
-        return 2;
+        return false;
     }
     if ((!options_.grp.empty() || !options_.searchDir.empty()) && !art_.Load(options_.grp, options_.searchDir, &error))
-        status_ = error;
-    view3d_.Start(&art_);
+        doc_.Say(error);
+    tool3d_.Start();
+    int width = 0, height = 0;
+    window_.ClientSize(&width, &height);
+    area_ = ViewAreaOf(width, height);
+    plan_.SetArea(area_);
+    plan_.FitMap();
+    tool3d_.PlaceAtStart();
+    return true;
+}
 
-    camera_.width = options_.width;
-    camera_.height = options_.height;
-    camera_.scale = 0.25;
-    {
-        // Start on the map's walls, or about the origin for a new map.
-        InputEvent fit;
-        fit.kind = InputEvent::kKeyDown;
-        fit.key = Key::kCharacter;
-        fit.character = 'f';
-        HandlePlanKey(fit);
-    }
-
-    std::vector<InputEvent> events;
-    while (!quit_) {
-        StepScript();
-        window_.BeginFrame(&events);
-        for (const InputEvent &event : events) HandleEvent(event);
-        UpdateHover();
-        DrawFrame();
-        DrawPanels();
-        window_.RenderPanels();
-        if (!screenshot_.empty()) {
-            WriteScreenshot(screenshot_);
-            screenshot_.clear();
-        }
-        window_.Present();
-        const std::string title =
-            "kelvor-edit - " + (path_.empty() ? std::string("(new map)") : path_) + (editor_.Modified() ? " *" : "");
-        if (title != title_) window_.SetTitle(title_ = title);
-        if (playing_ && !kelvor::platform::ProcessRunning(playing_)) playing_ = 0;
-    }
-    if (!playFile_.empty() && !kelvor::platform::ProcessRunning(playing_)) {
-        std::error_code ignored;
-        std::filesystem::remove(playFile_, ignored);
-    }
+int EditorApp::Run()
+{
+    if (!Start()) return 2;
+    while (!quit_) Frame();
     art_.ReleaseTextures();
-    planView_.ReleasePicture();
-    view3d_.Stop();
+    plan_.ReleasePicture();
+    tool3d_.Stop();
     window_.Close();
     return 0;
 }
+
+}  // namespace
 
 int RunEditor(const EditorOptions &options)
 {

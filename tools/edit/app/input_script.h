@@ -13,6 +13,8 @@
 //                       a character or one of escape enter tab backspace
 //                       delete insert home end pageup pagedown left right up
 //                       down f1 .. f12
+//   type TEXT           press the key of each character after "type " in turn
+//                       (upper-case letters with Shift)
 //   hold [ctrl] [shift] [alt]       modifiers held for the clicks that follow
 //   wait N              let N frames pass
 //   screenshot FILE     write the window's picture as PNG
@@ -22,10 +24,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/gui_window.h"
+#include "key_chord.h"
 
 namespace kelvor::tools {
 
@@ -35,9 +38,7 @@ struct ScriptStep {
     int32_t x = 0, y = 0;
     int32_t button = 1;
     bool down = true;
-    kelvor::platform::Key key = kelvor::platform::Key::kNone;
-    int32_t character = 0;
-    bool ctrl = false, shift = false, alt = false;
+    KeyChord chord;      // key; hold: the modifiers
     int32_t count = 0;  // wait: frames; wheel: notches
     std::string file;   // screenshot
     int32_t line = 0;
@@ -48,7 +49,21 @@ struct ScriptStep {
 bool ParseInputScript(const std::string &text, const std::string &name, std::vector<ScriptStep> *steps,
                       std::string *error);
 
-// Names as the script and the key table write them ("ctrl+z", "pagedown").
-bool ParseKeyName(const std::string &name, ScriptStep *step);
+// Plays a script into the window, a step a frame.
+class ScriptPlayer {
+public:
+    // Reads the script file; false with the reason.
+    bool Load(const std::string &file, std::string *error);
+    // Feeds the next step to the window: a key goes up the frame after it
+    // went down, so that the panels see it pressed too. Sets *quit for
+    // "quit" and *screenshot for "screenshot".
+    void Step(kelvor::platform::GuiWindow &window, bool *quit, std::string *screenshot);
+
+private:
+    std::vector<ScriptStep> steps_;
+    size_t at_ = 0;
+    int32_t wait_ = 0;
+    std::optional<KeyChord> keyUp_;
+};
 
 }  // namespace kelvor::tools

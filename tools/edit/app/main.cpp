@@ -7,6 +7,7 @@
 
 #include "common/args.h"
 #include "edit_map.h"
+#include "commands.h"
 #include "editor_app.h"
 
 namespace {
@@ -38,7 +39,7 @@ const char kUsage[] =
 
 int Usage(const std::string &problem)
 {
-    std::fprintf(stderr, "kelvor-edit: %s\n\n%s%s", problem.c_str(), kUsage, kelvor::tools::kKeyTable);
+    std::fprintf(stderr, "kelvor-edit: %s\n\n%s%s", problem.c_str(), kUsage, kelvor::tools::KeyTableText().c_str());
     return 2;
 }
 
@@ -55,7 +56,7 @@ int main(int argc, char **argv)
                                    &parsed, &problem))
         return Usage(problem);
     if (parsed.Has("--help") || parsed.Has("-h")) {
-        std::printf("%s%s", kUsage, kelvor::tools::kKeyTable);
+        std::printf("%s%s", kUsage, kelvor::tools::KeyTableText().c_str());
         return 0;
     }
     const std::vector<std::string> &files = parsed.positional;

@@ -153,7 +153,7 @@ void Tessellate(GLUtesselator *tess, const Map &map, const std::vector<std::vect
 
 void SetMapProjection(const PlanCamera &camera)
 {
-    glViewport(0, 0, camera.width, camera.height);
+    glViewport(camera.viewportX, camera.viewportY, camera.width, camera.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // Lines at whole pixel coordinates run through pixel centres.
@@ -217,14 +217,11 @@ std::vector<int32_t> CornersOf(const Map &map, const std::vector<int32_t> &loop)
     return corners;
 }
 
-void PlanView::Rebuild(const Map &map)
-{
-    fillVertices_.clear();
-    fillGroups_.clear();
-    sectorFill_.clear();
-    oneSided_ = {235, 235, 235, {}};
-    twoSided_ = {220, 60, 60, {}};
+namespace {
 
+// A tessellator that hands out separate triangles, odd winding.
+GLUtesselator *NewTessellator()
+{
     GLUtesselator *tess = gluNewTess();
     gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<TessCallback>(TessBegin));
     gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<TessCallback>(TessVertex));
@@ -233,37 +230,60 @@ void PlanView::Rebuild(const Map &map)
     gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<TessCallback>(TessEdgeFlag));
     gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
     gluTessNormal(tess, 0, 0, 1);
+    return tess;
+}
+
+// A sector's fill colour as r << 16 | g << 8 | b: its brightness follows the
+// floor's shade, as the game would light it.
+uint32_t FillColour(const SectorRecord &sector)
+{
+    const double light = std::clamp((28.0 - sector.floorShade) / 28.0, 0.25, 1.0);
+    const uint32_t r = static_cast<uint8_t>(40 * light), g = static_cast<uint8_t>(70 * light),
+                   b = static_cast<uint8_t>(110 * light);
+    return r << 16 | g << 8 | b;
+}
+
+}  // namespace
+
+void PlanView::AddWallLines(const Map &map, const std::vector<std::vector<int32_t>> &loops)
+{
+    const int32_t walls = static_cast<int32_t>(map.walls.size());
+    const int32_t sectors = static_cast<int32_t>(map.sectors.size());
+    for (const auto &loop : loops)
+        for (int32_t w : loop) {
+            const WallRecord &wall = map.walls[w];
+            if (wall.nextPoint < 0 || wall.nextPoint >= walls) continue;
+            const WallRecord &next = map.walls[wall.nextPoint];
+            // A two-sided wall is drawn once, from the lower-numbered side.
+            const bool twoSided =
+                wall.nextWall >= 0 && wall.nextWall < walls && wall.nextSector >= 0 && wall.nextSector < sectors;
+            if (twoSided && wall.nextWall < w) continue;
+            std::vector<float> &out = twoSided ? twoSided_.points : oneSided_.points;
+            out.insert(out.end(), {static_cast<float>(wall.x), static_cast<float>(wall.y), static_cast<float>(next.x),
+                                   static_cast<float>(next.y)});
+        }
+}
+
+void PlanView::Rebuild(const Map &map)
+{
+    fillVertices_.clear();
+    fillGroups_.clear();
+    sectorFill_.clear();
+    oneSided_ = {235, 235, 235, {}};
+    twoSided_ = {220, 60, 60, {}};
 
     // Each sector's triangles, then laid out by colour.
+    GLUtesselator *tess = NewTessellator();
     const int32_t sectors = static_cast<int32_t>(map.sectors.size());
-    const int32_t walls = static_cast<int32_t>(map.walls.size());
     std::vector<std::vector<float>> triangles(static_cast<size_t>(sectors));
-    std::vector<std::pair<uint32_t, int32_t>> byColour;  // (r << 16 | g << 8 | b, sector)
+    std::vector<std::pair<uint32_t, int32_t>> byColour;  // (colour, sector)
     for (int32_t s = 0; s < sectors; ++s) {
         const auto loops = SectorLoops(map, s);
         std::vector<std::vector<int32_t>> corners;
         for (const auto &loop : loops) corners.push_back(CornersOf(map, loop));
         Tessellate(tess, map, corners, &triangles[s]);
-        // Brightness follows the floor's shade, as the game would light it.
-        const int32_t shade = map.sectors[s].floorShade;
-        const double light = std::clamp((28.0 - shade) / 28.0, 0.25, 1.0);
-        const uint32_t r = static_cast<uint8_t>(40 * light), g = static_cast<uint8_t>(70 * light),
-                       b = static_cast<uint8_t>(110 * light);
-        byColour.push_back({r << 16 | g << 8 | b, s});
-        for (const auto &loop : loops) {
-            for (int32_t w : loop) {
-                const WallRecord &wall = map.walls[w];
-                if (wall.nextPoint < 0 || wall.nextPoint >= walls) continue;
-                const WallRecord &next = map.walls[wall.nextPoint];
-                // A two-sided wall is drawn once, from the lower-numbered side.
-                const bool twoSided = wall.nextWall >= 0 && wall.nextWall < walls && wall.nextSector >= 0 &&
-                                      wall.nextSector < sectors;
-                if (twoSided && wall.nextWall < w) continue;
-                std::vector<float> &out = twoSided ? twoSided_.points : oneSided_.points;
-                out.insert(out.end(), {static_cast<float>(wall.x), static_cast<float>(wall.y),
-                                       static_cast<float>(next.x), static_cast<float>(next.y)});
-            }
-        }
+        byColour.push_back({FillColour(map.sectors[s]), s});
+        AddWallLines(map, loops);
     }
     gluDeleteTess(tess);
 
@@ -367,122 +387,138 @@ void PlanView::BuildSprites(const Map &map, const PlanCamera &camera)
     }
 }
 
+namespace {
+
+// The highlights' lines in screen space: each method adds x, y pairs.
+class OverlayLines {
+public:
+    OverlayLines(const Map &map, const PlanCamera &camera)
+        : map_(map), camera_(camera), walls_(static_cast<int32_t>(map.walls.size()))
+    {
+    }
+
+    std::pair<float, float> Screen(double x, double y) const
+    {
+        double sx = 0, sy = 0;
+        camera_.ToScreen(x, y, &sx, &sy);
+        return {static_cast<float>(sx), static_cast<float>(sy)};
+    }
+    void Line(double x1, double y1, double x2, double y2, std::vector<float> *out) const
+    {
+        auto [a, b] = Screen(x1, y1);
+        auto [c, d] = Screen(x2, y2);
+        out->insert(out->end(), {a, b, c, d});
+    }
+    void Wall(int32_t w, std::vector<float> *out) const
+    {
+        if (w < 0 || w >= walls_) return;
+        const WallRecord &wall = map_.walls[w];
+        if (wall.nextPoint < 0 || wall.nextPoint >= walls_) return;
+        Line(wall.x, wall.y, map_.walls[wall.nextPoint].x, map_.walls[wall.nextPoint].y, out);
+    }
+    // A square of half side r pixels about a map point.
+    void Box(double x, double y, double r, std::vector<float> *out) const
+    {
+        auto [sx, sy] = Screen(x, y);
+        const float a = static_cast<float>(r);
+        out->insert(out->end(), {sx - a, sy - a, sx + a, sy - a, sx + a, sy - a, sx + a, sy + a, sx + a, sy + a,
+                                 sx - a, sy + a, sx - a, sy + a, sx - a, sy - a});
+    }
+    // Lines r pixels long from a map point along an angle (engine units),
+    // turned by `turn` radians.
+    void Ray(double x, double y, double angle, double turn, double r, std::vector<float> *out) const
+    {
+        auto [sx, sy] = Screen(x, y);
+        const double a = angle * (2 * std::numbers::pi / 2048) + turn;
+        out->insert(out->end(), {sx, sy, static_cast<float>(sx + std::cos(a) * r), static_cast<float>(sy + std::sin(a) * r)});
+    }
+    void Object(const Ref &ref, std::vector<float> *out) const
+    {
+        if (!Contains(ref)) return;
+        if (ref.kind == Kind::Point) Box(map_.walls[ref.index].x, map_.walls[ref.index].y, 5, out);
+        if (ref.kind == Kind::Wall) Wall(ref.index, out);
+        if (ref.kind == Kind::Sprite) Box(map_.sprites[ref.index].x, map_.sprites[ref.index].y, 9, out);
+        if (ref.kind == Kind::Sector)
+            for (const auto &loop : SectorLoops(map_, ref.index))
+                for (int32_t w : loop) Wall(w, out);
+    }
+    // The player start: a circle with its facing.
+    void Start(std::vector<float> *out) const
+    {
+        auto [sx, sy] = Screen(map_.startX, map_.startY);
+        for (int i = 0; i < 16; ++i) {
+            const double a1 = i * std::numbers::pi / 8, a2 = (i + 1) * std::numbers::pi / 8, r = 8;
+            out->insert(out->end(), {static_cast<float>(sx + std::cos(a1) * r), static_cast<float>(sy + std::sin(a1) * r),
+                                     static_cast<float>(sx + std::cos(a2) * r), static_cast<float>(sy + std::sin(a2) * r)});
+        }
+        Ray(map_.startX, map_.startY, map_.startAngle & 2047, 0, 16, out);
+    }
+    // The walls that meet at a point being dragged, moved to `to`.
+    void Dragged(int32_t point, kelvor::edit::Point to, std::vector<float> *out) const
+    {
+        if (point < 0 || point >= walls_) return;
+        const WallRecord &at = map_.walls[point];
+        for (const WallRecord &wall : map_.walls) {
+            if (wall.nextPoint < 0 || wall.nextPoint >= walls_) continue;
+            const WallRecord &next = map_.walls[wall.nextPoint];
+            const bool fromHere = wall.x == at.x && wall.y == at.y, toHere = next.x == at.x && next.y == at.y;
+            if (fromHere || toHere)
+                Line(fromHere ? to.x : wall.x, fromHere ? to.y : wall.y, toHere ? to.x : next.x, toHere ? to.y : next.y, out);
+        }
+    }
+
+private:
+    bool Contains(const Ref &ref) const
+    {
+        const int32_t count = ref.kind == Kind::Sector   ? static_cast<int32_t>(map_.sectors.size())
+                              : ref.kind == Kind::Sprite ? static_cast<int32_t>(map_.sprites.size())
+                                                         : walls_;
+        return ref.kind != Kind::None && ref.index >= 0 && ref.index < count;
+    }
+
+    const Map &map_;
+    const PlanCamera &camera_;
+    int32_t walls_;
+};
+
+void DrawColouredLines(const std::vector<float> &lines, uint8_t r, uint8_t g, uint8_t b, float width)
+{
+    glColor3ub(r, g, b);
+    DrawLineArray(lines, width);
+}
+
+}  // namespace
+
 void PlanView::DrawOverlay(const Map &map, const PlanCamera &camera, const PlanOverlay &overlay)
 {
-    const int32_t walls = static_cast<int32_t>(map.walls.size());
-    auto screen = [&](double x, double y) {
-        double sx = 0, sy = 0;
-        camera.ToScreen(x, y, &sx, &sy);
-        return std::pair<float, float>(static_cast<float>(sx), static_cast<float>(sy));
-    };
-    auto wallLine = [&](int32_t w, std::vector<float> *out) {
-        if (w < 0 || w >= walls) return;
-        const WallRecord &wall = map.walls[w];
-        if (wall.nextPoint < 0 || wall.nextPoint >= walls) return;
-        const WallRecord &next = map.walls[wall.nextPoint];
-        auto [x1, y1] = screen(wall.x, wall.y);
-        auto [x2, y2] = screen(next.x, next.y);
-        out->insert(out->end(), {x1, y1, x2, y2});
-    };
-    auto box = [&](double x, double y, double r, std::vector<float> *out) {
-        auto [sx, sy] = screen(x, y);
-        const float a = static_cast<float>(r);
-        out->insert(out->end(), {sx - a, sy - a, sx + a, sy - a, sx + a, sy - a, sx + a, sy + a,
-                                 sx + a, sy + a, sx - a, sy + a, sx - a, sy + a, sx - a, sy - a});
-    };
-    auto refLines = [&](const Ref &ref, std::vector<float> *out) {
-        switch (ref.kind) {
-        case Kind::Point:
-            if (ref.index >= 0 && ref.index < walls) box(map.walls[ref.index].x, map.walls[ref.index].y, 5, out);
-            break;
-        case Kind::Wall:
-            wallLine(ref.index, out);
-            break;
-        case Kind::Sector:
-            for (const auto &loop : SectorLoops(map, ref.index))
-                for (int32_t w : loop) wallLine(w, out);
-            break;
-        case Kind::Sprite:
-            if (ref.index >= 0 && ref.index < static_cast<int32_t>(map.sprites.size()))
-                box(map.sprites[ref.index].x, map.sprites[ref.index].y, 9, out);
-            break;
-        default:
-            break;
-        }
-    };
-
-    // Player start: a green circle with its facing.
-    {
-        std::vector<float> start;
-        auto [sx, sy] = screen(map.startX, map.startY);
-        const double r = 8;
-        for (int i = 0; i < 16; ++i) {
-            const double a1 = i * std::numbers::pi / 8, a2 = (i + 1) * std::numbers::pi / 8;
-            start.insert(start.end(), {static_cast<float>(sx + std::cos(a1) * r), static_cast<float>(sy + std::sin(a1) * r),
-                                       static_cast<float>(sx + std::cos(a2) * r), static_cast<float>(sy + std::sin(a2) * r)});
-        }
-        const double a = (map.startAngle & 2047) * (2 * std::numbers::pi / 2048);
-        start.insert(start.end(), {sx, sy, static_cast<float>(sx + std::cos(a) * r * 2), static_cast<float>(sy + std::sin(a) * r * 2)});
-        glColor3ub(60, 255, 90);
-        DrawLineArray(start, 2);
-    }
-
-    std::vector<float> selected;
-    for (const Ref &ref : overlay.selection) refLines(ref, &selected);
-    glColor3ub(255, 150, 30);
-    DrawLineArray(selected, 3);
-
-    std::vector<float> hover;
-    refLines(overlay.hover, &hover);
-    glColor3ub(255, 255, 80);
-    DrawLineArray(hover, 2);
-
-    // A point being dragged: the walls that meet there, moved.
-    if (overlay.dragWall >= 0 && overlay.dragWall < walls) {
-        std::vector<float> moved;
-        const WallRecord &at = map.walls[overlay.dragWall];
-        for (int32_t w = 0; w < walls; ++w) {
-            const WallRecord &wall = map.walls[w];
-            if (wall.nextPoint < 0 || wall.nextPoint >= walls) continue;
-            const WallRecord &next = map.walls[wall.nextPoint];
-            const bool fromHere = wall.x == at.x && wall.y == at.y;
-            const bool toHere = next.x == at.x && next.y == at.y;
-            if (!fromHere && !toHere) continue;
-            auto [x1, y1] = fromHere ? screen(overlay.dragTo.x, overlay.dragTo.y) : screen(wall.x, wall.y);
-            auto [x2, y2] = toHere ? screen(overlay.dragTo.x, overlay.dragTo.y) : screen(next.x, next.y);
-            moved.insert(moved.end(), {x1, y1, x2, y2});
-        }
-        glColor3ub(120, 255, 255);
-        DrawLineArray(moved, 2);
-    }
-    if (overlay.dragSprite >= 0) {
-        std::vector<float> moved;
-        box(overlay.dragTo.x, overlay.dragTo.y, 7, &moved);
-        glColor3ub(120, 255, 255);
-        DrawLineArray(moved, 2);
-    }
-
+    const OverlayLines lines(map, camera);
+    std::vector<float> start, wedge, selected, hover, moved, band;
+    lines.Start(&start);
+    DrawColouredLines(start, 60, 255, 90, 2);
+    // The 3D view's camera: a wedge along its heading, about as wide as the view.
+    const PlanOverlay::CameraMark &eye = overlay.camera;
+    lines.Ray(eye.x, eye.y, eye.angle, -0.6, 22, &wedge);
+    lines.Ray(eye.x, eye.y, eye.angle, 0.6, 22, &wedge);
+    lines.Box(eye.x, eye.y, 3, &wedge);
+    DrawColouredLines(wedge, 90, 220, 255, 2);
+    for (const Ref &ref : overlay.selection) lines.Object(ref, &selected);
+    DrawColouredLines(selected, 255, 150, 30, 3);
+    lines.Object(overlay.hover, &hover);
+    DrawColouredLines(hover, 255, 255, 80, 2);
+    lines.Dragged(overlay.dragWall, overlay.dragTo, &moved);
+    if (overlay.dragSprite >= 0) lines.Box(overlay.dragTo.x, overlay.dragTo.y, 7, &moved);
+    DrawColouredLines(moved, 120, 255, 255, 2);
     // The loop being drawn, with a rubber band to the cursor.
-    if (overlay.drawingActive && !overlay.drawing.empty()) {
-        std::vector<float> band;
-        for (size_t i = 0; i + 1 < overlay.drawing.size(); ++i) {
-            auto [x1, y1] = screen(overlay.drawing[i].x, overlay.drawing[i].y);
-            auto [x2, y2] = screen(overlay.drawing[i + 1].x, overlay.drawing[i + 1].y);
-            band.insert(band.end(), {x1, y1, x2, y2});
-        }
-        auto [x1, y1] = screen(overlay.drawing.back().x, overlay.drawing.back().y);
-        auto [x2, y2] = screen(overlay.cursor.x, overlay.cursor.y);
-        band.insert(band.end(), {x1, y1, x2, y2});
-        for (const auto &p : overlay.drawing) box(p.x, p.y, 3, &band);
-        glColor3ub(90, 255, 140);
-        DrawLineArray(band, 2);
+    const std::vector<kelvor::edit::Point> &loop = overlay.drawing;
+    for (size_t i = 0; overlay.drawingActive && i < loop.size(); ++i) {
+        const kelvor::edit::Point &to = i + 1 < loop.size() ? loop[i + 1] : overlay.cursor;
+        lines.Line(loop[i].x, loop[i].y, to.x, to.y, &band);
+        lines.Box(loop[i].x, loop[i].y, 3, &band);
     }
+    DrawColouredLines(band, 90, 255, 140, 2);
     if (overlay.showCursor) {
-        std::vector<float> cross;
-        auto [sx, sy] = screen(overlay.cursor.x, overlay.cursor.y);
-        cross.insert(cross.end(), {sx - 6, sy, sx + 6, sy, sx, sy - 6, sx, sy + 6});
-        glColor3ub(200, 200, 200);
-        DrawLineArray(cross, 1);
+        auto [sx, sy] = lines.Screen(overlay.cursor.x, overlay.cursor.y);
+        DrawColouredLines({sx - 6, sy, sx + 6, sy, sx, sy - 6, sx, sy + 6}, 200, 200, 200, 1);
     }
 }
 
@@ -526,11 +562,21 @@ bool CanBlit()
     return extensions && std::strstr(extensions, "GL_ARB_framebuffer_object");
 }
 
-void CopyPicture(unsigned from, unsigned to, int32_t width, int32_t height)
+// Copies the view's pixels between the window (framebuffer 0, where the view
+// lies at the camera's viewport) and the kept picture (at its origin).
+void CopyPicture(unsigned from, unsigned to, const PlanCamera &camera)
 {
+    const int32_t w = camera.width, h = camera.height;
+    const int32_t fromX = from == 0 ? camera.viewportX : 0, fromY = from == 0 ? camera.viewportY : 0;
+    const int32_t toX = to == 0 ? camera.viewportX : 0, toY = to == 0 ? camera.viewportY : 0;
+    // The scissor (the view's rectangle in the window) would cut the copy
+    // into the kept picture.
+    const bool scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(fromX, fromY, fromX + w, fromY + h, toX, toY, toX + w, toY + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -559,11 +605,11 @@ void PlanView::KeepPicture(const PlanCamera &camera)
         pictureWidth_ = camera.width;
         pictureHeight_ = camera.height;
     }
-    CopyPicture(0, pictureFramebuffer_, camera.width, camera.height);
+    CopyPicture(0, pictureFramebuffer_, camera);
     pictureValid_ = glGetError() == GL_NO_ERROR;
 }
 
-void PlanView::DrawPicture(const PlanCamera &camera) { CopyPicture(pictureFramebuffer_, 0, camera.width, camera.height); }
+void PlanView::DrawPicture(const PlanCamera &camera) { CopyPicture(pictureFramebuffer_, 0, camera); }
 
 void PlanView::ReleasePicture()
 {
@@ -592,7 +638,10 @@ void PlanView::Draw(const Map &map, const PlanCamera &camera, int32_t gridStep, 
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glViewport(0, 0, camera.width, camera.height);
+    // The panels beside the view keep their pixels.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(camera.viewportX, camera.viewportY, camera.width, camera.height);
+    glViewport(camera.viewportX, camera.viewportY, camera.width, camera.height);
     if (pictureValid_) {
         DrawPicture(camera);
     } else {
@@ -623,6 +672,7 @@ void PlanView::Draw(const Map &map, const PlanCamera &camera, int32_t gridStep, 
     SetScreenProjection(camera);
     DrawOverlay(map, camera, overlay);
     glLineWidth(1);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace kelvor::tools

@@ -22,6 +22,9 @@ struct PlanCamera {
     double scale = 1.0 / 16;
     int32_t width = 1280;
     int32_t height = 720;
+    // The view's lower left corner in the window's OpenGL pixels.
+    int32_t viewportX = 0;
+    int32_t viewportY = 0;
 
     void ToScreen(double x, double y, double *sx, double *sy) const;
     void ToMap(double sx, double sy, double *x, double *y) const;
@@ -48,6 +51,11 @@ struct PlanOverlay {
     int32_t dragWall = -1;                         // a point being dragged: a wall that starts there
     kelvor::edit::Point dragTo;
     int32_t dragSprite = -1;
+    // The 3D view's camera: where it stands and its heading (engine angle units).
+    struct CameraMark {
+        double x = 0, y = 0, angle = 0;
+    };
+    CameraMark camera;
 };
 
 // Lines of one colour, in map or in screen space.
@@ -67,12 +75,13 @@ public:
     // Deletes the kept picture's buffers (while the context is current).
     void ReleasePicture();
 
-    // Draws into the viewport (0, 0, camera.width, camera.height) of the
-    // current context, clearing it first.
+    // Draws into the camera's viewport of the current context, clearing it
+    // first (and nothing outside it).
     void Draw(const kelvor::edit::Map &map, const PlanCamera &camera, int32_t gridStep, const PlanOverlay &overlay);
 
 private:
     void Rebuild(const kelvor::edit::Map &map);
+    void AddWallLines(const kelvor::edit::Map &map, const std::vector<std::vector<int32_t>> &loops);
     void DrawMap(const PlanCamera &camera);
     void KeepPicture(const PlanCamera &camera);
     void DrawPicture(const PlanCamera &camera);

@@ -62,6 +62,105 @@ Ray ViewRay(const Camera3D &camera, int32_t width, int32_t height, double px, do
     return Ray{camera.x, camera.y, camera.z, worldX, worldZ, -worldY, camera.angle};
 }
 
+namespace {
+
+double At(double origin, double direction, double t) { return origin + direction * t; }
+
+// The wall through which the ray leaves the sector after `enter` (-1: none),
+// and where (*exit).
+int32_t ExitWall(const Map &map, const Ray &ray, int32_t sector, double enter, double *exit)
+{
+    const int32_t walls = static_cast<int32_t>(map.walls.size());
+    *exit = std::numeric_limits<double>::infinity();
+    int32_t exitWall = -1;
+    for (const auto &loop : SectorLoops(map, sector))
+        for (int32_t w : loop) {
+            const WallRecord &wall = map.walls[w];
+            if (wall.nextPoint < 0 || wall.nextPoint >= walls) continue;
+            const WallRecord &next = map.walls[wall.nextPoint];
+            const double t = CrossSegment(ray, wall.x, wall.y, next.x, next.y);
+            if (t > enter + 1e-9 && t < *exit) {
+                *exit = t;
+                exitWall = w;
+            }
+        }
+    return exitWall;
+}
+
+// Where the ray meets a sprite as the drawing places it, and where on the
+// sprite (u, v from its left and top edge): a quad of half width repeatX x
+// tile width / 8 and height repeatY x tile height / 4, facing the camera or
+// turned by the sprite's angle, or lying flat. -1 when it misses.
+double SpriteCrossing(const SpriteRecord &sprite, const Ray &ray, double halfWidth, double tall, double *u, double *v)
+{
+    const uint32_t kind = sprite.flags & KELVOR_SPRITE_KIND_MASK;
+    double t = -1;
+    if (kind == KELVOR_SPRITE_KIND_FLOOR) {
+        // Flat: the square about its position at its height.
+        if (ray.dz == 0) return -1;
+        t = (sprite.z / 16.0 - ray.z) / ray.dz;
+        const double x = At(ray.x, ray.dx, t) - sprite.x, y = At(ray.y, ray.dy, t) - sprite.y;
+        if (std::fabs(x) > halfWidth || std::fabs(y) > halfWidth) return -1;
+        *u = (x + halfWidth) / (2 * halfWidth);
+        *v = (y + halfWidth) / (2 * halfWidth);
+        return t;
+    }
+    // Upright: the plane through its position facing the camera (facing
+    // sprites) or along its angle (wall sprites).
+    const double bottom = (sprite.flags & KELVOR_SPRITE_Z_CENTRED) ? sprite.z / 16.0 + tall / 2 : sprite.z / 16.0;
+    const double a = (kind == KELVOR_SPRITE_KIND_WALL ? sprite.angle : ray.heading) * kRadiansPerAngle;
+    const double nx = std::cos(a), ny = std::sin(a);
+    const double along = ray.dx * nx + ray.dy * ny;
+    if (std::fabs(along) < 1e-12) return -1;
+    t = ((sprite.x - ray.x) * nx + (sprite.y - ray.y) * ny) / along;
+    const double side = (At(ray.x, ray.dx, t) - sprite.x) * -ny + (At(ray.y, ray.dy, t) - sprite.y) * nx;
+    const double z = At(ray.z, ray.dz, t);
+    if (std::fabs(side) > halfWidth || z > bottom || z < bottom - tall) return -1;
+    *u = (side + halfWidth) / (2 * halfWidth);
+    *v = (z - (bottom - tall)) / tall;
+    return t;
+}
+
+// The nearest sprite of the sector the ray meets between enter and exit
+// where its tile shows, into *best when nearer than what it holds.
+void NearestSprite(const Map &map, const Ray &ray, int32_t sector, double enter, double exit,
+                   const TileSizeFunction &tileSize, const TileOpaqueFunction &opaque, SurfaceHit *best)
+{
+    for (int32_t i = 0; i < static_cast<int32_t>(map.sprites.size()); ++i) {
+        const SpriteRecord &sprite = map.sprites[i];
+        if (sprite.sector != sector || (sprite.flags & KELVOR_SPRITE_HIDDEN) || sprite.tile < 0) continue;
+        int32_t tw = 0, th = 0;
+        tileSize(sprite.tile, &tw, &th);
+        const double halfWidth = sprite.repeatX * tw / 8.0, tall = sprite.repeatY * th / 4.0;
+        if (halfWidth <= 0 || tall <= 0) continue;
+        double u = 0, v = 0;
+        const double t = SpriteCrossing(sprite, ray, halfWidth, tall, &u, &v);
+        if (t <= 0 || t < enter || t > exit) continue;
+        if (opaque && !opaque(sprite.tile, u, v)) continue;
+        if (best->surface == Surface::None || t < best->t) *best = {Surface::Sprite, i, sector, t};
+    }
+}
+
+// Where the ray passes the sector's floor or ceiling before the exit, found
+// by halving (slopes included); -1 when it does not.
+double SurfaceCrossing(const HeightFunction &height, const Ray &ray, int32_t sector, bool ceiling, double enter,
+                       double exit)
+{
+    auto outside = [&](double t) {
+        const double surface = height(sector, ceiling, At(ray.x, ray.dx, t), At(ray.y, ray.dy, t));
+        return ceiling ? At(ray.z, ray.dz, t) < surface : At(ray.z, ray.dz, t) > surface;
+    };
+    if (!outside(exit)) return -1.0;
+    double low = enter, high = exit;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (low + high) / 2;
+        (outside(mid) ? high : low) = mid;
+    }
+    return high;
+}
+
+}  // namespace
+
 SurfaceHit PickSurface(const Map &map, const Ray &ray, const HeightFunction &height, const TileSizeFunction &tileSize,
                        const TileOpaqueFunction &opaque)
 {
@@ -71,101 +170,26 @@ SurfaceHit PickSurface(const Map &map, const Ray &ray, const HeightFunction &hei
     int32_t sector = kelvor::edit::SectorAt(
         map, {static_cast<int32_t>(std::lround(ray.x)), static_cast<int32_t>(std::lround(ray.y))});
     double enter = 0;
-    auto zAt = [&](double t) { return ray.z + ray.dz * t; };
-    auto xAt = [&](double t) { return ray.x + ray.dx * t; };
-    auto yAt = [&](double t) { return ray.y + ray.dy * t; };
-
     for (int step = 0; step < 256 && sector >= 0 && sector < sectors; ++step) {
-        // The wall through which the ray leaves this sector.
-        double exit = std::numeric_limits<double>::infinity();
-        int32_t exitWall = -1;
-        for (const auto &loop : SectorLoops(map, sector))
-            for (int32_t w : loop) {
-                const WallRecord &wall = map.walls[w];
-                if (wall.nextPoint < 0 || wall.nextPoint >= walls) continue;
-                const WallRecord &next = map.walls[wall.nextPoint];
-                const double t = CrossSegment(ray, wall.x, wall.y, next.x, next.y);
-                if (t > enter + 1e-9 && t < exit) {
-                    exit = t;
-                    exitWall = w;
-                }
-            }
+        double exit = 0;
+        const int32_t exitWall = ExitWall(map, ray, sector, enter, &exit);
         if (exitWall < 0) break;
-
-        // Sprites of this sector, as the drawing places them: a quad of half
-        // width repeatX x tile width / 8 and height repeatY x tile height / 4
-        // facing the camera or turned by the sprite's angle, or lying flat.
-        for (int32_t i = 0; i < static_cast<int32_t>(map.sprites.size()); ++i) {
-            const SpriteRecord &sprite = map.sprites[i];
-            if (sprite.sector != sector || (sprite.flags & KELVOR_SPRITE_HIDDEN) || sprite.tile < 0) continue;
-            int32_t tw = 0, th = 0;
-            tileSize(sprite.tile, &tw, &th);
-            const double halfWidth = sprite.repeatX * tw / 8.0;
-            const double tall = sprite.repeatY * th / 4.0;
-            if (halfWidth <= 0 || tall <= 0) continue;
-            const double bottom = (sprite.flags & KELVOR_SPRITE_Z_CENTRED) ? sprite.z / 16.0 + tall / 2 : sprite.z / 16.0;
-            double t = -1, u = 0, v = 0;
-            if ((sprite.flags & KELVOR_SPRITE_KIND_MASK) == KELVOR_SPRITE_KIND_FLOOR) {
-                // Flat: the square about its position at its height.
-                if (ray.dz == 0) continue;
-                t = (sprite.z / 16.0 - ray.z) / ray.dz;
-                if (std::fabs(xAt(t) - sprite.x) > halfWidth || std::fabs(yAt(t) - sprite.y) > halfWidth) continue;
-                u = (xAt(t) - sprite.x + halfWidth) / (2 * halfWidth);
-                v = (yAt(t) - sprite.y + halfWidth) / (2 * halfWidth);
-            } else {
-                // Upright: the plane through its position facing the camera
-                // (facing sprites) or along its angle (wall sprites).
-                const double a = ((sprite.flags & KELVOR_SPRITE_KIND_MASK) == KELVOR_SPRITE_KIND_WALL ? sprite.angle : ray.heading) * kRadiansPerAngle;
-                const double nx = std::cos(a), ny = std::sin(a);
-                const double along = ray.dx * nx + ray.dy * ny;
-                if (std::fabs(along) < 1e-12) continue;
-                t = ((sprite.x - ray.x) * nx + (sprite.y - ray.y) * ny) / along;
-                const double side = (xAt(t) - sprite.x) * -ny + (yAt(t) - sprite.y) * nx;
-                const double z = zAt(t);
-                if (std::fabs(side) > halfWidth || z > bottom || z < bottom - tall) continue;
-                u = (side + halfWidth) / (2 * halfWidth);
-                v = (z - (bottom - tall)) / tall;
-            }
-            if (t <= 0 || t < enter || t > exit) continue;
-            if (opaque && !opaque(sprite.tile, u, v)) continue;
-            if (best.surface == Surface::None || t < best.t) best = {Surface::Sprite, i, sector, t};
-        }
-
-        // The floor or the ceiling before the exit: the ray's height against
-        // the surface's, narrowed by halving (slopes included).
-        auto crossing = [&](bool ceiling) {
-            auto outside = [&](double t) {
-                const double surface = height(sector, ceiling, xAt(t), yAt(t));
-                return ceiling ? zAt(t) < surface : zAt(t) > surface;
-            };
-            if (!outside(exit)) return -1.0;
-            double low = enter, high = exit;
-            for (int i = 0; i < 40; ++i) {
-                const double mid = (low + high) / 2;
-                (outside(mid) ? high : low) = mid;
-            }
-            return high;
-        };
-        const double floorT = crossing(false);
-        const double ceilingT = crossing(true);
-        double surfaceT = -1;
-        Surface surface = Surface::None;
-        if (floorT >= 0) {
-            surfaceT = floorT;
-            surface = Surface::Floor;
-        }
-        if (ceilingT >= 0 && (surfaceT < 0 || ceilingT < surfaceT)) {
-            surfaceT = ceilingT;
-            surface = Surface::Ceiling;
-        }
-        if (surface != Surface::None) {
-            if (best.surface == Surface::None || surfaceT < best.t) best = {surface, sector, sector, surfaceT};
+        NearestSprite(map, ray, sector, enter, exit, tileSize, opaque, &best);
+        // The floor or the ceiling, whichever the ray meets first.
+        const double floorT = SurfaceCrossing(height, ray, sector, false, enter, exit);
+        const double ceilingT = SurfaceCrossing(height, ray, sector, true, enter, exit);
+        const bool ceiling = ceilingT >= 0 && (floorT < 0 || ceilingT < floorT);
+        const double surfaceT = ceiling ? ceilingT : floorT;
+        if (surfaceT >= 0) {
+            if (best.surface == Surface::None || surfaceT < best.t)
+                best = {ceiling ? Surface::Ceiling : Surface::Floor, sector, sector, surfaceT};
             return best;
         }
         if (best.surface != Surface::None) return best;
-
+        // The wall it leaves through: a wall, a step of a two-sided wall, or
+        // the way into the next sector.
         const WallRecord &wall = map.walls[exitWall];
-        const double x = xAt(exit), y = yAt(exit), z = zAt(exit);
+        const double x = At(ray.x, ray.dx, exit), y = At(ray.y, ray.dy, exit), z = At(ray.z, ray.dz, exit);
         const int32_t next = wall.nextSector;
         if (next < 0 || next >= sectors || wall.nextWall < 0 || wall.nextWall >= walls)
             return {Surface::Wall, exitWall, sector, exit};

@@ -68,12 +68,16 @@ void View3D::Update(const kelvor::edit::Map &map, uint64_t generation)
     }
 }
 
-void View3D::Draw(const Camera3D &camera, int32_t sector, int32_t width, int32_t height)
+void View3D::Draw(const Camera3D &camera, int32_t sector, const ViewArea &area)
 {
     const int32_t x = static_cast<int32_t>(std::lround(camera.x));
     const int32_t y = static_cast<int32_t>(std::lround(camera.y));
     currentSector_ = sector;
-    kelvor::prism::SetStartState(width, height);
+    kelvor::prism::SetStartState(area.width, area.height);
+    // The drawing's viewport moved to the area; the panels keep their pixels.
+    glViewport(area.left, area.GlBottom(), area.width, area.height);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.left, area.GlBottom(), area.width, area.height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
@@ -84,9 +88,6 @@ void View3D::Draw(const Camera3D &camera, int32_t sector, int32_t width, int32_t
 
 void View3D::DrawHighlight(const Camera3D &camera, const SurfaceHit &hover, const std::vector<kelvor::edit::Ref> &selection)
 {
-    using kelvor::edit::Kind;
-    const MapData &map = *data_;
-    const int32_t walls = map.wallCount, sectors = map.sectorCount;
     // The drawing's own turns and scale, from the same rounded view.
     const int32_t vx = static_cast<int32_t>(std::lround(camera.x));
     const int32_t vy = static_cast<int32_t>(std::lround(camera.y));
@@ -99,65 +100,89 @@ void View3D::DrawHighlight(const Camera3D &camera, const SurfaceHit &hover, cons
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    auto vertex = [&](double x, double y, double z) { glVertex3d(x - vx, vz - z, y - vy); };
-    auto wallEnds = [&](int32_t w, double *x1, double *y1, double *x2, double *y2) {
-        if (w < 0 || w >= walls || map.walls[w].nextPoint < 0 || map.walls[w].nextPoint >= walls) return false;
-        *x1 = map.walls[w].x, *y1 = map.walls[w].y;
-        *x2 = map.walls[map.walls[w].nextPoint].x, *y2 = map.walls[map.walls[w].nextPoint].y;
-        return true;
-    };
-    // The outline of one surface, as line pairs.
-    auto outline = [&](const SurfaceHit &hit) {
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        switch (hit.surface) {
-        case Surface::Wall:
-        case Surface::UpperStep:
-        case Surface::LowerStep: {
-            if (!wallEnds(hit.index, &x1, &y1, &x2, &y2) || hit.sector < 0 || hit.sector >= sectors) break;
-            const int32_t next = map.walls[hit.index].nextSector;
-            const bool stepped = hit.surface != Surface::Wall && next >= 0 && next < sectors;
-            // Top and bottom edges of the part that was picked.
-            auto top = [&](double x, double y) {
-                return hit.surface == Surface::LowerStep && stepped ? Height(next, false, x, y) : Height(hit.sector, true, x, y);
-            };
-            auto bottom = [&](double x, double y) {
-                return hit.surface == Surface::UpperStep && stepped ? Height(next, true, x, y) : Height(hit.sector, false, x, y);
-            };
-            const double corners[4][3] = {
-                {x1, y1, top(x1, y1)}, {x2, y2, top(x2, y2)}, {x2, y2, bottom(x2, y2)}, {x1, y1, bottom(x1, y1)}};
-            for (int i = 0; i < 4; ++i) {
-                const double *from = corners[i], *to = corners[(i + 1) % 4];
-                vertex(from[0], from[1], from[2]);
-                vertex(to[0], to[1], to[2]);
-            }
-            break;
-        }
-        case Surface::Floor:
-        case Surface::Ceiling: {
-            if (hit.index < 0 || hit.index >= sectors) break;
-            const SectorRecord &s = map.sectors[hit.index];
-            const bool ceiling = hit.surface == Surface::Ceiling;
-            for (int32_t w = s.firstWall; w >= 0 && w < s.firstWall + s.wallCount; ++w) {
-                if (!wallEnds(w, &x1, &y1, &x2, &y2)) continue;
-                vertex(x1, y1, Height(hit.index, ceiling, x1, y1));
-                vertex(x2, y2, Height(hit.index, ceiling, x2, y2));
-            }
-            break;
-        }
-        case Surface::Sprite: {
-            if (hit.index < 0 || hit.index >= map.spriteCount) break;
-            const SpriteRecord &sprite = map.sprites[hit.index];
-            vertex(sprite.x - 32, sprite.y, sprite.z);
-            vertex(sprite.x + 32, sprite.y, sprite.z);
-            vertex(sprite.x, sprite.y - 32, sprite.z);
-            vertex(sprite.x, sprite.y + 32, sprite.z);
-            break;
-        }
-        default:
-            break;
-        }
-    };
+    const Eye eye{vx, vy, vz};
+    glLineWidth(3);
+    glColor3ub(255, 150, 30);
+    glBegin(GL_LINES);
+    OutlineSelection(selection, eye);
+    glEnd();
 
+    glLineWidth(2);
+    glColor3ub(255, 255, 80);
+    glBegin(GL_LINES);
+    Outline(hover, eye);
+    glEnd();
+
+    glLineWidth(1);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glColor3ub(255, 255, 255);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void View3D::Vertex(const Eye &eye, double x, double y, double z) { glVertex3d(x - eye.x, eye.z - z, y - eye.y); }
+
+bool View3D::WallEnds(int32_t w, double *x1, double *y1, double *x2, double *y2) const
+{
+    const MapData &map = *data_;
+    if (w < 0 || w >= map.wallCount || map.walls[w].nextPoint < 0 || map.walls[w].nextPoint >= map.wallCount) return false;
+    *x1 = map.walls[w].x, *y1 = map.walls[w].y;
+    *x2 = map.walls[map.walls[w].nextPoint].x, *y2 = map.walls[map.walls[w].nextPoint].y;
+    return true;
+}
+
+void View3D::OutlineWall(const SurfaceHit &hit, const Eye &eye) const
+{
+    const MapData &map = *data_;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!WallEnds(hit.index, &x1, &y1, &x2, &y2) || hit.sector < 0 || hit.sector >= map.sectorCount) return;
+    const int32_t next = map.walls[hit.index].nextSector;
+    const bool stepped = hit.surface != Surface::Wall && next >= 0 && next < map.sectorCount;
+    // Top and bottom edges of the part that was picked.
+    auto top = [&](double x, double y) {
+        return hit.surface == Surface::LowerStep && stepped ? Height(next, false, x, y) : Height(hit.sector, true, x, y);
+    };
+    auto bottom = [&](double x, double y) {
+        return hit.surface == Surface::UpperStep && stepped ? Height(next, true, x, y) : Height(hit.sector, false, x, y);
+    };
+    const double corners[4][3] = {
+        {x1, y1, top(x1, y1)}, {x2, y2, top(x2, y2)}, {x2, y2, bottom(x2, y2)}, {x1, y1, bottom(x1, y1)}};
+    for (int i = 0; i < 4; ++i) {
+        const double *from = corners[i], *to = corners[(i + 1) % 4];
+        Vertex(eye, from[0], from[1], from[2]);
+        Vertex(eye, to[0], to[1], to[2]);
+    }
+}
+
+void View3D::Outline(const SurfaceHit &hit, const Eye &eye) const
+{
+    const MapData &map = *data_;
+    if (hit.surface == Surface::Wall || hit.surface == Surface::UpperStep || hit.surface == Surface::LowerStep) {
+        OutlineWall(hit, eye);
+    } else if ((hit.surface == Surface::Floor || hit.surface == Surface::Ceiling) && hit.index >= 0 &&
+               hit.index < map.sectorCount) {
+        const SectorRecord &s = map.sectors[hit.index];
+        const bool ceiling = hit.surface == Surface::Ceiling;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        for (int32_t w = s.firstWall; w >= 0 && w < s.firstWall + s.wallCount; ++w) {
+            if (!WallEnds(w, &x1, &y1, &x2, &y2)) continue;
+            Vertex(eye, x1, y1, Height(hit.index, ceiling, x1, y1));
+            Vertex(eye, x2, y2, Height(hit.index, ceiling, x2, y2));
+        }
+    } else if (hit.surface == Surface::Sprite && hit.index >= 0 && hit.index < map.spriteCount) {
+        const SpriteRecord &sprite = map.sprites[hit.index];
+        Vertex(eye, sprite.x - 32, sprite.y, sprite.z);
+        Vertex(eye, sprite.x + 32, sprite.y, sprite.z);
+        Vertex(eye, sprite.x, sprite.y - 32, sprite.z);
+        Vertex(eye, sprite.x, sprite.y + 32, sprite.z);
+    }
+}
+
+void View3D::OutlineSelection(const std::vector<kelvor::edit::Ref> &selection, const Eye &eye) const
+{
+    using kelvor::edit::Kind;
+    const MapData &map = *data_;
+    const int32_t walls = map.wallCount, sectors = map.sectorCount;
     // The selection as the plan view marks it: a sector's floor and ceiling,
     // a wall from its sector's floor to its ceiling, a point as the upright
     // line through it, a sprite's cross.
@@ -169,45 +194,22 @@ void View3D::DrawHighlight(const Camera3D &camera, const SurfaceHit &hover, cons
                  w < std::min<int32_t>(map.sectors[s].firstWall + map.sectors[s].wallCount, walls); ++w)
                 owner[static_cast<size_t>(w)] = s;
     }
-    glLineWidth(3);
-    glColor3ub(255, 150, 30);
-    glBegin(GL_LINES);
     for (const kelvor::edit::Ref &ref : selection) {
-        switch (ref.kind) {
-        case Kind::Sector:
-            outline({Surface::Floor, ref.index});
-            outline({Surface::Ceiling, ref.index});
-            break;
-        case Kind::Wall:
-            if (ref.index >= 0 && ref.index < walls) outline({Surface::Wall, ref.index, owner[static_cast<size_t>(ref.index)]});
-            break;
-        case Kind::Point: {
-            const int32_t s = ref.index >= 0 && ref.index < walls ? owner[static_cast<size_t>(ref.index)] : -1;
-            if (s < 0) break;
+        const bool wall = ref.index >= 0 && ref.index < walls;
+        if (ref.kind == Kind::Sector) {
+            Outline({Surface::Floor, ref.index}, eye);
+            Outline({Surface::Ceiling, ref.index}, eye);
+        } else if (ref.kind == Kind::Wall && wall) {
+            Outline({Surface::Wall, ref.index, owner[static_cast<size_t>(ref.index)]}, eye);
+        } else if (ref.kind == Kind::Point && wall && owner[static_cast<size_t>(ref.index)] >= 0) {
+            const int32_t s = owner[static_cast<size_t>(ref.index)];
             const double x = map.walls[ref.index].x, y = map.walls[ref.index].y;
-            vertex(x, y, Height(s, true, x, y));
-            vertex(x, y, Height(s, false, x, y));
-            break;
-        }
-        case Kind::Sprite:
-            outline({Surface::Sprite, ref.index});
-            break;
-        default:
-            break;
+            Vertex(eye, x, y, Height(s, true, x, y));
+            Vertex(eye, x, y, Height(s, false, x, y));
+        } else if (ref.kind == Kind::Sprite) {
+            Outline({Surface::Sprite, ref.index}, eye);
         }
     }
-    glEnd();
-
-    glLineWidth(2);
-    glColor3ub(255, 255, 80);
-    glBegin(GL_LINES);
-    outline(hover);
-    glEnd();
-
-    glLineWidth(1);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glColor3ub(255, 255, 255);
 }
 
 double View3D::Height(int32_t sector, bool ceiling, double x, double y) const

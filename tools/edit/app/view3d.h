@@ -11,6 +11,7 @@
 #include "edit_map.h"
 #include "surface_pick.h"
 #include "tile_art.h"
+#include "view_area.h"
 
 namespace kelvor::tools {
 
@@ -30,12 +31,12 @@ public:
 
     // Takes the map again when `generation` differs from the last one taken.
     void Update(const kelvor::edit::Map &map, uint64_t generation);
-    // Draws the view into the viewport (0, 0, width, height); `sector` holds
-    // the camera (its parallax ceiling is the sky).
-    void Draw(const Camera3D &camera, int32_t sector, int32_t width, int32_t height);
+    // Draws the view into the area of the window (and nothing outside it);
+    // `sector` holds the camera (its parallax ceiling is the sky).
+    void Draw(const Camera3D &camera, int32_t sector, const ViewArea &area);
 
     // Outlines the selection and the surface under the pointer over the last
-    // drawn view, in front of everything.
+    // drawn view, in front of everything; then stops keeping to the area.
     void DrawHighlight(const Camera3D &camera, const SurfaceHit &hover, const std::vector<kelvor::edit::Ref> &selection);
 
     // Floor or ceiling height in map z units at (x, y), slopes included.
@@ -49,6 +50,16 @@ public:
     void GetPalette(uint8_t palette[768]) override;
 
 private:
+    // The camera's rounded place, which the outlines are drawn from.
+    struct Eye {
+        int32_t x, y, z;
+    };
+    static void Vertex(const Eye &eye, double x, double y, double z);
+    bool WallEnds(int32_t w, double *x1, double *y1, double *x2, double *y2) const;
+    void Outline(const SurfaceHit &hit, const Eye &eye) const;
+    void OutlineWall(const SurfaceHit &hit, const Eye &eye) const;
+    void OutlineSelection(const std::vector<kelvor::edit::Ref> &selection, const Eye &eye) const;
+
     std::unique_ptr<MapData> data_;
     const TileArt *art_ = nullptr;
     bool started_ = false;
