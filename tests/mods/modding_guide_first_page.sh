@@ -19,7 +19,7 @@ unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 cat > edit-session.txt <<'EOF'
 wait 5
 key f
-move 800 420
+move 470 360
 key s
 key ctrl+s
 wait 5
