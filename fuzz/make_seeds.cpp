@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <sndfile.h>
+#include <stb_image_write.h>
+
 #include "art_writer.h"
+#include "image.h"
+#include "sound_convert.h"
 #include "grp_writer.h"
 #include "map_builder.h"
 #include "model_writer.h"
@@ -168,6 +173,65 @@ void ModelSeeds()
     WriteWithHalf("models", "skin.tga", WriteTga(5, 3, rgb));
 }
 
+// The sound target's first byte picks the rate asked for (below 128: the
+// source's).
+void SoundSeeds()
+{
+    kelvor::tools::sound::Pcm8 pcm;
+    pcm.rate = 11025;
+    for (int i = 0; i < 200; ++i) pcm.samples.push_back(static_cast<uint8_t>(128 + 100 * ((i / 10) % 2 ? 1 : -1)));
+    Bytes wav;
+    std::string reason;
+    kelvor::tools::sound::EncodeWav(pcm, &wav, &reason);
+    Bytes seed = {0};
+    seed.insert(seed.end(), wav.begin(), wav.end());
+    WriteWithHalf("sound", "square.wav", seed);
+    seed[0] = 0x82;  // resampled to 8000 Hz
+    Write("sound", "square_8000.wav", seed);
+
+    // A short stereo FLAC, written through libsndfile into a file and read back.
+    std::filesystem::path flac = root / "sound" / "tone.flac.tmp";
+    SF_INFO info{};
+    info.samplerate = 16000;
+    info.channels = 2;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    if (SNDFILE *file = sf_open(flac.string().c_str(), SFM_WRITE, &info)) {
+        std::vector<short> frames(2 * 300);
+        for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<short>((i * 2654435761u) >> 20);
+        sf_writef_short(file, frames.data(), 300);
+        sf_close(file);
+        std::FILE *in = std::fopen(flac.string().c_str(), "rb");
+        Bytes bytes = {0};
+        int c;
+        while (in && (c = std::fgetc(in)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+        if (in) std::fclose(in);
+        std::filesystem::remove(flac);
+        WriteWithHalf("sound", "tone.flac", bytes);
+    }
+}
+
+void ImageSeeds()
+{
+    kelvor::tools::art::Image image = kelvor::tools::art::BlankImage(7, 5);
+    for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = static_cast<uint8_t>(i * 37);
+    WriteWithHalf("image", "small.png", kelvor::tools::art::EncodePng(image));
+    auto collect = [](void *context, void *data, int size) {
+        auto *bytes = static_cast<Bytes *>(context);
+        bytes->insert(bytes->end(), static_cast<uint8_t *>(data), static_cast<uint8_t *>(data) + size);
+    };
+    Bytes bmp, tga, jpg;
+    stbi_write_bmp_to_func(collect, &bmp, 7, 5, 4, image.rgba.data());
+    stbi_write_tga_to_func(collect, &tga, 7, 5, 4, image.rgba.data());
+    stbi_write_jpg_to_func(collect, &jpg, 7, 5, 4, image.rgba.data(), 80);
+    WriteWithHalf("image", "small.bmp", bmp);
+    WriteWithHalf("image", "small.tga", tga);
+    WriteWithHalf("image", "small.jpg", jpg);
+    // A GIF of 2 x 2 pixels, two colours.
+    WriteWithHalf("image", "small.gif",
+                  {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255, ',', 0, 0, 0, 0, 2, 0,
+                   2, 0, 0, 2, 2, 0x4C, 0x01, 0, ';'});
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -183,5 +247,7 @@ int main(int argc, char **argv)
     ScriptSeeds();
     VocSeeds();
     ModelSeeds();
+    SoundSeeds();
+    ImageSeeds();
     return 0;
 }

@@ -15,7 +15,7 @@ build=$(cd "$1" && pwd)
 seconds=${2:-30}
 shift $(( $# >= 2 ? 2 : 1 ))
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(archive art map script voc models)
+[[ ${#targets[@]} -gt 0 ]] || targets=(archive art map script voc models sound image)
 
 work="$build/fuzz-run"
 findings="$build/fuzz-findings"

@@ -415,8 +415,12 @@ KELVOR_API int32_t KELVOR_GRPMANAGER_ExtractFile(const char *name, const char *d
     if (!read) return 0;
     if (kelvor::platform::IsReadOnly(destination)) kelvor::platform::ClearReadOnly(destination);
     // The destination is replaced only by the whole file: a failed write
-    // leaves the old one as it was.
-    return kelvor::platform::WriteFileAtomic(destination, contents.data(), contents.size(), nullptr) ? 1 : 0;
+    // leaves the old one as it was. A symbolic link standing there is
+    // replaced by the file, never written through.
+    kelvor::platform::AtomicFile out;
+    if (!out.Open(destination, nullptr, kelvor::platform::Links::Replace)) return 0;
+    out.Write(contents.data(), contents.size());
+    return out.Commit(nullptr) ? 1 : 0;
 }
 
 KELVOR_API void KELVOR_GRPMANAGER_SetSecondSearchDir(const char *directory)

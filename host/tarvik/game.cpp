@@ -1,5 +1,7 @@
 #include "game.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -674,6 +676,23 @@ void RunFrame(Game &g)
 
 void RequestQuit() { quitRequested.store(true); }
 
+namespace {
+
+// The renderer's screenshot reports nothing back (KELVOR_GFX_TakeScreenShot
+// returns 0 whatever happens), so the file itself is looked at: a screenshot
+// is saved when a regular file stands under the name afterwards that was not
+// there before (every write puts a new file in place).
+bool SaveScreenshot(const std::string &path)
+{
+    struct stat before {}, after {};
+    bool existed = ::stat(path.c_str(), &before) == 0;
+    KELVOR_GFX_TakeScreenShot(path.c_str());
+    return ::stat(path.c_str(), &after) == 0 && S_ISREG(after.st_mode) &&
+           (!existed || before.st_ino != after.st_ino || before.st_dev != after.st_dev);
+}
+
+}  // namespace
+
 int RunGame(const GameOptions &options)
 {
     Game g;
@@ -702,7 +721,7 @@ int RunGame(const GameOptions &options)
         if (!options.headless) WaitForRenderPass();
         virtualMilliseconds.fetch_add(16);
     }
-    if (!options.screenshot.empty()) KELVOR_GFX_TakeScreenShot(options.screenshot.c_str());
+    bool screenshotSaved = options.screenshot.empty() || SaveScreenshot(options.screenshot);
     KELVOR_CONSOLE_PrintFormatted("Ran %d frames: at (%d, %d) in sector %d of %s, health %d, %d shot(s).\r\n",
                                   g.status.frame, g.status.x, g.status.y, g.status.sector, g.status.level.c_str(),
                                   g.status.health, g.shots);
@@ -710,7 +729,9 @@ int RunGame(const GameOptions &options)
     StopEngine();
     KELVOR_SetClock(nullptr);
     game = nullptr;
-    return 0;
+    if (screenshotSaved) return 0;
+    std::fprintf(stderr, "tarvik: the screenshot '%s' could not be saved\n", options.screenshot.c_str());
+    return 1;
 }
 
 }  // namespace tarvik

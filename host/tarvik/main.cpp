@@ -1,6 +1,7 @@
 // tarvik: the sample host game. It finds the data built with it, starts the
 // engine on it and plays; "/setup" opens the renderer's configuration instead.
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,6 +54,26 @@ int RunSetup()
     get(&context);
     if (context.Configure) context.Configure();
     return 0;
+}
+
+// SIGINT and SIGTERM end the game as quitting does, so files being written
+// are finished or removed; a second one ends it at once. SIGXFSZ is ignored:
+// a file size limit then makes a write fail (and be reported) instead of
+// killing the game.
+void QuitOnSignal(int) { tarvik::RequestQuit(); }
+
+void SetUpSignals()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = QuitOnSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 }  // namespace
@@ -119,6 +140,7 @@ int main(int argc, char **argv)
         std::perror("tarvik: work folder");
         return 1;
     }
+    SetUpSignals();
     status = tarvik::RunGame(options);
     // Out of the work folder before it goes.
     fs::current_path(options.screenshotFolder, error);

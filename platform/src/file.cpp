@@ -82,8 +82,10 @@ bool ReadAt(FILE *file, uint64_t offset, void *destination, size_t size)
 bool IsReadOnly(const char *path)
 {
     std::error_code error;
-    auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) return false;
+    // A symbolic link is never read-only itself, and what it points to is
+    // left alone.
+    auto status = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::is_regular_file(status)) return false;
     return (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
 }
 
@@ -100,8 +102,9 @@ bool CopyFileOver(const char *source, const char *destination)
     std::FILE *in = std::fopen(source, "rb");
     if (!in) return false;
     // The destination is replaced only once the whole copy is written.
+    // A link standing at the destination is replaced, not written through.
     kelvor::platform::AtomicFile out;
-    bool ok = out.Open(destination, nullptr);
+    bool ok = out.Open(destination, nullptr, Links::Replace);
     char chunk[65536];
     size_t got;
     while (ok && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0) ok = out.Write(chunk, got);

@@ -5,16 +5,21 @@
 #include <utility>
 #include <vector>
 
+#include "kelvor.h"
 #include "setup.h"
 
 namespace kelvor::prism {
 
 void TakeScreenShot(const char *file)
 {
-    if (!file || !HasContext()) return;
+    if (!file) return;
     int width = 0, height = 0;
-    ClientSize(&width, &height);
-    if (width <= 0 || height <= 0) return;
+    if (HasContext()) ClientSize(&width, &height);
+    if (width <= 0 || height <= 0) {
+        // Nothing to read back: said in the log as a failed write would be.
+        KELVOR_CONSOLE_PrintFormatted("Couldn't save image '%s': no picture to save\r\n", file);
+        return;
+    }
 
     // Rows come bottom-up, as the TGA wants them; red and blue change places.
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);

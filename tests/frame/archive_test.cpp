@@ -209,6 +209,31 @@ TEST_F(ArchiveTest, ExtractionPlacesAndResults)
     EXPECT_EQ(KELVOR_GRPMANAGER_ExtractFile("B.TXT", "second"), 0);  // a directory
 }
 
+// A symbolic link standing at the destination is replaced by the extracted
+// file, from the archive and from the second search directory alike; the
+// file it points to is not touched.
+TEST_F(ArchiveTest, ExtractionReplacesALinkNotItsTarget)
+{
+    ASSERT_EQ(Start({{"A.TXT", B("archived")}}), 1);
+    fs::create_directory("outside");
+    fs::create_directory("second");
+    WriteFile("second/L.TXT", B("loose"));
+    KELVOR_GRPMANAGER_SetSecondSearchDir("second/");
+    for (const char *name : {"A.TXT", "L.TXT"}) {
+        SCOPED_TRACE(name);
+        WriteFile("outside/victim", B("keep me"));
+        fs::remove("out.txt");
+        fs::create_symlink("outside/victim", "out.txt");
+        fs::permissions("outside/victim", fs::perms::owner_write, fs::perm_options::remove);
+        EXPECT_EQ(KELVOR_GRPMANAGER_ExtractFile(name, "out.txt"), 1);
+        EXPECT_FALSE(fs::is_symlink("out.txt"));
+        EXPECT_EQ(kelvor::test::ReadFile("out.txt"), B(std::string(name) == "A.TXT" ? "archived" : "loose"));
+        EXPECT_EQ(kelvor::test::ReadFile("outside/victim"), B("keep me"));
+        EXPECT_EQ(fs::status("outside/victim").permissions() & fs::perms::owner_write, fs::perms::none);
+        fs::permissions("outside/victim", fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
 // An extraction that cannot be written whole (here past a file size limit)
 // leaves the old destination as it was and no partial file beside it.
 TEST_F(ArchiveTest, FailedExtractionKeepsTheOldFile)
@@ -221,7 +246,7 @@ TEST_F(ArchiveTest, FailedExtractionKeepsTheOldFile)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(kelvor::test::ReadFile("old.dat"), B("old contents"));
     for (const auto &entry : fs::directory_iterator("."))
-        EXPECT_EQ(entry.path().filename().string().find("old.dat."), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".old.dat"), std::string::npos) << entry.path();
 }
 
 TEST_F(ArchiveTest, SoundBankDirectory)

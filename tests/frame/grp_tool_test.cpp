@@ -116,6 +116,47 @@ TEST(GrpTool, RefusesBadInputAndUnsafeNames)
 
 // Writes that fail part way (here past a file size limit) leave every old
 // file as it was and no partial or temporary file behind.
+// Entry names come from the archive: a link standing in the folder under one
+// is replaced by the entry's file, and what it points to stays as it was.
+TEST(GrpTool, ExtractReplacesLinksNotWhatTheyPointTo)
+{
+    kelvor::test::ScopedWorkDir dir;
+    WriteFile("game.grp", WriteGrp({{"A.TXT", B("a")}, {"B.TXT", B("b")}}));
+    WriteFile("victim", B("keep me"));
+    fs::create_directories("victim-dir");
+    fs::create_directory("out");
+    fs::create_symlink("../victim", "out/A.TXT");
+    fs::create_symlink("../victim-dir", "out/B.TXT");
+    Result extracted = Tool({"extract", "game.grp", "-C", "out"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_FALSE(fs::is_symlink("out/A.TXT"));
+    EXPECT_FALSE(fs::is_symlink("out/B.TXT"));
+    EXPECT_EQ(kelvor::test::ReadFile("out/A.TXT"), B("a"));
+    EXPECT_EQ(kelvor::test::ReadFile("out/B.TXT"), B("b"));
+    EXPECT_EQ(kelvor::test::ReadFile("victim"), B("keep me"));
+    EXPECT_TRUE(fs::is_empty("victim-dir"));
+}
+
+// Many entries are written in batches (one sync a batch): every one whole,
+// listed in the archive's order, nothing else left in the folder.
+TEST(GrpTool, ExtractsManyEntriesWhole)
+{
+    kelvor::test::ScopedWorkDir dir;
+    std::vector<GrpEntry> entries;
+    std::string listing;
+    for (int i = 0; i < 700; ++i) {
+        std::string name = "E" + std::to_string(i) + ".DAT";
+        entries.push_back({name, Bytes(static_cast<size_t>(i * 37 % 5000), static_cast<uint8_t>(i))});
+        listing += "out/" + name + "\n";
+    }
+    WriteFile("many.grp", WriteGrp(entries));
+    Result extracted = Tool({"extract", "many.grp", "-C", "out"});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(extracted.out, listing);
+    for (const GrpEntry &entry : entries) EXPECT_EQ(kelvor::test::ReadFile("out/" + entry.name), entry.data) << entry.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator("out"), {}), 700);
+}
+
 TEST(GrpTool, FailedWritesLeaveTheOldFiles)
 {
     kelvor::test::ScopedWorkDir dir;

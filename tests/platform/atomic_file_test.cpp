@@ -1,7 +1,12 @@
 #include "platform/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +20,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kelvor::platform::AtomicBatch;
 using kelvor::platform::AtomicFile;
+using kelvor::platform::Links;
 using kelvor::platform::WriteFileAtomic;
 
 std::string Read(const fs::path &path)
@@ -172,6 +179,122 @@ TEST(AtomicFileTest, AFullDiskLeavesTheOldFile)
     });
     if (status == kelvor::test::kSkipped) GTEST_SKIP() << "no tmpfs can be mounted here";
     EXPECT_EQ(status, 0);
+}
+
+// Temporary files left by a run that was killed are hidden, and the next
+// write of the same file takes them over or removes them; one that another
+// writer holds (locked) is left to it.
+TEST(AtomicFileTest, StaleTemporariesGoWithTheNextWrite)
+{
+    kelvor::test::ScopedWorkDir dir;
+    Put(".data.bin.~0", "stale from a killed run");
+    Put(".data.bin.~5", "stale too");
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic("data.bin", "new", 3, &error)) << error;
+    EXPECT_EQ(Read("data.bin"), "new");
+    EXPECT_EQ(Entries("."), std::set<std::string>{"data.bin"});
+
+    // A writer in progress elsewhere: its temporary stays, this write uses another.
+    Put(".data.bin.~0", "busy");
+    int held = ::open(".data.bin.~0", O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(WriteFileAtomic("data.bin", "newer", 5, &error)) << error;
+    ::close(held);
+    EXPECT_EQ(Read("data.bin"), "newer");
+    EXPECT_EQ(Entries("."), (std::set<std::string>{".data.bin.~0", "data.bin"}));
+}
+
+// With Links::Replace a link at the path is replaced by the file; the file or
+// folder it points to is not touched. Links::Follow writes where it points.
+TEST(AtomicFileTest, ReplacingALinkLeavesWhatItPointsTo)
+{
+    kelvor::test::ScopedWorkDir dir;
+    Put("victim", "keep me");
+    fs::create_directory("victim-dir");
+    fs::create_symlink("victim", "to-file");
+    fs::create_symlink("victim-dir", "to-dir");
+    fs::create_symlink("nowhere", "dangling");
+    for (const char *link : {"to-file", "to-dir", "dangling"}) {
+        SCOPED_TRACE(link);
+        AtomicFile file;
+        std::string error;
+        ASSERT_TRUE(file.Open(link, &error, Links::Replace)) << error;
+        file.Write("new", 3);
+        ASSERT_TRUE(file.Commit(&error)) << error;
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_EQ(Read(link), "new");
+    }
+    EXPECT_EQ(Read("victim"), "keep me");
+    EXPECT_TRUE(fs::is_empty("victim-dir"));
+    EXPECT_FALSE(fs::exists("nowhere"));
+
+    fs::create_symlink("victim", "followed");
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic("followed", "through", 7, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink("followed"));
+    EXPECT_EQ(Read("victim"), "through");
+}
+
+// A program that set up the write signal handling and is stopped by SIGTERM
+// or SIGINT in the middle of writing removes its temporary files (a single
+// file and a batch) and still ends of that signal; SIGXFSZ is ignored.
+TEST(AtomicFileTest, SigtermAndSigintRemoveTheTemporaries)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        kelvor::test::ScopedWorkDir dir;
+        Put("old.bin", "old");
+        std::fflush(nullptr);
+        pid_t child = ::fork();
+        if (child == 0) {
+            kelvor::platform::InstallWriteSignalHandling();
+            struct sigaction xfsz {};
+            ::sigaction(SIGXFSZ, nullptr, &xfsz);
+            if (xfsz.sa_handler != SIG_IGN) ::_exit(3);
+            AtomicFile file;
+            if (!file.Open("old.bin", nullptr)) ::_exit(4);
+            file.Write("new", 3);
+            AtomicBatch batch(Links::Replace, [](const std::string &, const std::string &) {});
+            for (int i = 0; i < 10; ++i) batch.Add("batch" + std::to_string(i), "x", 1);
+            if (Entries(".").size() != 12) ::_exit(5);
+            ::raise(signal);
+            ::_exit(6);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(Entries("."), std::set<std::string>{"old.bin"});
+        EXPECT_EQ(Read("old.bin"), "old");
+    }
+}
+
+// A batch reports each file as it is put in place or fails; a failed one
+// leaves its old file and no temporary, the others are written whole.
+TEST(AtomicFileTest, ABatchWritesEachFileWholeOrNotAtAll)
+{
+    kelvor::test::ScopedWorkDir dir;
+    Put("big.bin", "old and whole");
+    int status = kelvor::test::RunWithFileSizeLimit(100000, [] {
+        std::string big = Pattern(400000), report;
+        {
+            AtomicBatch batch(Links::Replace, [&](const std::string &path, const std::string &error) {
+                report += path + ":" + error + ";";
+            });
+            batch.Add("a.bin", "alpha", 5);
+            batch.Add("big.bin", big.data(), big.size());
+            batch.Add("c.bin", "gamma", 5);
+            batch.Finish();
+        }
+        std::fprintf(stderr, "%s\n", report.c_str());
+        return report == "big.bin:cannot write 'big.bin': File too large;a.bin:;c.bin:;" ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Read("a.bin"), "alpha");
+    EXPECT_EQ(Read("c.bin"), "gamma");
+    EXPECT_EQ(Read("big.bin"), "old and whole");
+    EXPECT_EQ(Entries("."), (std::set<std::string>{"a.bin", "big.bin", "c.bin"}));
 }
 
 }  // namespace

@@ -275,8 +275,8 @@ TEST(ArtTool, RefusesUnusableInputAndLeavesTheOutputAlone)
     const kelvor::test::RefusedRun cases[] = {
         {"truncated image", {"truncated.png"}, "'truncated.png' cannot be used"},
         {"not an image", {"text.png"}, "'text.png' cannot be used: it is not an image"},
-        {"over 4096 a side", {"wide.png"}, "its size 4097x1 is outside 1 to 4096"},
-        {"zero size", {"zero.png"}, "'zero.png' cannot be used"},
+        {"over 4096 a side", {"wide.png"}, "its size is 4097x1 pixels, more than the 4096x4096 that can be read (64 MiB)"},
+        {"zero size", {"zero.png"}, "'zero.png' cannot be used: its size is 0x0 pixels"},
         {"a folder", {"folder.png"}, "'folder.png' is a folder"},
         {"missing image", {"missing.png"}, "cannot open 'missing.png'"},
         {"palette too short", {"--palette", "short.DAT", "good.png"}, "'short.DAT' is not a palette: it holds 700 bytes"},

@@ -161,6 +161,17 @@ TEST(SoundTool, BankPackListExtract)
     EXPECT_EQ(ReadFile("sounds/BOOM.voc"), ReadFile("boom.voc"));
     EXPECT_EQ(ReadFile("sounds/A-VERY-L.voc"), ReadFile("a-very-long-name.voc"));
 
+    // A link standing in the folder under a sound's name is replaced, and
+    // what it points to stays as it was.
+    kelvor::test::WriteFile("victim", std::string("keep me"));
+    fs::remove("sounds/BOOM.voc");
+    fs::create_symlink("../victim", "sounds/BOOM.voc");
+    ToolResult again = Sound({"bank", "extract", "--output", "sounds", "GAME.RTS"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_FALSE(fs::is_symlink("sounds/BOOM.voc"));
+    EXPECT_EQ(ReadFile("sounds/BOOM.voc"), ReadFile("boom.voc"));
+    EXPECT_EQ(ReadFile("victim"), std::vector<uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+
     // A sound that is not a VOC image is listed and reported.
     kelvor::test::WriteFile("ODD.RTS", kelvor::gamedata::WriteRts({{"ODD", {1, 2, 3}}}));
     ToolResult odd = Sound({"bank", "list", "ODD.RTS"});

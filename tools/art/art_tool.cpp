@@ -243,14 +243,17 @@ int Import(const std::vector<std::string> &args, std::ostream &out, std::ostream
             return fail.Input("'" + path + "' is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                               ", not a whole number of " + std::to_string(cellW) + "x" + std::to_string(cellH) +
                               " cells");
+        // Counted before they are cut: a small image cut into 1 x 1 cells
+        // would otherwise make millions of tiles first.
+        int64_t count = static_cast<int64_t>(tiles.size()) + int64_t{image.width / cellW} * (image.height / cellH);
+        if (first + count > kMaxTiles)
+            return fail.Input(std::to_string(count) + " tiles from " + std::to_string(first) +
+                              " run past the last tile number 9215");
         for (int top = 0; top < image.height; top += cellH)
             for (int left = 0; left < image.width; left += cellW)
                 tiles.push_back(CutTile(mapper, image, left, top, cellW, cellH, dither));
     }
     int64_t last = first + static_cast<int64_t>(tiles.size()) - 1;
-    if (last >= kMaxTiles)
-        return fail.Input(std::to_string(tiles.size()) + " tiles from " + std::to_string(first) +
-                          " run past the last tile number 9215");
     for (ArtTile &tile : tiles)
         tile.animation = AnimationWord({0, 0, 0, static_cast<int>(offsetX), static_cast<int>(offsetY)});
     tiles.front().animation = AnimationWord(

@@ -1,5 +1,7 @@
 #include "image.h"
 
+#include "common/image_reader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,7 +10,6 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #include <stb_easy_font.h>
 #pragma GCC diagnostic pop
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 namespace kelvor::tools::art {
@@ -25,30 +26,13 @@ Image BlankImage(int width, int height)
 bool DecodeImage(const std::vector<uint8_t> &bytes, Image *image, std::string *reason)
 {
     *image = Image{};
-    if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
-        *reason = "it is too large to be read";
-        return false;
-    }
-    int width = 0, height = 0, channels = 0;
-    int size = static_cast<int>(bytes.size());
-    if (!stbi_info_from_memory(bytes.data(), size, &width, &height, &channels)) {
-        *reason = std::string("it is not an image that can be read (") + stbi_failure_reason() + ")";
-        return false;
-    }
-    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) {
-        *reason = "its size " + std::to_string(width) + "x" + std::to_string(height) +
-                  " is outside 1 to 4096 pixels a side";
-        return false;
-    }
-    uint8_t *pixels = stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 4);
-    if (!pixels) {
-        *reason = std::string("it is damaged (") + stbi_failure_reason() + ")";
-        return false;
-    }
-    image->width = width;
-    image->height = height;
-    image->rgba.assign(pixels, pixels + 4 * static_cast<size_t>(width) * height);
-    stbi_image_free(pixels);
+    kelvor::common::DecodedImage decoded;
+    kelvor::common::ImageLimits limits;
+    limits.maxSide = kMaxImageSide;
+    if (!kelvor::common::DecodeImage(bytes.data(), bytes.size(), limits, &decoded, reason)) return false;
+    image->width = static_cast<int>(decoded.width);
+    image->height = static_cast<int>(decoded.height);
+    image->rgba = std::move(decoded.rgba);
     return true;
 }
 

@@ -1,5 +1,5 @@
-// Images in and out through stb_image and stb_image_write: PNG, JPEG, BMP,
-// TGA, GIF and PSD in, PNG out. Every image is handled as 8-bit RGBA rows.
+// Images in through the bounded image reader (common/image_reader.h) and out
+// through stb_image_write: PNG, JPEG, BMP, TGA, GIF and PSD in, PNG out. Every image is handled as 8-bit RGBA rows.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,8 @@ struct Image {
 Image BlankImage(int width, int height);
 
 // Decodes an image file's bytes. False with a reason when they are not an
-// image stb_image knows, are damaged, or have a side of 0 or above 4096.
+// image that can be read, are damaged, have a side of 0 or above 4096, or
+// their data would need more memory than their size.
 bool DecodeImage(const std::vector<uint8_t> &bytes, Image *image, std::string *reason);
 
 // The bytes of a PNG file of the image.

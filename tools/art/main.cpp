@@ -1,8 +1,4 @@
-#include <iostream>
-
 #include "art_tool.h"
+#include "tool_cli.h"
 
-int main(int argc, char **argv)
-{
-    return kelvor::tools::art::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
-}
+int main(int argc, char **argv) { return kelvor::tools::ToolMain("kelvor-art", kelvor::tools::art::Run, argc, argv); }

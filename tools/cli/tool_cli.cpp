@@ -2,12 +2,37 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <new>
 
 #include "platform/atomic_file.h"
 #include "platform/file.h"
 #include "platform/read_file.h"
 
 namespace kelvor::tools {
+namespace {
+
+std::string lastInput;
+
+}  // namespace
+
+void NoteInput(const std::string &path) { lastInput = path; }
+
+int ToolMain(const char *program, int (*run)(const std::vector<std::string> &, std::ostream &, std::ostream &),
+             int argc, char **argv)
+{
+    kelvor::platform::InstallWriteSignalHandling();
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    } catch (const std::bad_alloc &) {
+        // Whatever was being built is gone with the stack; this message needs
+        // no more memory than its own few bytes.
+        std::cout.flush();
+        std::fprintf(stderr, "%s: out of memory reading '%s'\n", program,
+                     lastInput.empty() ? "the command line" : lastInput.c_str());
+        return 2;
+    }
+}
 
 int ToolReport::Usage(const std::string &problem) const
 {
@@ -26,6 +51,7 @@ void ToolReport::Problem(const std::string &message) const { err_ << program_ <<
 bool ToolReport::Read(const std::string &path, std::vector<uint8_t> *bytes) const
 {
     std::string error;
+    NoteInput(path);
     if (kelvor::platform::ReadRegularFile(path, bytes, &error)) return true;
     Problem(error);
     return false;

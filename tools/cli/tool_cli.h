@@ -70,6 +70,18 @@ private:
 // kelvor::common::kHeadBytes and its length; false too when it cannot be read.
 bool FileIsKind(const std::string &path, kelvor::common::FileKind kind);
 
+// The main() of a kelvor-* tool: sets up the signal handling of the atomic
+// writer (platform/atomic_file.h: SIGXFSZ ignored, temporary files removed on
+// SIGINT and SIGTERM), then runs the command line. Running out of memory ends
+// the tool with "PROGRAM: out of memory reading 'FILE'" (FILE the input read
+// last) and status 2 instead of an abort.
+int ToolMain(const char *program, int (*run)(const std::vector<std::string> &, std::ostream &, std::ostream &),
+             int argc, char **argv);
+
+// Notes the input file being read, for the out-of-memory message of ToolMain
+// (ToolReport::Read notes its files itself).
+void NoteInput(const std::string &path);
+
 // True when any argument asks for the usage text.
 bool WantsHelp(const std::vector<std::string> &args);
 

@@ -1,5 +1,6 @@
 #include "rts_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gamedata.h"
@@ -49,15 +50,40 @@ bool ReadRts(const std::vector<uint8_t> &bank, std::vector<RtsSound> *entries, s
         *reason = "its directory runs past its end";
         return false;
     }
+    // Every entry is checked before any is copied, and no two entries may
+    // share bytes: the copies then hold no more than the bank itself, however
+    // many entries its directory claims.
+    struct Range {
+        uint64_t offset, size;
+        int64_t entry;
+    };
+    std::vector<Range> ranges;
     for (int64_t i = 0; i < count; ++i) {
         size_t at = static_cast<size_t>(directory + 16 * i);
         uint64_t offset = PeekU32(bank, at);
         uint64_t size = PeekU32(bank, at + 4);
         if (offset > bank.size() || size > bank.size() - offset) {
             *reason = "entry " + std::to_string(i) + " runs past its end";
-            entries->clear();
             return false;
         }
+        if (size > 0) ranges.push_back({offset, size, i});
+    }
+    std::sort(ranges.begin(), ranges.end(),
+              [](const Range &a, const Range &b) { return a.offset != b.offset ? a.offset < b.offset : a.entry < b.entry; });
+    for (size_t k = 1; k < ranges.size(); ++k) {
+        const Range &before = ranges[k - 1], &after = ranges[k];
+        if (after.offset < before.offset + before.size) {
+            *reason = "entries " + std::to_string(std::min(before.entry, after.entry)) + " and " +
+                      std::to_string(std::max(before.entry, after.entry)) + " share bytes " +
+                      std::to_string(after.offset) + " onwards";
+            return false;
+        }
+    }
+    entries->reserve(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        size_t at = static_cast<size_t>(directory + 16 * i);
+        uint64_t offset = PeekU32(bank, at);
+        uint64_t size = PeekU32(bank, at + 4);
         RtsSound entry;
         const char *name = reinterpret_cast<const char *>(bank.data() + at + 8);
         entry.name.assign(name, strnlen(name, 8));

@@ -24,8 +24,9 @@ std::vector<uint8_t> WriteRts(const std::vector<RtsSound> &sounds);
 std::vector<uint8_t> WriteRtsRaw(const std::vector<RtsSound> &entries);
 
 // Reads every directory entry of a bank (the leading and trailing entries
-// included), checking the signature and that the directory and every entry's
-// bytes lie inside the file. False with a short reason when it is damaged.
+// included), checking the signature, that the directory and every entry's
+// bytes lie inside the file and that no two entries share bytes. False with a
+// short reason when it is damaged.
 bool ReadRts(const std::vector<uint8_t> &bank, std::vector<RtsSound> *entries, std::string *reason);
 
 // Offset of the directory within a bank built by either writer.

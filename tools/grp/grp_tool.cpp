@@ -8,6 +8,7 @@
 #include "common/args.h"
 #include "common/ascii.h"
 #include "gamedata.h"
+#include "platform/atomic_file.h"
 #include "tool_cli.h"
 
 namespace kelvor::tools {
@@ -90,6 +91,17 @@ int Extract(const ParsedArgs &args, std::ostream &out, const ToolReport &report)
     std::set<std::string> found;
     std::set<std::string> written;
     int status = 0;
+    // Entry names come from the archive: a symbolic link standing in the
+    // folder under one is replaced by the file, never written through.
+    kelvor::platform::AtomicBatch batch(kelvor::platform::Links::Replace,
+                                        [&](const std::string &path, const std::string &error) {
+                                            if (error.empty()) {
+                                                out << path << "\n";
+                                            } else {
+                                                report.Problem(error);
+                                                status = 2;
+                                            }
+                                        });
     for (const GrpEntry &entry : entries) {
         std::string key = kelvor::common::AsciiUppered(entry.name);
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), key) == wanted.end()) continue;
@@ -101,13 +113,9 @@ int Extract(const ParsedArgs &args, std::ostream &out, const ToolReport &report)
             status = std::max(status, 1);
             continue;
         }
-        fs::path target = directory / entry.name;
-        if (!report.Write(target.string(), entry.data)) {
-            status = 2;
-            continue;
-        }
-        out << target.string() << "\n";
+        batch.Add((directory / entry.name).string(), entry.data.data(), entry.data.size());
     }
+    batch.Finish();
     for (const std::string &name : wanted) {
         if (!found.count(name)) {
             report.Problem("no entry '" + name + "' in '" + archive + "'");

@@ -1,8 +1,4 @@
-#include <iostream>
-
 #include "grp_tool.h"
+#include "tool_cli.h"
 
-int main(int argc, char **argv)
-{
-    return kelvor::tools::RunGrp(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
-}
+int main(int argc, char **argv) { return kelvor::tools::ToolMain("kelvor-grp", kelvor::tools::RunGrp, argc, argv); }

@@ -9,6 +9,7 @@
 #include "map_check.h"
 #include "map_file.h"
 #include "map_render.h"
+#include "tool_cli.h"
 
 namespace {
 
@@ -32,26 +33,25 @@ void Usage(FILE *to)
                  kShownPerKind);
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
-        return kelvor::tools::map::RunRender(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    if (!args.empty() && args[0] == "render")
+        return kelvor::tools::map::RunRender(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         Usage(stdout);
         return 0;
     }
-    if (argc > 2 && argv[1][0] != '-') {
-        std::fprintf(stderr, "kelvor-map: unknown command '%s'\n\n", argv[1]);
+    if (args.size() > 1 && !args[0].empty() && args[0][0] != '-') {
+        std::fprintf(stderr, "kelvor-map: unknown command '%s'\n\n", args[0].c_str());
         Usage(stderr);
         return 2;
     }
-    if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) {
+    if (args.size() != 1 || args[0].empty() || (args[0][0] == '-' && args[0].size() > 1)) {
         Usage(stderr);
         return 2;
     }
-    const char *name = argv[1];
+    kelvor::tools::NoteInput(args[0]);
+    const char *name = args[0].c_str();
     kelvor::tools::MapFileRecords map;
     std::string error;
     if (!kelvor::tools::ReadMapFile(name, &map, &error)) {
@@ -85,3 +85,7 @@ int main(int argc, char **argv)
         std::printf("validation: %zu problem%s\n", total, total == 1 ? "" : "s");
     return total == 0 ? 0 : 1;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return kelvor::tools::ToolMain("kelvor-map", Run, argc, argv); }

@@ -6,6 +6,7 @@
 
 #include "art_writer.h"
 #include "common/ascii.h"
+#include "common/wall_ranges.h"
 #include "gamedata.h"
 #include "map_file.h"
 #include "palette_map.h"
@@ -34,7 +35,8 @@ const char kRenderUsage[] =
     "  --scale N          map units per pixel (default: the map fits 1024 pixels)\n"
     "  --force            replace PLAN.png even when it is not a PNG image\n"
     "\n"
-    "exit status: 0 done, 2 unusable input or command line.\n";
+    "exit status: 0 done, 1 drawn but sectors left unfilled (their walls belong\n"
+    "to an earlier sector), 2 unusable input or command line.\n";
 
 // Map coordinates to picture pixels.
 struct View {
@@ -85,30 +87,45 @@ bool SecondPoint(const MapFile &map, const WallRecord &wall, const WallRecord **
     return true;
 }
 
+// One wall as the fill sees it: from its point to its next point's, in
+// pixels, and the rows whose centre line it crosses.
+struct Edge {
+    double x1, y1, x2, y2;
+    int firstRow, endRow;
+};
+
 // Fills the sector by rows: a pixel is inside when the horizontal line
 // through its centre crosses the sector's walls an odd number of times to its
-// left, so inner loops leave holes.
+// left, so inner loops leave holes. Each row looks only at the walls that
+// cross it, so the work follows the walls and the rows they span.
 void FillSector(const MapFile &map, size_t s, const View &view, const Rgb &colour, Image *picture)
 {
     size_t first, end;
     if (!SectorWalls(map, s, &first, &end)) return;
-    double top = 1e18, bottom = -1e18;
+    std::vector<Edge> edges;
+    edges.reserve(end - first);
     for (size_t w = first; w < end; ++w) {
-        top = std::min(top, view.PixelY(map.walls[w].y));
-        bottom = std::max(bottom, view.PixelY(map.walls[w].y));
+        const WallRecord *next;
+        if (!SecondPoint(map, map.walls[w], &next)) continue;
+        Edge e{view.PixelX(map.walls[w].x), view.PixelY(map.walls[w].y), view.PixelX(next->x), view.PixelY(next->y), 0, 0};
+        // Row py is crossed when its centre py + 0.5 lies in [low, high).
+        double low = std::min(e.y1, e.y2), high = std::max(e.y1, e.y2);
+        e.firstRow = std::max(0, static_cast<int>(std::ceil(low - 0.5)));
+        e.endRow = std::min(picture->height, static_cast<int>(std::ceil(high - 0.5)));
+        if (e.firstRow < e.endRow) edges.push_back(e);
     }
+    std::sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) { return a.firstRow < b.firstRow; });
+    std::vector<const Edge *> active;
     std::vector<double> crossings;
-    for (int py = std::max(0, static_cast<int>(top)); py <= std::min(picture->height - 1, static_cast<int>(bottom)); ++py) {
+    size_t next = 0;
+    for (int py = edges.empty() ? 0 : edges.front().firstRow; next < edges.size() || !active.empty(); ++py) {
+        if (active.empty() && next < edges.size()) py = std::max(py, edges[next].firstRow);
+        while (next < edges.size() && edges[next].firstRow <= py) active.push_back(&edges[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(), [py](const Edge *e) { return e->endRow <= py; }),
+                     active.end());
         double y = py + 0.5;
         crossings.clear();
-        for (size_t w = first; w < end; ++w) {
-            const WallRecord *next;
-            if (!SecondPoint(map, map.walls[w], &next)) continue;
-            double y1 = view.PixelY(map.walls[w].y), y2 = view.PixelY(next->y);
-            if ((y1 <= y) == (y2 <= y)) continue;
-            double x1 = view.PixelX(map.walls[w].x), x2 = view.PixelX(next->x);
-            crossings.push_back(x1 + (y - y1) * (x2 - x1) / (y2 - y1));
-        }
+        for (const Edge *e : active) crossings.push_back(e->x1 + (y - e->y1) * (e->x2 - e->x1) / (e->y2 - e->y1));
         std::sort(crossings.begin(), crossings.end());
         for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
             int from = std::max(0, static_cast<int>(std::ceil(crossings[i] - 0.5)));
@@ -135,7 +152,8 @@ Rgb HeightColour(int32_t z, int32_t lowestZ, int32_t highestZ)
     return {static_cast<uint8_t>(bright * 0.55), static_cast<uint8_t>(bright * 0.75), static_cast<uint8_t>(bright)};
 }
 
-bool RenderPlan(const MapFile &map, const PlanOptions &options, Image *picture, int *usedScale, std::string *reason)
+bool RenderPlan(const MapFile &map, const PlanOptions &options, Image *picture, int *usedScale, std::string *reason,
+                std::string *unfilled)
 {
     if (map.walls.empty()) {
         *reason = "it has no walls to draw";
@@ -163,7 +181,22 @@ bool RenderPlan(const MapFile &map, const PlanOptions &options, Image *picture, 
 
     int32_t lowestZ = INT32_MAX, highestZ = INT32_MIN;
     for (const SectorRecord &sector : map.sectors) lowestZ = std::min(lowestZ, sector.floorZ), highestZ = std::max(highestZ, sector.floorZ);
+    // A sector whose walls an earlier sector already claims is not filled (nor
+    // numbered): filling it would walk those walls once more for every claim.
+    std::vector<kelvor::common::WallRange> ranges =
+        kelvor::common::CheckWallRanges(map.sectors.data(), map.sectors.size(), map.walls.size());
+    auto own = [&](size_t s) { return ranges[s].fault != kelvor::common::WallRangeFault::kShared; };
+    size_t shared = 0;
     for (size_t s = 0; s < map.sectors.size(); ++s) {
+        if (own(s)) continue;
+        if (shared++ == 0 && unfilled)
+            *unfilled = "sector " + std::to_string(s) + " claims walls of sector " + std::to_string(ranges[s].sharedWith);
+    }
+    if (shared > 0 && unfilled)
+        *unfilled = std::to_string(shared) + (shared == 1 ? " sector was" : " sectors were") +
+                    " not filled: their walls belong to an earlier sector (" + *unfilled + ")";
+    for (size_t s = 0; s < map.sectors.size(); ++s) {
+        if (!own(s)) continue;
         const SectorRecord &sector = map.sectors[s];
         Rgb colour = HeightColour(sector.floorZ, lowestZ, highestZ);
         if (sector.floorTile >= 0 && static_cast<size_t>(sector.floorTile) < options.tileColours.size() &&
@@ -215,7 +248,7 @@ bool RenderPlan(const MapFile &map, const PlanOptions &options, Image *picture, 
     if (options.numbers) {
         for (size_t s = 0; s < map.sectors.size(); ++s) {
             size_t first, end;
-            if (!SectorWalls(map, s, &first, &end)) continue;
+            if (!own(s) || !SectorWalls(map, s, &first, &end)) continue;
             double cx = 0, cy = 0;
             for (size_t w = first; w < end; ++w) cx += view.PixelX(map.walls[w].x), cy += view.PixelY(map.walls[w].y);
             std::string label = std::to_string(s);
@@ -308,6 +341,7 @@ int RunRender(const std::vector<std::string> &args, std::ostream &out, std::ostr
     const std::string &path = line.positional[0];
     kelvor::tools::MapFileRecords file;
     std::string reason;
+    kelvor::tools::NoteInput(path);
     if (!kelvor::tools::ReadMapFile(path, &file, &reason)) return report.Input(reason);
     const MapFile &map = file.records;
     if (line.Has("--grp")) {
@@ -320,13 +354,17 @@ int RunRender(const std::vector<std::string> &args, std::ostream &out, std::ostr
     }
     kelvor::tools::art::Image picture;
     int used = 0;
-    if (!RenderPlan(map, options, &picture, &used, &reason)) return report.Input("'" + path + "' cannot be drawn: " + reason);
+    std::string unfilled;
+    if (!RenderPlan(map, options, &picture, &used, &reason, &unfilled))
+        return report.Input("'" + path + "' cannot be drawn: " + reason);
     std::string output = kelvor::tools::ValueOf(line, "--output");
     if (!report.MayReplace(output, kelvor::common::FileKind::PngImage, line.Has("--force")) ||
         !report.Write(output, kelvor::tools::art::EncodePng(picture)))
         return 2;
     out << output << ": " << picture.width << "x" << picture.height << " pixels, " << used << " map units a pixel\n";
-    return 0;
+    if (unfilled.empty()) return 0;
+    report.Problem("'" + path + "': " + unfilled);
+    return 1;
 }
 
 }  // namespace kelvor::tools::map

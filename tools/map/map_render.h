@@ -44,9 +44,11 @@ struct PlanOptions {
 Rgb HeightColour(int32_t z, int32_t lowestZ, int32_t highestZ);
 
 // Draws the plan. False with a reason when the map has no walls or the
-// picture would exceed 8192 pixels a side at the chosen scale.
+// picture would exceed 8192 pixels a side at the chosen scale. Sectors whose
+// walls belong to an earlier sector are drawn as walls but not filled; when
+// there are any, `unfilled` (if not null) gets one line that says so.
 bool RenderPlan(const kelvor::gamedata::MapFile &map, const PlanOptions &options, kelvor::tools::art::Image *picture,
-                int *scale, std::string *reason);
+                int *scale, std::string *reason, std::string *unfilled = nullptr);
 
 // The average colours of the tiles in the ART files TILES000.ART, ... and
 // PALETTE.DAT of a GRP archive's bytes. False with a reason when the archive

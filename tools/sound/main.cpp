@@ -1,8 +1,7 @@
-#include <iostream>
-
 #include "sound_tool.h"
+#include "tool_cli.h"
 
 int main(int argc, char **argv)
 {
-    return kelvor::tools::sound::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    return kelvor::tools::ToolMain("kelvor-sound", kelvor::tools::sound::Run, argc, argv);
 }

@@ -6,6 +6,7 @@
 
 #include "common/ascii.h"
 #include "gamedata.h"
+#include "platform/atomic_file.h"
 #include "sound_convert.h"
 #include "tool_cli.h"
 
@@ -172,6 +173,14 @@ int Bank(const std::vector<std::string> &args, std::ostream &out, const ToolRepo
     fs::create_directories(dir, code);
     if (!fs::is_directory(dir, code)) return report.Input("cannot make the folder '" + dir.string() + "'");
     std::set<std::string> used;
+    // Names come from the bank: a symbolic link standing in the folder under
+    // one is replaced by the file, never written through.
+    kelvor::platform::AtomicBatch batch(kelvor::platform::Links::Replace,
+                                        [&](const std::string &, const std::string &error) {
+                                            if (!error.empty()) report.Problem(error), status = 2;
+                                        });
+    // Every file's name first: a file in the way is found before any is written.
+    std::vector<std::string> paths;
     for (size_t k = 0; k < sounds.size(); ++k) {
         std::string name = sounds[k].name;
         bool usable = !name.empty() && name != "." && name != ".." &&
@@ -182,10 +191,12 @@ int Bank(const std::vector<std::string> &args, std::ostream &out, const ToolRepo
             std::snprintf(numbered, sizeof numbered, "sound%03zu.voc", k);
             file = numbered;
         }
-        const std::string path = (dir / file).string();
-        if (!report.MayReplace(path, FileKind::VocSound, line.Has("--force")) || !report.Write(path, sounds[k].data))
-            return 2;
+        paths.push_back((dir / file).string());
+        if (!report.MayReplace(paths.back(), FileKind::VocSound, line.Has("--force"))) return 2;
     }
+    for (size_t k = 0; k < sounds.size(); ++k) batch.Add(paths[k], sounds[k].data.data(), sounds[k].data.size());
+    batch.Finish();
+    if (status != 0) return status;
     out << dir.string() << ": " << sounds.size() << " sounds written\n";
     return 0;
 }

@@ -31,13 +31,15 @@ FILE *OpenRegularFile(const char *path, FileIdentity *identity);
 // using its stream buffer. False on a short read.
 bool ReadAt(FILE *file, uint64_t offset, void *destination, size_t size);
 
-// True when the file exists and its owner may not write it.
+// True when a regular file (not a symbolic link) exists at path and its owner
+// may not write it.
 bool IsReadOnly(const char *path);
 // Gives the owner write permission, leaving the other permission bits.
 bool ClearReadOnly(const char *path);
 
-// Copies source to destination, replacing it only once the copy is whole.
-// False when the copy failed (the destination is then as it was).
+// Copies source to destination, replacing it only once the copy is whole; a
+// symbolic link at destination is replaced, not written through. False when
+// the copy failed (the destination is then as it was).
 bool CopyFileOver(const char *source, const char *destination);
 
 // True when both paths name the same existing file.

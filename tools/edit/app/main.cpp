@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "common/args.h"
 #include "edit_map.h"
 #include "commands.h"
@@ -47,6 +48,9 @@ int Usage(const std::string &problem)
 
 int main(int argc, char **argv)
 {
+    // A file size limit makes a save fail with its message; SIGINT and SIGTERM
+    // remove the temporary file of a save in progress.
+    kelvor::platform::InstallWriteSignalHandling();
     const std::vector<std::string> args(argv + 1, argv + argc);
     kelvor::common::ParsedArgs parsed;
     std::string problem;
