@@ -343,12 +343,17 @@ int Export(const std::vector<std::string> &args, std::ostream &out, std::ostream
     std::error_code code;
     fs::create_directories(dir, code);
     if (!fs::is_directory(dir, code)) return fail.Input("cannot make the folder '" + dir.string() + "'");
-    size_t written = 0;
+    // A file in the way is found before any tile is written.
+    std::vector<std::pair<std::string, const ArtTile *>> files;
     for (size_t i = 0; i < art.tiles.size(); ++i) {
         const ArtTile &tile = art.tiles[i];
         if (tile.width == 0 || tile.height == 0) continue;
-        const std::string file = (dir / TileFileName(art.firstTile + static_cast<uint32_t>(i))).string();
-        if (!fail.MayReplace(file, FileKind::PngImage, force) || !fail.Write(file, TilePng(tile, palette))) return 2;
+        files.emplace_back((dir / TileFileName(art.firstTile + static_cast<uint32_t>(i))).string(), &tile);
+        if (!fail.MayReplace(files.back().first, FileKind::PngImage, force)) return 2;
+    }
+    size_t written = 0;
+    for (const auto &[file, tile] : files) {
+        if (!fail.Write(file, TilePng(*tile, palette))) return 2;
         ++written;
     }
     out << dir.string() << ": " << written << " tiles written\n";
