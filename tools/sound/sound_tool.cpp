@@ -192,7 +192,10 @@ int Bank(const std::vector<std::string> &args, std::ostream &out, const ToolRepo
             file = numbered;
         }
         paths.push_back((dir / file).string());
-        if (!report.MayReplace(paths.back(), FileKind::VocSound, line.Has("--force"))) return 2;
+        // A link in the way is replaced itself (what it names is kept), so
+        // only a file of another kind stops the extraction.
+        if (!fs::is_symlink(paths.back(), code) && !report.MayReplace(paths.back(), FileKind::VocSound, line.Has("--force")))
+            return 2;
     }
     for (size_t k = 0; k < sounds.size(); ++k) batch.Add(paths[k], sounds[k].data.data(), sounds[k].data.size());
     batch.Finish();
