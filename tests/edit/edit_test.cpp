@@ -8,28 +8,13 @@
 #include <string>
 
 #include "edit_fixtures.h"
-#include "map_builder.h"
 
 using namespace kelvor::edit;
+using kelvor::test::Bytes;
 using kelvor::test::EditMap;
+using kelvor::test::TwoRooms;
 
 namespace {
-
-// Room A (0,0)-(1024,1024) with the start and a sprite, room B east of it,
-// linked through A's wall 1 and B's wall 7; a sprite in each.
-Map TwoRooms()
-{
-    kelvor::gamedata::MapBuilder b;
-    b.AddRoom(0, 0, 1024, 1024, -1024, 0);
-    b.AddRoom(1024, 0, 2048, 1024, -1024, 0);
-    b.LinkSharedWalls();
-    b.AddSprite(700, 200, 0, 0);
-    b.AddSprite(1500, 500, 0, 1);
-    b.SetStart(512, 512, 0, 0, 0);
-    return EditMap(b.ToFile());
-}
-
-std::vector<uint8_t> Bytes(const Editor &e) { return kelvor::edit::EncodeMap(e.map()); }
 
 std::string Problems(const Editor &e)
 {
@@ -207,7 +192,7 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
              EXPECT_EQ(m.sectors[1].floorZ, -200);
          }},
         {"slope both floors: the sloped flag comes in the same edit",
-         [](Editor &e) { return e.SetSlope({0, 1}, false, -512); },
+         [](Editor &e) { return e.SetSurfaces({{Surface::Floor, 0}, {Surface::Floor, 1}}, Property::Slope, -512); },
          [](const Map &m) {
              for (const SectorRecord &s : m.sectors) {
                  EXPECT_EQ(s.floorSlope, -512);
@@ -250,8 +235,8 @@ TEST(EditOperations, EachLeavesASoundMapAndUndoesToTheExactBytes)
 TEST(EditOperations, FlatteningASlopeClearsItsFlagInOneStep)
 {
     Editor e(TwoRooms());
-    ASSERT_TRUE(e.SetSlope({1}, true, 300).ok);
-    ASSERT_TRUE(e.SetSlope({1}, true, 0).ok);
+    ASSERT_TRUE(e.SetSurfaces({{Surface::Ceiling, 1}}, Property::Slope, 300).ok);
+    ASSERT_TRUE(e.SetSurfaces({{Surface::Ceiling, 1}}, Property::Slope, 0).ok);
     EXPECT_EQ(e.map().sectors[1].ceilingSlope, 0);
     EXPECT_EQ(e.map().sectors[1].ceilingFlags & 2, 0);
     ASSERT_TRUE(e.Undo().ok);
@@ -291,8 +276,8 @@ TEST(EditOperations, EditsThatWouldBreakTheMapAreRefusedAndChangeNothing)
          [](Editor &e) { return e.JoinSectors(0, 2); }, "share"},
         {"a value the field cannot hold", TwoRooms,
          [](Editor &e) { return e.SetField({Ref{Kind::Sector, 0}}, "floorShade", 300); }, "cannot hold"},
-        {"a slope the field cannot hold", TwoRooms, [](Editor &e) { return e.SetSlope({0}, true, 40000); },
-         "cannot hold"},
+        {"a slope the field cannot hold", TwoRooms,
+         [](Editor &e) { return e.SetSurfaces({{Surface::Ceiling, 0}}, Property::Slope, 40000); }, "cannot hold"},
         {"deleting the start's sector", TwoRooms, [](Editor &e) { return e.DeleteSectors({0}); }, "start"},
         {"a sprite outside every sector", TwoRooms,
          [](Editor &e) {

@@ -1,5 +1,6 @@
 // The archive manager: lookup order, names, the second search directory,
 // extraction, the sound bank's directory, and damaged files.
+#include <signal.h>
 #include <chrono>
 
 #include "frame/archive.h"
@@ -214,6 +215,9 @@ TEST_F(ArchiveTest, ExtractionPlacesAndResults)
 // file it points to is not touched.
 TEST_F(ArchiveTest, ExtractionReplacesALinkNotItsTarget)
 {
+    const int kSignals[3] = {SIGXFSZ, SIGINT, SIGTERM};
+    struct sigaction before[3] {};
+    for (size_t i = 0; i < 3; ++i) ::sigaction(kSignals[i], nullptr, &before[i]);
     ASSERT_EQ(Start({{"A.TXT", B("archived")}}), 1);
     fs::create_directory("outside");
     fs::create_directory("second");
@@ -231,6 +235,12 @@ TEST_F(ArchiveTest, ExtractionReplacesALinkNotItsTarget)
         EXPECT_EQ(kelvor::test::ReadFile("outside/victim"), B("keep me"));
         EXPECT_EQ(fs::status("outside/victim").permissions() & fs::perms::owner_write, fs::perms::none);
         fs::permissions("outside/victim", fs::perms::owner_write, fs::perm_options::add);
+    }
+    // Starting and writing leave the host's signal handling as it was.
+    for (size_t i = 0; i < 3; ++i) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(kSignals[i], nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, before[i].sa_handler) << kSignals[i];
     }
 }
 

@@ -248,6 +248,10 @@ TEST(AtomicFileTest, SigtermAndSigintRemoveTheTemporaries)
         std::fflush(nullptr);
         pid_t child = ::fork();
         if (child == 0) {
+            // As a program started in the foreground has them (a background
+            // job of a shell may inherit SIGINT ignored, which is kept).
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
             kelvor::platform::InstallWriteSignalHandling();
             struct sigaction xfsz {};
             ::sigaction(SIGXFSZ, nullptr, &xfsz);

@@ -295,7 +295,7 @@ TEST(HostileInput, EveryWriterReportsAFileSizeLimit)
     fs::create_directories("out");
 
     const std::string grp = KELVOR_GRP_TOOL, art = KELVOR_ART_TOOL, sound = KELVOR_SOUND_TOOL, map = KELVOR_MAP_TOOL,
-                      edit = KELVOR_EDIT_TOOL;
+                      edit = KELVOR_EDIT_TOOL, demo = KELVOR_DEMO_TOOL;
     struct Writer {
         std::string command;
         std::string output;  // the file kept as it was
@@ -314,6 +314,7 @@ TEST(HostileInput, EveryWriterReportsAFileSizeLimit)
         {sound + " bank extract --force --output out BANK.RTS", "out/SOUND.voc"},
         {map + " render --force LEVEL.MAP --output O.png", "O.png"},
         {edit + " --resave LEVEL.MAP O.MAP", "O.MAP"},
+        {demo + " out", "out/DEMO.GRP"},
     };
     // The GIMP palette that palette import reads, made without a limit.
     ASSERT_EQ(kelvor::test::RunCommand(art + " palette export --output PALETTE.DAT.gpl PALETTE.DAT").status, 0);

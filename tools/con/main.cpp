@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "common/args.h"
 #include "frame/archive.h"
 #include "kelvor.h"
@@ -196,6 +197,9 @@ bool AssembleOne(const ConscriptContext &context, int32_t actor, bool bytes)
 
 int main(int argc, char **argv)
 {
+    // A file size limit makes a write fail with its message; SIGINT and
+    // SIGTERM remove the temporary file of a write in progress.
+    kelvor::platform::InstallWriteSignalHandling();
     std::vector<std::string> args(argv + 1, argv + argc);
     kelvor::common::ParsedArgs options;
     std::string problem;

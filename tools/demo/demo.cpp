@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "common/args.h"
 #include "gamedata.h"
 #include "kelvor.h"
@@ -39,6 +40,9 @@ std::vector<GrpEntry> DemoArchive()
 
 int main(int argc, char **argv)
 {
+    // A file size limit makes a write fail with its message; SIGINT and
+    // SIGTERM remove the temporary file of a write in progress.
+    kelvor::platform::InstallWriteSignalHandling();
     const char *usage = "usage: kelvor-demo [DIRECTORY]\n"
                         "Writes DEMO.GRP and DEMO.RTS into DIRECTORY (default: a temporary one),\n"
                         "starts the engine on them, loads the art and prints the console log.\n";

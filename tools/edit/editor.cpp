@@ -1,9 +1,11 @@
 // The editing operations and their undo history.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <set>
 
+#include "common/wall_loops.h"
 #include "edit_map.h"
 #include "fields.h"
 #include "topology.h"
@@ -11,6 +13,7 @@
 namespace kelvor::edit {
 
 using detail::Loop;
+using detail::Touch;
 
 namespace {
 
@@ -122,8 +125,21 @@ SpriteRecord NewSprite(Point at, int32_t z)
     s.z = z;
     s.sector = -1;
     s.clipDistance = 32;
-    s.repeatX = s.repeatY = 64;
+    s.repeatX = s.repeatY = 4;
     return s;
+}
+
+void FitRepeat(WallRecord *wall, Point end)
+{
+    const double length = std::hypot(double(end.x) - wall->x, double(end.y) - wall->y);
+    int64_t repeatY = wall->repeatY ? wall->repeatY : 8;
+    int64_t repeatX = std::llround(length * double(repeatY) / 64);
+    if (repeatX > 255) {
+        repeatY = std::clamp<int64_t>(static_cast<int64_t>(255 * 64 / length), 1, 255);
+        repeatX = std::llround(length * double(repeatY) / 64);
+    }
+    wall->repeatX = static_cast<uint8_t>(std::clamp<int64_t>(repeatX, 1, 255));
+    wall->repeatY = static_cast<uint8_t>(repeatY);
 }
 
 namespace {
@@ -141,20 +157,45 @@ WallRecord DefaultWall()
 SectorRecord DefaultSector()
 {
     SectorRecord s{};
-    s.ceilingZ = -1024 * 16;
+    s.ceilingZ = -kNewSectorHeight * 16;
     s.floorZ = 0;
     return s;
 }
 
-// Twice the signed area of a point list (positive: an outer loop's winding).
-__int128 Area(const std::vector<Point> &pts)
+// A sector's record for a new sector that takes after it: flat, no tags.
+SectorRecord Flat(SectorRecord s)
 {
-    __int128 a = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const Point &p = pts[i], &q = pts[(i + 1) % pts.size()];
-        a += __int128(p.x) * q.y - __int128(q.x) * p.y;
-    }
-    return a;
+    s.floorSlope = s.ceilingSlope = 0;
+    s.floorFlags = static_cast<uint16_t>(s.floorFlags & ~KELVOR_SECTOR_SLOPED);
+    s.ceilingFlags = static_cast<uint16_t>(s.ceilingFlags & ~KELVOR_SECTOR_SLOPED);
+    s.lowTag = s.highTag = s.extra = 0;
+    return s;
+}
+
+// Square texels for the walls of a loop (the last `count` of them, or all).
+void FitRepeats(Loop &loop, size_t count = SIZE_MAX)
+{
+    const size_t n = loop.size();
+    for (size_t i = n - std::min(count, n); i < n; ++i)
+        FitRepeat(&loop[i], Point{loop[(i + 1) % n].x, loop[(i + 1) % n].y});
+}
+
+// An edit refused for a problem it would cause, as the status line says it.
+std::string Refusal(const kelvor::tools::Problem &p)
+{
+    using kelvor::tools::ProblemKind;
+    const char *table = p.kind == ProblemKind::TooManySectors ? "sector"
+                        : p.kind == ProblemKind::TooManyWalls ? "wall"
+                        : p.kind == ProblemKind::TooManySprites ? "sprite"
+                                                                : nullptr;
+    if (!table) return kelvor::tools::Describe(p);
+    return std::string("the ") + table + " table is full (" + std::to_string(p.b) + " " + table + "s)";
+}
+
+// The refusal of an edit that would take a table past its capacity.
+Result TableFull(kelvor::tools::ProblemKind kind, size_t count, int32_t capacity)
+{
+    return Result::Fail(Refusal({kind, static_cast<int32_t>(count), capacity}));
 }
 
 // Sprites of sector `from`, and the player start, that lie inside sector `to`
@@ -220,24 +261,16 @@ Result Editor::Redo()
 
 std::vector<kelvor::tools::Problem> Editor::Check() const { return kelvor::tools::CheckMap(ViewOf(map_)); }
 
-// What an edit touched: sectors of the map before it (to judge what problems
-// were there already) and of the map after it (relinked and checked).
-struct Touch {
-    std::vector<int32_t> before;
-    std::vector<int32_t> after;
-    bool relink = true;  // false when the edit sets links by hand
-};
-
-template <class Op> Result Editor::Apply(const char *name, Op &&op)
+Result Editor::Apply(const char *name, const std::function<Result(Map &, detail::Touch &)> &op)
 {
     Map next = map_;
     Touch touch;
     Result r = op(next, touch);
     if (!r) return r;
     if (touch.relink) detail::Relink(next, touch.after);
-    detail::LocalReport before = detail::CheckSectors(map_, touch.before);
-    detail::LocalReport after = detail::CheckSectors(next, touch.after);
-    if (after.count > before.count) return Result::Fail(after.first);
+    const std::vector<kelvor::tools::Problem> before = kelvor::tools::CheckSectors(ViewOf(map_), touch.before);
+    const std::vector<kelvor::tools::Problem> after = kelvor::tools::CheckSectors(ViewOf(next), touch.after);
+    if (after.size() > before.size()) return Result::Fail(Refusal(after.front()));
 
     Step step;
     step.name = name;
@@ -275,7 +308,7 @@ Result Editor::DrawSector(const std::vector<Point> &input, DrawMode mode, int32_
         if (points.empty() || !(points.back() == p)) points.push_back(p);
     while (points.size() > 1 && points.front() == points.back()) points.pop_back();
     if (points.size() < 3) return Result::Fail("a sector needs at least 3 points");
-    __int128 area = Area(points);
+    __int128 area = kelvor::common::TwiceLoopArea(points);
     if (area == 0) return Result::Fail("the points enclose no area");
     if (area < 0) std::reverse(points.begin(), points.end());
 
@@ -288,44 +321,43 @@ Result Editor::DrawSector(const std::vector<Point> &input, DrawMode mode, int32_
         t.before = t.after;
         Loop outer = LoopThrough(loopPoints, DefaultWall());
         double px, py;
-        detail::PointInside(outer, &px, &py);
+        kelvor::common::PointInsideLoop(outer, &px, &py);
         int32_t container = -1;
         for (int32_t s = static_cast<int32_t>(m.sectors.size()) - 1; s >= 0 && container < 0; --s)
             if (detail::InsideSector(m, s, px, py)) container = s;
 
+        // The sector it is drawn in, else one it touches, else the last one
+        // lends the new sector its look; the first two their heights too.
+        int32_t like = container;
+        bool heights = container >= 0;
+        if (like < 0 && !m.sectors.empty()) {
+            like = static_cast<int32_t>(m.sectors.size()) - 1;
+            const std::vector<int32_t> owner = detail::WallOwners(m);
+            for (size_t w = 0; w < m.walls.size() && !heights; ++w) {
+                bool touches = std::any_of(loopPoints.begin(), loopPoints.end(),
+                                           [&](Point p) { return SamePoint(m.walls[w], p); });
+                if (touches && owner[w] >= 0) like = owner[w], heights = true;
+            }
+        }
         SectorRecord record = DefaultSector();
         WallRecord style = DefaultWall();
+        if (detail::ValidSector(m, like)) {
+            record = Flat(m.sectors[U(like)]);
+            if (!heights) record.floorZ = 0, record.ceilingZ = DefaultSector().ceilingZ;
+            style = m.walls[U(m.sectors[U(like)].firstWall)];
+            style.lowTag = style.highTag = style.extra = 0;
+        }
+        for (WallRecord &w : outer) w = WallAt(style, Point{w.x, w.y});
+        FitRepeats(outer);
         if (container >= 0) {
             std::vector<Loop> loops;
             if (!detail::SectorLoops(m, container, &loops))
                 return Result::Fail("sector " + std::to_string(container) + " is damaged: its loops do not close");
-            record = m.sectors[U(container)];
-            style = m.walls[U(record.firstWall)];
-            for (WallRecord &w : outer) w = WallAt(style, Point{w.x, w.y});
             loops.push_back(Reversed(outer));
             t.before.push_back(container);
             detail::ReplaceSectorWalls(m, container, loops);
             t.after.push_back(container);
             if (mode != DrawMode::NewSectorInside) return Result{};
-        } else if (!m.sectors.empty()) {
-            // Style the new sector after a sector it touches, else the last one.
-            int32_t like = static_cast<int32_t>(m.sectors.size()) - 1;
-            const std::vector<int32_t> owner = detail::WallOwners(m);
-            for (size_t w = 0; w < m.walls.size(); ++w) {
-                bool touches = std::any_of(loopPoints.begin(), loopPoints.end(),
-                                           [&](Point p) { return SamePoint(m.walls[w], p); });
-                if (touches && owner[w] >= 0) {
-                    like = owner[w];
-                    break;
-                }
-            }
-            if (detail::ValidSector(m, like)) {
-                record = m.sectors[U(like)];
-                record.lowTag = record.highTag = record.extra = 0;
-                style = m.walls[U(record.firstWall)];
-                style.lowTag = style.highTag = style.extra = 0;
-                for (WallRecord &w : outer) w = WallAt(style, Point{w.x, w.y});
-            }
         }
         int32_t s = detail::AppendSector(m, record, {outer});
         if (container >= 0) MoveContents(m, container, s);
@@ -365,12 +397,14 @@ Result Editor::SplitSector(int32_t sector, int32_t wallA, int32_t wallB, int32_t
         for (size_t i = ib; i != ia; i = (i + 1) % n) second.push_back(loop[i]);
         second.push_back(WallAt(loop[ia], Point{loop[ia].x, loop[ia].y}));
         for (Point p : via) second.push_back(WallAt(loop[ia], p));
-        if (detail::LoopArea(first) <= 0 || detail::LoopArea(second) <= 0)
+        FitRepeats(first, via.size() + 1);
+        FitRepeats(second, via.size() + 1);
+        if (kelvor::common::TwiceLoopArea(first) <= 0 || kelvor::common::TwiceLoopArea(second) <= 0)
             return Result::Fail("the line between the points runs outside the sector");
         std::vector<Loop> keep{first}, split{second};
         for (size_t l = 1; l < loops.size(); ++l) {
             double px, py;  // a point inside the hole or pillar
-            detail::PointInside(Reversed(loops[l]), &px, &py);
+            kelvor::common::PointInsideLoop(Reversed(loops[l]), &px, &py);
             (detail::InsideLoop(second, px, py) ? split : keep).push_back(loops[l]);
         }
         t.before.push_back(sector);
@@ -382,6 +416,16 @@ Result Editor::SplitSector(int32_t sector, int32_t wallA, int32_t wallB, int32_t
         if (created) *created = s;
         return Result{};
     });
+}
+
+Result Editor::SplitAlong(const std::vector<Point> &line, int32_t *created)
+{
+    if (created) *created = -1;
+    SplitLine split;
+    if (!FindSplitLine(map_, line, &split))
+        return Result::Fail("a split runs inside a sector from one of its points to another");
+    const std::vector<Point> via(line.begin() + 1, line.end() - 1);
+    return SplitSector(split.sector, split.wallA, split.wallB, created, via);
 }
 
 namespace {
@@ -441,8 +485,8 @@ bool JoinedLoops(const std::vector<Loop> &a, const std::vector<Loop> &b, std::ve
     }
     // The outer loop first: the one of largest positive area.
     auto outer = std::max_element(out->begin(), out->end(),
-                                  [](const Loop &x, const Loop &y) { return detail::LoopArea(x) < detail::LoopArea(y); });
-    if (outer == out->end() || detail::LoopArea(*outer) <= 0) return false;
+                                  [](const Loop &x, const Loop &y) { return kelvor::common::TwiceLoopArea(x) < kelvor::common::TwiceLoopArea(y); });
+    if (outer == out->end() || kelvor::common::TwiceLoopArea(*outer) <= 0) return false;
     std::rotate(out->begin(), outer, outer + 1);
     return true;
 }
@@ -522,6 +566,8 @@ Result Editor::InsertPoint(int32_t wall, Point at)
                             return Result::Fail("the new point must not be an end of the wall");
                         loops[l].insert(loops[l].begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                         WallAt(loops[l][i], at));
+                        const WallRecord &end = loops[l][(i + 2) % loops[l].size()];
+                        detail::CutTexture(std::span<WallRecord>(loops[l]).subspan(i, 2), Point{end.x, end.y});
                     }
             t.before.push_back(s);
             detail::ReplaceSectorWalls(m, s, loops);
@@ -529,6 +575,20 @@ Result Editor::InsertPoint(int32_t wall, Point at)
         t.after = t.before;
         return Result{};
     });
+}
+
+Result Editor::InsertPointNear(int32_t wall, Point near)
+{
+    if (wall < 0 || U(wall) >= map_.walls.size()) return Result::Fail("no such wall");
+    const WallRecord &a = map_.walls[U(wall)];
+    if (a.nextPoint < 0 || U(a.nextPoint) >= map_.walls.size()) return Result::Fail("the wall has no end point");
+    const WallRecord &b = map_.walls[U(a.nextPoint)];
+    const double ex = double(b.x) - a.x, ey = double(b.y) - a.y;
+    const double length2 = ex * ex + ey * ey;
+    const double t =
+        length2 > 0 ? std::clamp(((double(near.x) - a.x) * ex + (double(near.y) - a.y) * ey) / length2, 0.0, 1.0) : 0;
+    return InsertPoint(wall, Point{static_cast<int32_t>(std::lround(a.x + ex * t)),
+                                   static_cast<int32_t>(std::lround(a.y + ey * t))});
 }
 
 namespace {
@@ -630,7 +690,7 @@ Result Editor::AddSprite(SpriteRecord sprite, int32_t *created)
     if (sprite.sector < 0 || sprite.sector >= static_cast<int32_t>(map_.sectors.size()))
         return Result::Fail("a sprite must be placed inside a sector");
     if (map_.sprites.size() >= KELVOR_MAX_SPRITES)
-        return Result::Fail("the sprite table is full (" + std::to_string(KELVOR_MAX_SPRITES) + " sprites)");
+        return TableFull(kelvor::tools::ProblemKind::TooManySprites, map_.sprites.size() + 1, KELVOR_MAX_SPRITES);
     return Apply("add sprite", [&](Map &m, Touch &) -> Result {
         m.sprites.push_back(sprite);
         if (created) *created = static_cast<int32_t>(m.sprites.size()) - 1;
@@ -717,12 +777,13 @@ Result Editor::Paste(const Clipboard &clip, Point offset, int32_t *first)
 {
     if (first) *first = -1;
     if (clip.empty()) return Result::Fail("nothing to paste");
+    using kelvor::tools::ProblemKind;
     if (map_.sectors.size() + clip.sectors.size() > KELVOR_MAX_SECTORS)
-        return Result::Fail("the sector table is full (" + std::to_string(KELVOR_MAX_SECTORS) + " sectors)");
+        return TableFull(ProblemKind::TooManySectors, map_.sectors.size() + clip.sectors.size(), KELVOR_MAX_SECTORS);
     if (map_.walls.size() + clip.walls.size() > KELVOR_MAX_WALLS)
-        return Result::Fail("the wall table is full (" + std::to_string(KELVOR_MAX_WALLS) + " walls)");
+        return TableFull(ProblemKind::TooManyWalls, map_.walls.size() + clip.walls.size(), KELVOR_MAX_WALLS);
     if (map_.sprites.size() + clip.sprites.size() > KELVOR_MAX_SPRITES)
-        return Result::Fail("the sprite table is full (" + std::to_string(KELVOR_MAX_SPRITES) + " sprites)");
+        return TableFull(ProblemKind::TooManySprites, map_.sprites.size() + clip.sprites.size(), KELVOR_MAX_SPRITES);
     return Apply("paste", [&](Map &m, Touch &t) -> Result {
         const int32_t base = static_cast<int32_t>(m.sectors.size());
         Map part;  // the clipboard's records, read as loops
@@ -749,39 +810,20 @@ Result Editor::Paste(const Clipboard &clip, Point offset, int32_t *first)
     });
 }
 
-Result Editor::SetSlope(const std::vector<int32_t> &sectors, bool ceiling, int64_t slope)
-{
-    const char *name = ceiling ? "ceilingSlope" : "floorSlope";
-    if (sectors.empty()) return Result::Fail("nothing selected");
-    if (slope < INT16_MIN || slope > INT16_MAX) return Result::Fail(std::string(name) + " cannot hold " + std::to_string(slope));
-    for (int32_t s : sectors)
-        if (s < 0 || U(s) >= map_.sectors.size()) return Result::Fail("the selection names a missing object");
-    return Apply("set slope", [&](Map &m, Touch &t) -> Result {
-        t.relink = false;
-        for (int32_t s : sectors) {
-            SectorRecord &sector = m.sectors[U(s)];
-            (ceiling ? sector.ceilingSlope : sector.floorSlope) = static_cast<int16_t>(slope);
-            uint16_t &flags = ceiling ? sector.ceilingFlags : sector.floorFlags;
-            flags = static_cast<uint16_t>(slope != 0 ? flags | KELVOR_SECTOR_SLOPED : flags & ~KELVOR_SECTOR_SLOPED);
-        }
-        return Result{};
-    });
-}
-
 Result Editor::SetField(const std::vector<Ref> &selection, std::string_view name, int64_t value)
 {
     if (selection.empty()) return Result::Fail("nothing selected");
     // Check everything first: a refused edit changes nothing.
+    FieldRole role = FieldRole::Number;
     for (const Ref &r : selection) {
         const detail::Field *f = detail::FindField(r.kind, name);
         if (!f) continue;
+        role = f->role;
         if (!detail::Fits(*f, value))
             return Result::Fail(std::string(name) + " cannot hold " + std::to_string(value));
-        size_t count = r.kind == Kind::Sector ? map_.sectors.size()
-                       : r.kind == Kind::Sprite ? map_.sprites.size()
-                                                : map_.walls.size();
-        if (r.index < 0 || U(r.index) >= count) return Result::Fail("the selection names a missing object");
-        if (r.kind == Kind::Sprite && name == "sector" && (value < 0 || value >= static_cast<int64_t>(map_.sectors.size())))
+        if (!detail::RecordOf(map_, r)) return Result::Fail("the selection names a missing object");
+        if (r.kind == Kind::Sprite && role == FieldRole::Reference &&
+            (value < 0 || value >= static_cast<int64_t>(map_.sectors.size())))
             return Result::Fail("a sprite must be in a sector of the map");
     }
     return Apply("set field", [&](Map &m, Touch &t) -> Result {
@@ -791,26 +833,17 @@ Result Editor::SetField(const std::vector<Ref> &selection, std::string_view name
             const detail::Field *f = detail::FindField(r.kind, name);
             if (!f) continue;
             any = true;
-            if (r.kind == Kind::Sector) {
-                detail::Store(&m.sectors[U(r.index)], *f, value);
-                t.before.push_back(r.index);
-            } else if (r.kind == Kind::Sprite) {
-                detail::Store(&m.sprites[U(r.index)], *f, value);
-            } else {
-                detail::Store(&m.walls[U(r.index)], *f, value);
-                if (owner[U(r.index)] >= 0) t.before.push_back(owner[U(r.index)]);
-            }
+            detail::Store(detail::RecordOf(m, r), *f, value);
+            if (r.kind == Kind::Sector) t.before.push_back(r.index);
+            else if (r.kind != Kind::Sprite && owner[U(r.index)] >= 0) t.before.push_back(owner[U(r.index)]);
         }
         if (!any) return Result::Fail("no selected object has a field " + std::string(name));
         // Fields that shape the map touch what they change: links and wall
         // ranges set by hand stay as set, points moved by hand are relinked
         // like any other move. Other fields (heights, tiles, tags, ...) need
         // no relinking and no geometric check.
-        bool shaping = false;
-        for (const char *field : {"nextPoint", "nextWall", "nextSector", "firstWall", "wallCount", "x", "y"})
-            shaping = shaping || name == field;
-        if (!shaping) t.before.clear();
-        t.relink = name == "x" || name == "y";
+        if (role != FieldRole::Coordinate && role != FieldRole::Reference) t.before.clear();
+        t.relink = role == FieldRole::Coordinate;
         t.after = t.before;
         return Result{};
     });

@@ -69,6 +69,26 @@ int32_t SectorAt(const Map &map, Point p)
     return -1;
 }
 
+bool FindSplitLine(const Map &map, const std::vector<Point> &line, SplitLine *split)
+{
+    if (line.size() < 2 || line.front() == line.back()) return false;
+    const double midX = (double(line[0].x) + line[1].x) / 2, midY = (double(line[0].y) + line[1].y) / 2;
+    for (int32_t s = static_cast<int32_t>(map.sectors.size()) - 1; s >= 0; --s) {
+        if (!detail::ValidSector(map, s)) continue;
+        const SectorRecord &sector = map.sectors[U(s)];
+        SplitLine found{s, -1, -1};
+        for (int32_t w = sector.firstWall + sector.wallCount - 1; w >= sector.firstWall; --w) {
+            const Point p{map.walls[U(w)].x, map.walls[U(w)].y};
+            if (p == line.front()) found.wallA = w;
+            if (p == line.back()) found.wallB = w;
+        }
+        if (found.wallA < 0 || found.wallB < 0 || !detail::InsideSector(map, s, midX, midY)) continue;
+        if (split) *split = found;
+        return true;
+    }
+    return false;
+}
+
 Ref Pick(const Map &map, Point p, int32_t radius, unsigned kinds)
 {
     const int64_t r2 = Square(radius);

@@ -1,14 +1,15 @@
 #include "topology.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 #include "common/sector_contains.h"
+#include "common/wall_loops.h"
 
 namespace kelvor::edit::detail {
+
+using kelvor::tools::Box;
 
 namespace {
 
@@ -20,57 +21,7 @@ bool IsWall(const Map &map, int64_t w) { return w >= 0 && w < static_cast<int64_
 
 const WallRecord &EndOf(const Map &map, const WallRecord &w) { return map.walls[U(w.nextPoint)]; }
 
-// Whether (px, py) lies on the segment (x1, y1)-(x2, y2), ends included.
-bool OnSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t px, int32_t py)
-{
-    __int128 cross = __int128(int64_t{x2} - x1) * (int64_t{py} - y1) - __int128(int64_t{y2} - y1) * (int64_t{px} - x1);
-    if (cross != 0) return false;
-    return px >= std::min(x1, x2) && px <= std::max(x1, x2) && py >= std::min(y1, y2) && py <= std::max(y1, y2);
-}
-
-struct Box {
-    int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
-    void Add(int32_t x, int32_t y)
-    {
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    }
-    bool Holds(int32_t x, int32_t y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
-    bool Meets(const Box &o) const { return o.maxX >= minX && o.minX <= maxX && o.maxY >= minY && o.minY <= maxY; }
-};
-
-class Report {
-public:
-    explicit Report(LocalReport *r) : r_(r) {}
-    void Add(const char *format, ...) __attribute__((format(printf, 2, 3)))
-    {
-        if (r_->count++ > 0) return;
-        char line[256];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        r_->first = line;
-    }
-
-private:
-    LocalReport *r_;
-};
-
 }  // namespace
-
-__int128 LoopArea(const Loop &loop)
-{
-    __int128 area = 0;
-    for (size_t i = 0; i < loop.size(); ++i) {
-        const WallRecord &a = loop[i];
-        const WallRecord &b = loop[(i + 1) % loop.size()];
-        area += __int128(a.x) * b.y - __int128(b.x) * a.y;
-    }
-    return area;
-}
 
 bool InsideLoop(const Loop &loop, double x, double y)
 {
@@ -82,69 +33,28 @@ bool InsideLoop(const Loop &loop, double x, double y)
     return inside;
 }
 
-void PointInside(const Loop &loop, double *x, double *y)
-{
-    // The middle of the longest wall, moved a little toward the front side
-    // (the inside of a loop of positive area).
-    size_t best = 0;
-    double bestLength = -1;
-    for (size_t i = 0; i < loop.size(); ++i) {
-        const WallRecord &a = loop[i], &b = loop[(i + 1) % loop.size()];
-        double l = std::hypot(double(b.x) - a.x, double(b.y) - a.y);
-        if (l > bestLength) bestLength = l, best = i;
-    }
-    const WallRecord &a = loop[best], &b = loop[(best + 1) % loop.size()];
-    double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
-    double l = std::max(bestLength, 1e-9);
-    // With y growing downward the front side of (dx, dy) is (-dy, dx).
-    *x = (double(a.x) + b.x) / 2 - dy / l * 0.25;
-    *y = (double(a.y) + b.y) / 2 + dx / l * 0.25;
-}
-
 bool ValidSector(const Map &map, int32_t s)
 {
-    if (s < 0 || s >= static_cast<int32_t>(map.sectors.size())) return false;
-    const SectorRecord &sec = map.sectors[U(s)];
-    return sec.firstWall >= 0 && sec.wallCount > 0 &&
-           int64_t{sec.firstWall} + sec.wallCount <= static_cast<int64_t>(map.walls.size());
+    return s >= 0 && s < static_cast<int32_t>(map.sectors.size()) &&
+           kelvor::common::WallRangeInTable(map.sectors[U(s)], map.walls.size());
 }
 
 bool SectorLoops(const Map &map, int32_t s, std::vector<Loop> *loops, std::vector<std::vector<int32_t>> *indexes)
 {
     loops->clear();
     if (indexes) indexes->clear();
-    if (!ValidSector(map, s)) return false;
-    const int32_t first = map.sectors[U(s)].firstWall, end = first + map.sectors[U(s)].wallCount;
-    std::vector<uint8_t> seen(U(end - first), 0);
-    for (int32_t start = first; start < end; ++start) {
-        if (seen[U(start - first)]) continue;
+    kelvor::common::SectorLoops found;
+    if (!ValidSector(map, s) || !found.Find(map.sectors[U(s)], map.walls) || !found.AllClosed()) return false;
+    for (size_t l = 0; l < found.size(); ++l) {
         Loop loop;
-        std::vector<int32_t> index;
-        int32_t w = start;
-        do {
-            if (w < first || w >= end || seen[U(w - first)]) return false;
-            seen[U(w - first)] = 1;
-            loop.push_back(map.walls[U(w)]);
-            index.push_back(w);
-            w = map.walls[U(w)].nextPoint;
-        } while (w != start);
+        for (int32_t w : found[l]) loop.push_back(map.walls[U(w)]);
         loops->push_back(std::move(loop));
-        if (indexes) indexes->push_back(std::move(index));
+        if (indexes) indexes->emplace_back(found[l].begin(), found[l].end());
     }
     return true;
 }
 
-std::vector<int32_t> WallOwners(const Map &map)
-{
-    std::vector<int32_t> owner(map.walls.size(), -1);
-    for (int32_t s = 0; s < static_cast<int32_t>(map.sectors.size()); ++s) {
-        if (!ValidSector(map, s)) continue;
-        const SectorRecord &sec = map.sectors[U(s)];
-        for (int32_t w = sec.firstWall; w < sec.firstWall + sec.wallCount; ++w)
-            if (owner[U(w)] < 0) owner[U(w)] = s;
-    }
-    return owner;
-}
+std::vector<int32_t> WallOwners(const Map &map) { return kelvor::common::WallOwnersByIndex(map.sectors, map.walls.size()); }
 
 bool InsideSector(const Map &map, int32_t s, double x, double y)
 {
@@ -231,7 +141,7 @@ namespace {
 // how far along (the dot product with b - a).
 bool InsideEdge(Point a, Point b, Point p, double *t)
 {
-    if (p == a || p == b || !OnSegment(a.x, a.y, b.x, b.y, p.x, p.y)) return false;
+    if (p == a || p == b || !kelvor::tools::PointOnSegment(a.x, a.y, b.x, b.y, p.x, p.y)) return false;
     *t = (double(p.x) - a.x) * (double(b.x) - a.x) + (double(p.y) - a.y) * (double(b.y) - a.y);
     return true;
 }
@@ -290,6 +200,7 @@ void SplitWallsAtPoints(Map &map, const std::vector<Point> &points, std::vector<
             Loop out;
             for (size_t i = 0; i < loop.size(); ++i) {
                 const WallRecord &wa = loop[i], &wb = loop[(i + 1) % loop.size()];
+                const size_t first = out.size();
                 out.push_back(wa);
                 std::vector<std::pair<double, Point>> on;
                 for (Point p : points) {
@@ -305,12 +216,45 @@ void SplitWallsAtPoints(Map &map, const std::vector<Point> &points, std::vector<
                     out.push_back(piece);
                     changed = true;
                 }
+                CutTexture(std::span<WallRecord>(out).subspan(first), Point{wb.x, wb.y});
             }
             loop = std::move(out);
         }
         if (!changed) continue;
         ReplaceSectorWalls(map, s, loops);
         sectors->push_back(s);
+    }
+}
+
+double Length(const WallRecord &a, const WallRecord &b) { return std::hypot(double(b.x) - a.x, double(b.y) - a.y); }
+
+void ContinueTexture(WallRecord *wall, double length, const WallRecord &from, double texelsPerUnit, double offset,
+                     int32_t tileWidth)
+{
+    const int64_t width = tileWidth > 0 ? tileWidth : 256;
+    wall->repeatX = static_cast<uint8_t>(std::clamp<int64_t>(std::llround(length * texelsPerUnit / 8), 1, 255));
+    const int64_t pan = (from.panX + std::llround(offset * texelsPerUnit)) % width;
+    wall->panX = static_cast<uint8_t>((pan + width) % width);
+    wall->repeatY = from.repeatY;
+    wall->panY = from.panY;
+}
+
+void CutTexture(std::span<WallRecord> pieces, Point end)
+{
+    if (pieces.size() < 2) return;
+    const WallRecord whole = pieces[0];
+    WallRecord last = whole;
+    last.x = end.x;
+    last.y = end.y;
+    const double length = Length(whole, last);
+    if (length == 0 || whole.repeatX == 0) return;
+    const double texelsPerUnit = 8.0 * whole.repeatX / length;
+    double offset = 0;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const WallRecord &next = k + 1 < pieces.size() ? pieces[k + 1] : last;
+        const double pieceLength = Length(pieces[k], next);
+        ContinueTexture(&pieces[k], pieceLength, whole, texelsPerUnit, offset, 0);
+        offset += pieceLength;
     }
 }
 
@@ -373,123 +317,6 @@ void Relink(Map &map, const std::vector<int32_t> &sectors)
         map.walls[U(q)].nextWall = I16(w);
         map.walls[U(q)].nextSector = I16(owner[U(w)]);
     }
-}
-
-LocalReport CheckSectors(const Map &map, const std::vector<int32_t> &sectorList)
-{
-    LocalReport result;
-    Report r(&result);
-    const int32_t sectorCount = static_cast<int32_t>(map.sectors.size());
-    if (map.sectors.size() > KELVOR_MAX_SECTORS) r.Add("the sector table is full (%d sectors)", KELVOR_MAX_SECTORS);
-    if (map.walls.size() > KELVOR_MAX_WALLS) r.Add("the wall table is full (%d walls)", KELVOR_MAX_WALLS);
-    if (map.sprites.size() > KELVOR_MAX_SPRITES) r.Add("the sprite table is full (%d sprites)", KELVOR_MAX_SPRITES);
-    if (map.startSector < 0 || map.startSector >= sectorCount)
-        r.Add("the player start is in no sector (sector %d)", map.startSector);
-
-    std::set<int32_t> sectors(sectorList.begin(), sectorList.end());
-    if (sectors.empty()) return result;
-    const std::vector<int32_t> owner = WallOwners(map);
-    // Walls near the touched sectors (within the box around them all), and
-    // each sector's box: what the crossing and overlap tests look at.
-    Box all;
-    for (int32_t s : sectors) {
-        if (!ValidSector(map, s)) continue;
-        const SectorRecord &sec = map.sectors[U(s)];
-        for (int32_t w = sec.firstWall; w < sec.firstWall + sec.wallCount; ++w) all.Add(map.walls[U(w)].x, map.walls[U(w)].y);
-    }
-    std::vector<int32_t> near;
-    std::vector<Box> sectorBox(map.sectors.size());
-    for (int32_t q = 0; q < static_cast<int32_t>(map.walls.size()); ++q) {
-        const WallRecord &c = map.walls[U(q)];
-        if (owner[U(q)] >= 0) sectorBox[U(owner[U(q)])].Add(c.x, c.y);
-        if (!IsWall(map, c.nextPoint)) continue;
-        const WallRecord &d = EndOf(map, c);
-        Box qb;
-        qb.Add(c.x, c.y);
-        qb.Add(d.x, d.y);
-        if (all.Meets(qb)) near.push_back(q);
-    }
-    std::vector<uint8_t> overlapped(map.sectors.size(), 0);
-    std::vector<Loop> loops;
-    for (int32_t s : sectors) {
-        if (s < 0 || s >= sectorCount) continue;
-        const SectorRecord &sec = map.sectors[U(s)];
-        if (!ValidSector(map, s)) {
-            r.Add("sector %d: its walls are outside the wall table", s);
-            continue;
-        }
-        if (!SectorLoops(map, s, &loops, nullptr)) {
-            r.Add("sector %d: its walls do not form closed loops", s);
-            continue;
-        }
-        Box box;
-        for (size_t i = 0; i < loops.size(); ++i) {
-            if (loops[i].size() < 3) r.Add("sector %d: a loop of fewer than 3 walls", s);
-            __int128 area = LoopArea(loops[i]);
-            if (i == 0 && area <= 0) r.Add("sector %d: its outer loop faces the wrong way", s);
-            if (i > 0 && area >= 0) r.Add("sector %d: an inner loop faces the wrong way or lies outside", s);
-            for (const WallRecord &w : loops[i]) box.Add(w.x, w.y);
-        }
-        for (int32_t w = sec.firstWall; w < sec.firstWall + sec.wallCount; ++w) {
-            const WallRecord &a = map.walls[U(w)];
-            const WallRecord &b = EndOf(map, a);
-            if (a.x == b.x && a.y == b.y) r.Add("wall %d has no length", w);
-            if (a.nextWall >= 0 || a.nextSector >= 0) {
-                bool ok = IsWall(map, a.nextWall) && map.walls[U(a.nextWall)].nextWall == w &&
-                          owner[U(a.nextWall)] == a.nextSector;
-                if (ok) {
-                    const WallRecord &c = map.walls[U(a.nextWall)];
-                    ok = IsWall(map, c.nextPoint) && c.x == b.x && c.y == b.y && EndOf(map, c).x == a.x &&
-                         EndOf(map, c).y == a.y;
-                }
-                if (!ok) r.Add("wall %d: its two-sided link is wrong", w);
-            }
-        }
-        // Crossings with every wall near the sector; walls of other sectors
-        // that start inside it; its inside within another sector.
-        std::fill(overlapped.begin(), overlapped.end(), 0);
-        for (int32_t q : near) {
-            const WallRecord &c = map.walls[U(q)];
-            const WallRecord &d = EndOf(map, c);
-            Box qb;
-            qb.Add(c.x, c.y);
-            qb.Add(d.x, d.y);
-            if (!box.Meets(qb)) continue;
-            for (int32_t w = sec.firstWall; w < sec.firstWall + sec.wallCount; ++w) {
-                if (w == q) continue;
-                const WallRecord &a = map.walls[U(w)];
-                const WallRecord &b = EndOf(map, a);
-                if (kelvor::tools::SegmentsCross(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y)) {
-                    r.Add("wall %d would cross wall %d", w, q);
-                    break;
-                }
-            }
-            const int32_t t = owner[U(q)];
-            if (t < 0 || t == s || overlapped[U(t)] || !box.Holds(c.x, c.y)) continue;
-            bool onBoundary = false;
-            for (int32_t w = sec.firstWall; w < sec.firstWall + sec.wallCount && !onBoundary; ++w) {
-                const WallRecord &a = map.walls[U(w)];
-                onBoundary = OnSegment(a.x, a.y, EndOf(map, a).x, EndOf(map, a).y, c.x, c.y);
-            }
-            if (!onBoundary && InsideSector(map, s, c.x, c.y)) {
-                overlapped[U(t)] = 1;
-                r.Add("sector %d would overlap sector %d", s, t);
-            }
-        }
-        double px, py;
-        PointInside(loops[0], &px, &py);
-        if (InsideSector(map, s, px, py)) {
-            for (int32_t t = 0; t < sectorCount; ++t) {
-                const Box &tb = sectorBox[U(t)];
-                if (t == s || overlapped[U(t)] || !(px >= tb.minX && px <= tb.maxX && py >= tb.minY && py <= tb.maxY) ||
-                    !InsideSector(map, t, px, py))
-                    continue;
-                overlapped[U(t)] = 1;
-                r.Add("sector %d would overlap sector %d", s, t);
-            }
-        }
-    }
-    return result;
 }
 
 }  // namespace kelvor::edit::detail

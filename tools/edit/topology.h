@@ -1,9 +1,10 @@
 // The editing library's building blocks over the wall tables: a sector's
 // loops, replacing a sector's walls with the references of every other record
-// kept right, links made from geometry, and the check of what an edit touched.
+// kept right, and links made from geometry.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,8 @@ namespace kelvor::edit::detail {
 // the last to the first's. nextPoint is made when the loop is written back.
 using Loop = std::vector<WallRecord>;
 
-// Twice the signed area: positive for an outer loop (its inside on the walls'
-// front side), negative for an inner loop.
-__int128 LoopArea(const Loop &loop);
 // Whether (x, y) is inside the polygon of the loop (even-odd, in doubles).
 bool InsideLoop(const Loop &loop, double x, double y);
-// A point strictly inside a loop of positive area, next to its first wall.
-void PointInside(const Loop &loop, double *x, double *y);
 
 bool ValidSector(const Map &map, int32_t s);
 // The sector's loops, the one holding its first wall first. False when the
@@ -52,17 +48,34 @@ std::vector<Point> WithMapPointsOnEdges(const Map &map, const std::vector<Point>
 // to *sectors.
 void SplitWallsAtPoints(Map &map, const std::vector<Point> &points, std::vector<int32_t> *sectors);
 
+// Cuts a wall's texture along with the wall: pieces[0] is the wall as it was
+// (its start and look), the other pieces start at the points it was cut at,
+// in order, and `end` is where the wall ended. Each piece keeps the wall's
+// texel size (repeat x in proportion to its length) and continues its
+// texture (panning x from where the piece starts along the wall).
+void CutTexture(std::span<WallRecord> pieces, Point end);
+
+// Gives `wall`, `length` map units long, the texture of `from` running at
+// texelsPerUnit texels a map unit, continued `offset` map units past the
+// start of `from`: repeat x for its length, panning x from the offset
+// (modulo the tile's width, then 256), repeat y and panning y of `from`.
+void ContinueTexture(WallRecord *wall, double length, const WallRecord &from, double texelsPerUnit, double offset,
+                     int32_t tileWidth);
+
+// The length of the wall from a to b.
+double Length(const WallRecord &a, const WallRecord &b);
+
+// What an edit touched: sectors of the map before it (to judge what problems
+// were there already) and of the map after it (relinked and checked).
+struct Touch {
+    std::vector<int32_t> before;
+    std::vector<int32_t> after;
+    bool relink = true;  // false when the edit sets links by hand or changes no shape
+};
+
 // Makes and unmakes the two-sided links of the given sectors' walls from
 // geometry: a wall is linked to a wall of another sector running between the
 // same points the other way.
 void Relink(Map &map, const std::vector<int32_t> &sectors);
-
-// Problems of the given sectors, their walls and the sprites in them, and of
-// the map's header and capacities: what an edit is judged by.
-struct LocalReport {
-    int32_t count = 0;
-    std::string first;
-};
-LocalReport CheckSectors(const Map &map, const std::vector<int32_t> &sectors);
 
 }  // namespace kelvor::edit::detail

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <numeric>
 
+#include "common/sector_contains.h"
+#include "common/wall_loops.h"
+
 namespace kelvor::tools {
 
 namespace {
@@ -23,19 +26,6 @@ int Orientation(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int3
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
 
-// Twice the signed area of a loop; positive when, with y growing downward,
-// the loop runs clockwise on the screen (its inside on the walls' front side).
-Int128 LoopArea(std::span<const WallRecord> walls, const std::vector<int32_t> &loop)
-{
-    Int128 area = 0;
-    for (int32_t w : loop) {
-        const WallRecord &a = walls[static_cast<size_t>(w)];
-        const WallRecord &b = walls[static_cast<size_t>(a.nextPoint)];
-        area += Int128(a.x) * b.y - Int128(b.x) * a.y;
-    }
-    return area;
-}
-
 class Checker {
 public:
     Checker(const MapView &map, const std::function<void(const Problem &)> &found)
@@ -47,11 +37,35 @@ public:
     void Run()
     {
         Header();
-        Sectors();
-        Walls();
-        Loops();
+        for (int32_t s = 0; s < sectors_; ++s) Range(s);
+        Claims([](int32_t) { return true; });
+        Orphans();
+        for (int32_t w = 0; w < walls_; ++w) Wall(w);
+        for (int32_t s = 0; s < sectors_; ++s)
+            if (ownRange_[U(s)]) Loops(s);
         Crossings();
         Sprites();
+    }
+
+    // The checks of CheckSectors, for the sorted, distinct sectors given.
+    void RunFor(std::span<const int32_t> sectors)
+    {
+        Header();
+        if (sectors.empty()) return;
+        auto touched = [&sectors](int32_t s) { return std::binary_search(sectors.begin(), sectors.end(), s); };
+        Claims(touched);
+        std::vector<int32_t> near = WallsNear(sectors);
+        std::vector<Box> sectorBox(U(sectors_));
+        for (int32_t q = 0; q < walls_; ++q)
+            if (owner_[U(q)] >= 0) sectorBox[U(owner_[U(q)])].Add(Wall_(q).x, Wall_(q).y);
+        for (int32_t s : sectors) {
+            if (s < 0 || s >= sectors_) continue;
+            Range(s);
+            const SectorRecord &sec = Sector(s);
+            if (!common::WallRangeInTable(sec, U(walls_))) continue;
+            for (int32_t w = sec.firstWall; w < sec.firstWall + sec.wallCount; ++w) Wall(w);
+            if (Loops(s)) Neighbourhood(s, near, sectorBox);
+        }
     }
 
 private:
@@ -60,7 +74,8 @@ private:
         found_(Problem{kind, static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)});
     }
     static size_t U(int32_t i) { return static_cast<size_t>(i); }
-    const WallRecord &Wall(int32_t w) const { return m_.walls[static_cast<size_t>(w)]; }
+    const WallRecord &Wall_(int32_t w) const { return m_.walls[U(w)]; }
+    const SectorRecord &Sector(int32_t s) const { return m_.sectors[U(s)]; }
     bool IsWall(int64_t w) const { return w >= 0 && w < walls_; }
 
     void Header()
@@ -72,121 +87,168 @@ private:
         if (m_.startSector < 0 || m_.startSector >= sectors_) Add(ProblemKind::StartSector, m_.startSector);
     }
 
-    // Wall ranges and who owns each wall. Sectors whose ranges overlap an
-    // earlier range are reported once each and own only the walls past it.
-    void Sectors()
+    void Range(int32_t s)
     {
-        owner_.assign(static_cast<size_t>(walls_), -1);
-        sound_.assign(static_cast<size_t>(sectors_), 0);
-        std::vector<int32_t> order;
-        for (int32_t s = 0; s < sectors_; ++s) {
-            const SectorRecord &sec = m_.sectors[static_cast<size_t>(s)];
-            if (sec.wallCount < 3) Add(ProblemKind::FewWalls, s, sec.wallCount);
-            if (sec.firstWall < 0 || sec.wallCount < 0 || sec.firstWall + sec.wallCount > walls_) {
-                Add(ProblemKind::WallRange, s, sec.firstWall, sec.wallCount);
-                continue;
-            }
-            if (sec.wallCount > 0) order.push_back(s);
-        }
-        auto first = [this](int32_t s) { return int32_t{m_.sectors[static_cast<size_t>(s)].firstWall}; };
-        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return first(a) < first(b); });
-        int32_t reach = 0;  // end of the walls claimed so far
-        int32_t reachOwner = -1;
-        for (int32_t s : order) {
-            const SectorRecord &sec = m_.sectors[static_cast<size_t>(s)];
-            int32_t end = sec.firstWall + sec.wallCount;
-            if (sec.firstWall < reach) {
-                Add(ProblemKind::SharedWalls, s, sec.firstWall, reachOwner);
-            } else {
-                sound_[static_cast<size_t>(s)] = 1;
-            }
-            for (int32_t w = std::max<int32_t>(sec.firstWall, reach); w < end; ++w) owner_[static_cast<size_t>(w)] = s;
-            if (end > reach) {
-                reach = end;
-                reachOwner = s;
-            }
-        }
+        const SectorRecord &sec = Sector(s);
+        if (sec.wallCount < 3) Add(ProblemKind::FewWalls, s, sec.wallCount);
+        if (sec.firstWall < 0 || sec.wallCount < 0 || sec.firstWall + sec.wallCount > walls_)
+            Add(ProblemKind::WallRange, s, sec.firstWall, sec.wallCount);
+    }
+
+    // Who owns each wall. Sectors whose ranges overlap an earlier range are
+    // reported (those `report` accepts) and own only the walls past it.
+    template <typename Report>
+    void Claims(Report &&report)
+    {
+        common::ClaimWallsInRangeOrder(m_.sectors, U(walls_), &owner_, &ownRange_,
+                                       [&](int32_t s, int32_t first, int32_t by) {
+                                           if (report(s)) Add(ProblemKind::SharedWalls, s, first, by);
+                                       });
+    }
+
+    void Orphans()
+    {
         for (int32_t w = 0; w < walls_;) {
-            if (owner_[static_cast<size_t>(w)] >= 0) {
+            if (owner_[U(w)] >= 0) {
                 ++w;
                 continue;
             }
             int32_t run = w;
-            while (w < walls_ && owner_[static_cast<size_t>(w)] < 0) ++w;
+            while (w < walls_ && owner_[U(w)] < 0) ++w;
             Add(ProblemKind::OrphanWalls, run, w - 1);
         }
     }
 
-    void Walls()
+    void Wall(int32_t w)
     {
-        for (int32_t w = 0; w < walls_; ++w) {
-            const WallRecord &wall = Wall(w);
-            int32_t s = owner_[static_cast<size_t>(w)];
-            if (!IsWall(wall.nextPoint)) {
-                Add(ProblemKind::NextPointRange, w, wall.nextPoint);
-            } else {
-                if (s >= 0 && owner_[static_cast<size_t>(wall.nextPoint)] != s)
-                    Add(ProblemKind::NextPointSector, w, wall.nextPoint);
-                const WallRecord &end = Wall(wall.nextPoint);
-                if (end.x == wall.x && end.y == wall.y) Add(ProblemKind::ZeroLength, w);
-            }
-            if (wall.nextSector < -1 || wall.nextSector >= sectors_)
-                Add(ProblemKind::NextSectorRange, w, wall.nextSector);
-            if (wall.nextWall < -1 || wall.nextWall >= walls_) {
-                Add(ProblemKind::NextWallRange, w, wall.nextWall);
-            } else if ((wall.nextWall < 0) != (wall.nextSector < 0)) {
-                Add(ProblemKind::LinkDisagrees, w, wall.nextWall, wall.nextSector);
-            } else if (wall.nextWall >= 0) {
-                const WallRecord &other = Wall(wall.nextWall);
-                if (other.nextWall != w) Add(ProblemKind::LinkNotBack, w, wall.nextWall);
-                if (owner_[static_cast<size_t>(wall.nextWall)] != wall.nextSector)
-                    Add(ProblemKind::LinkWrongSector, w, wall.nextWall, wall.nextSector);
-                if (IsWall(wall.nextPoint) && IsWall(other.nextPoint)) {
-                    const WallRecord &end = Wall(wall.nextPoint);
-                    const WallRecord &otherEnd = Wall(other.nextPoint);
-                    if (other.x != end.x || other.y != end.y || otherEnd.x != wall.x || otherEnd.y != wall.y)
-                        Add(ProblemKind::LinkPoints, w, wall.nextWall);
-                }
+        const WallRecord &wall = Wall_(w);
+        int32_t s = owner_[U(w)];
+        if (!IsWall(wall.nextPoint)) {
+            Add(ProblemKind::NextPointRange, w, wall.nextPoint);
+        } else {
+            if (s >= 0 && owner_[U(wall.nextPoint)] != s) Add(ProblemKind::NextPointSector, w, wall.nextPoint);
+            const WallRecord &end = Wall_(wall.nextPoint);
+            if (end.x == wall.x && end.y == wall.y) Add(ProblemKind::ZeroLength, w);
+        }
+        if (wall.nextSector < -1 || wall.nextSector >= sectors_) Add(ProblemKind::NextSectorRange, w, wall.nextSector);
+        if (wall.nextWall < -1 || wall.nextWall >= walls_) {
+            Add(ProblemKind::NextWallRange, w, wall.nextWall);
+        } else if ((wall.nextWall < 0) != (wall.nextSector < 0)) {
+            Add(ProblemKind::LinkDisagrees, w, wall.nextWall, wall.nextSector);
+        } else if (wall.nextWall >= 0) {
+            const WallRecord &other = Wall_(wall.nextWall);
+            if (other.nextWall != w) Add(ProblemKind::LinkNotBack, w, wall.nextWall);
+            if (owner_[U(wall.nextWall)] != wall.nextSector)
+                Add(ProblemKind::LinkWrongSector, w, wall.nextWall, wall.nextSector);
+            if (IsWall(wall.nextPoint) && IsWall(other.nextPoint)) {
+                const WallRecord &end = Wall_(wall.nextPoint);
+                const WallRecord &otherEnd = Wall_(other.nextPoint);
+                if (other.x != end.x || other.y != end.y || otherEnd.x != wall.x || otherEnd.y != wall.y)
+                    Add(ProblemKind::LinkPoints, w, wall.nextWall);
             }
         }
     }
 
-    // From each sector's walls, follow nextPoint until the chain closes. Only
-    // sectors with a range of their own: every wall is followed once.
-    void Loops()
+    // The loops of a sector whose range lies in the table: each must close,
+    // the first face inward and the others outward. True when every loop
+    // closes.
+    bool Loops(int32_t s)
     {
-        std::vector<uint8_t> seen(static_cast<size_t>(walls_), 0);
-        std::vector<int32_t> loop;
-        for (int32_t s = 0; s < sectors_; ++s) {
-            if (!sound_[static_cast<size_t>(s)]) continue;
-            const SectorRecord &sec = m_.sectors[static_cast<size_t>(s)];
-            const int32_t begin = sec.firstWall, end = sec.firstWall + sec.wallCount;
-            bool firstLoop = true;
-            for (int32_t start = begin; start < end; ++start) {
-                if (seen[static_cast<size_t>(start)]) continue;
-                loop.clear();
-                int32_t w = start;
-                bool closed = false;
-                while (w >= begin && w < end && !seen[static_cast<size_t>(w)]) {
-                    seen[static_cast<size_t>(w)] = 1;
-                    loop.push_back(w);
-                    w = Wall(w).nextPoint;
-                    if (w == start) {
-                        closed = true;
-                        break;
-                    }
-                }
-                if (!closed) {
-                    Add(ProblemKind::OpenLoop, s, start);
-                } else {
-                    Int128 area = LoopArea(m_.walls, loop);
-                    if (firstLoop && area <= 0)
-                        Add(ProblemKind::OuterLoopFacing, s, start);
-                    else if (!firstLoop && area >= 0)
-                        Add(ProblemKind::InnerLoopFacing, s, start);
-                }
-                firstLoop = false;
+        loops_.Find(Sector(s), m_.walls);
+        for (size_t i = 0; i < loops_.size(); ++i) {
+            const std::span<const int32_t> loop = loops_[i];
+            if (!loops_.closed(i)) {
+                Add(ProblemKind::OpenLoop, s, loop[0]);
+                continue;
             }
+            const Int128 area = common::TwiceLoopArea(m_.walls, loop);
+            if (i == 0 && area <= 0)
+                Add(ProblemKind::OuterLoopFacing, s, loop[0]);
+            else if (i > 0 && area >= 0)
+                Add(ProblemKind::InnerLoopFacing, s, loop[0]);
+        }
+        return loops_.AllClosed();
+    }
+
+    // Walls of the map (with their end in the table) within the box around
+    // the given sectors' walls.
+    std::vector<int32_t> WallsNear(std::span<const int32_t> sectors) const
+    {
+        Box all;
+        for (int32_t s : sectors) {
+            if (s < 0 || s >= sectors_ || !common::WallRangeInTable(Sector(s), U(walls_))) continue;
+            const SectorRecord &sec = Sector(s);
+            for (int32_t w = sec.firstWall; w < sec.firstWall + sec.wallCount; ++w) all.Add(Wall_(w).x, Wall_(w).y);
+        }
+        std::vector<int32_t> near;
+        for (int32_t q = 0; q < walls_; ++q) {
+            const WallRecord &c = Wall_(q);
+            if (!IsWall(c.nextPoint)) continue;
+            if (all.Meets(WallBox(q))) near.push_back(q);
+        }
+        return near;
+    }
+
+    Box WallBox(int32_t w) const
+    {
+        Box box;
+        box.Add(Wall_(w).x, Wall_(w).y);
+        box.Add(Wall_(Wall_(w).nextPoint).x, Wall_(Wall_(w).nextPoint).y);
+        return box;
+    }
+
+    bool Inside(int32_t s, double x, double y) const
+    {
+        return common::WallRangeInTable(Sector(s), U(walls_)) &&
+               common::SectorContains(Sector(s), m_.walls.data(), m_.walls.size(), x, y);
+    }
+
+    // Crossings of the walls of sector s (whose loops close, in loops_) with
+    // the walls near it, and the sectors it overlaps: a wall of another
+    // sector starting inside it (not on its walls), or a point just inside
+    // its outer loop lying inside another sector.
+    void Neighbourhood(int32_t s, const std::vector<int32_t> &near, const std::vector<Box> &sectorBox)
+    {
+        const SectorRecord &sec = Sector(s);
+        const int32_t first = sec.firstWall, end = first + sec.wallCount;
+        Box box;
+        for (int32_t w = first; w < end; ++w) box.Add(Wall_(w).x, Wall_(w).y);
+        overlapped_.assign(U(sectors_), 0);
+        for (int32_t q : near) {
+            const WallRecord &c = Wall_(q);
+            const WallRecord &d = Wall_(c.nextPoint);
+            if (!box.Meets(WallBox(q))) continue;
+            for (int32_t w = first; w < end; ++w) {
+                if (w == q) continue;
+                const WallRecord &a = Wall_(w);
+                const WallRecord &b = Wall_(a.nextPoint);
+                if (SegmentsCross(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y)) {
+                    Add(ProblemKind::WallsCross, w, q);
+                    break;
+                }
+            }
+            const int32_t t = owner_[U(q)];
+            if (t < 0 || t == s || overlapped_[U(t)] || !box.Holds(c.x, c.y)) continue;
+            bool onBoundary = false;
+            for (int32_t w = first; w < end && !onBoundary; ++w) {
+                const WallRecord &a = Wall_(w);
+                const WallRecord &b = Wall_(a.nextPoint);
+                onBoundary = PointOnSegment(a.x, a.y, b.x, b.y, c.x, c.y);
+            }
+            if (!onBoundary && Inside(s, c.x, c.y)) {
+                overlapped_[U(t)] = 1;
+                Add(ProblemKind::SectorsOverlap, s, t);
+            }
+        }
+        std::vector<WallRecord> outer;
+        for (int32_t w : loops_[0]) outer.push_back(Wall_(w));
+        double px, py;
+        common::PointInsideLoop(outer, &px, &py);
+        if (!Inside(s, px, py)) return;
+        for (int32_t t = 0; t < sectors_; ++t) {
+            if (t == s || overlapped_[U(t)] || !sectorBox[U(t)].Holds(px, py) || !Inside(t, px, py)) continue;
+            overlapped_[U(t)] = 1;
+            Add(ProblemKind::SectorsOverlap, s, t);
         }
     }
 
@@ -200,11 +262,11 @@ private:
             int32_t wall;
         };
         std::vector<Segment> segs;
-        segs.reserve(static_cast<size_t>(walls_));
+        segs.reserve(U(walls_));
         for (int32_t w = 0; w < walls_; ++w) {
-            const WallRecord &a = Wall(w);
+            const WallRecord &a = Wall_(w);
             if (!IsWall(a.nextPoint)) continue;
-            const WallRecord &b = Wall(a.nextPoint);
+            const WallRecord &b = Wall_(a.nextPoint);
             if (a.x == b.x && a.y == b.y) continue;
             segs.push_back({a.x, a.y, b.x, b.y, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
                             std::max(a.y, b.y), w});
@@ -217,7 +279,7 @@ private:
         // Each wall is named in at most one reported crossing unless it is
         // the other's first: every crossing wall is reported, and the report
         // stays linear in the map however many pairs cross.
-        std::vector<uint8_t> crossing(static_cast<size_t>(walls_), 0);
+        std::vector<uint8_t> crossing(U(walls_), 0);
         for (size_t i = 0; i < segs.size(); ++i) {
             const Segment &s = segs[i];
             size_t keep = 0;
@@ -257,7 +319,9 @@ private:
     const int32_t sectors_;
     const int32_t walls_;
     std::vector<int32_t> owner_;
-    std::vector<uint8_t> sound_;  // sectors with a wall range of their own
+    std::vector<uint8_t> ownRange_;  // sectors with a wall range of their own
+    common::SectorLoops loops_;
+    std::vector<uint8_t> overlapped_;
 };
 
 std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -282,6 +346,12 @@ bool SegmentsCross(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, i
     return o1 * o2 < 0 && o3 * o4 < 0;
 }
 
+bool PointOnSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t px, int32_t py)
+{
+    if (Orientation(x1, y1, x2, y2, px, py) != 0) return false;
+    return px >= std::min(x1, x2) && px <= std::max(x1, x2) && py >= std::min(y1, y2) && py <= std::max(y1, y2);
+}
+
 ProblemObject ObjectOf(const Problem &p)
 {
     switch (p.kind) {
@@ -298,6 +368,7 @@ ProblemObject ObjectOf(const Problem &p)
     case ProblemKind::OuterLoopFacing:
     case ProblemKind::InnerLoopFacing: return ProblemObject::Sector;
     case ProblemKind::SpriteSector: return ProblemObject::Sprite;
+    case ProblemKind::SectorsOverlap: return ProblemObject::Sector;
     default: return ProblemObject::Wall;
     }
 }
@@ -339,6 +410,7 @@ std::string Describe(const Problem &p)
     case ProblemKind::SpriteSector: return Format("sprite %d: sector %d is not a sector of the map", p.a, p.b);
     case ProblemKind::CrossingsUnchecked:
         return Format("crossing walls: too many walls overlap; %d walls were not checked", p.a);
+    case ProblemKind::SectorsOverlap: return Format("sector %d: overlaps sector %d", p.a, p.b);
     case ProblemKind::Count: break;
     }
     return "unknown problem";
@@ -352,7 +424,7 @@ const char *KindName(ProblemKind kind)
         "next point in another sector", "next sector outside", "next wall outside", "link disagrees",
         "link does not lead back", "link to the wrong sector", "link between other points", "open loop",
         "outer loop facing", "inner loop facing", "wall of no length", "crossing walls", "sprite sector",
-        "crossings not checked",
+        "crossings not checked", "overlapping sectors",
     };
     static_assert(sizeof names / sizeof names[0] == static_cast<size_t>(ProblemKind::Count));
     if (kind >= ProblemKind::Count) return "unknown";
@@ -368,6 +440,17 @@ std::vector<Problem> CheckMap(const MapView &map)
 {
     std::vector<Problem> all;
     CheckMap(map, [&all](const Problem &p) { all.push_back(p); });
+    return all;
+}
+
+std::vector<Problem> CheckSectors(const MapView &map, std::span<const int32_t> sectors)
+{
+    std::vector<int32_t> sorted(sectors.begin(), sectors.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<Problem> all;
+    const std::function<void(const Problem &)> found = [&all](const Problem &p) { all.push_back(p); };
+    Checker(map, found).RunFor(sorted);
     return all;
 }
 

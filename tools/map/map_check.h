@@ -1,11 +1,16 @@
-// The map checker shared by kelvor-map and the editor: capacities, references
+// The map checker of kelvor-map, kelvor-edit --check, the editor's problem
+// list and the editor's judgement of each edit: capacities, references
 // between records, wall ranges, closed wall loops, the direction walls face,
-// two-sided links and crossing walls. It reports every problem, in time and
-// memory linear in the map (plus a sort for the crossing test): damage that
-// spreads over many walls (sectors claiming the same walls) is one problem
-// per sector, not one per wall.
+// two-sided links, crossing walls and (for the sectors an edit touched)
+// sectors overlapping others. Problems are records; their text is made from
+// them. The whole-map check reports every problem, in time and memory linear
+// in the map (plus a sort for the crossing test): damage that spreads over
+// many walls (sectors claiming the same walls) is one problem per sector, not
+// one per wall.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,6 +54,7 @@ enum class ProblemKind : uint8_t {
     WallsCross,         // a: wall, b: the other wall (each crossing wall in one report at least)
     SpriteSector,       // a: sprite, b: its sector
     CrossingsUnchecked, // a: walls left out of the crossing test (too many overlap)
+    SectorsOverlap,     // a: sector, b: the other sector (CheckSectors only)
     Count
 };
 
@@ -74,11 +80,36 @@ const char *KindName(ProblemKind kind);
 // point inside both (touching at an end or running along each other is not
 // crossing). Exact for any 32-bit coordinates.
 bool SegmentsCross(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
+// An axis-aligned box of map points, for quick rejections.
+struct Box {
+    int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+    void Add(int32_t x, int32_t y)
+    {
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+    bool Holds(double x, double y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
+    bool Meets(const Box &o) const { return o.maxX >= minX && o.minX <= maxX && o.maxY >= minY && o.minY <= maxY; }
+};
+
+// Whether (px, py) lies on the segment (x1, y1)-(x2, y2), ends included. Exact.
+bool PointOnSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t px, int32_t py);
 
 // Calls `found` once per problem, in a fixed order (header, sectors, walls,
 // loops, crossings, sprites).
 void CheckMap(const MapView &map, const std::function<void(const Problem &)> &found);
 // Every problem, in the same order.
 std::vector<Problem> CheckMap(const MapView &map);
+
+// The problems an edit is judged by: the capacities and the start's sector,
+// and of the given sectors (each once, in increasing order) their wall
+// ranges, loops, walls and links as CheckMap finds them, walls of the map
+// that cross theirs, and other sectors they overlap (a wall of one starting
+// inside the other, or a point inside one lying inside the other). Walls
+// touching at points or running along each other do not count. In time
+// linear in the map plus the sectors' walls times the walls near them.
+std::vector<Problem> CheckSectors(const MapView &map, std::span<const int32_t> sectors);
 
 }  // namespace kelvor::tools

@@ -18,38 +18,53 @@
 #include "common/bytes.h"
 #include "kelvor.h"
 
-// F(member, bytes, sign): each record's fields in file order. sign is Signed,
-// Unsigned or Height (a signed field in file z units).
-#define KELVOR_MAP_HEADER_FIELDS(F)                                                                            \
-    F(version, 4, Signed) F(startX, 4, Signed) F(startY, 4, Signed) F(startZ, 4, Height)                     \
-    F(startAngle, 2, Signed) F(startSector, 2, Signed)
+// F(member, bytes, sign, role): each record's fields in file order. sign is
+// Signed or Unsigned; role says what the value is:
+//   Height      a height in file z units (16 per map z unit, z growing downward)
+//   Angle       an angle in engine units (2048 to the turn)
+//   Flags       bits, each with its own meaning (KELVOR_*_ flags)
+//   Tile        a tile number
+//   Coordinate  a map x or y
+//   Reference   what ties records together: an index into a table (next
+//               point, next wall, next sector, a sprite's sector, the start's
+//               sector) or a sector's wall range (first wall, wall count)
+//   Number      any other value (shade, palette, panning, repeat, slope, tags)
+#define KELVOR_MAP_HEADER_FIELDS(F)                                                                   \
+    F(version, 4, Signed, Number) F(startX, 4, Signed, Coordinate) F(startY, 4, Signed, Coordinate)   \
+    F(startZ, 4, Signed, Height) F(startAngle, 2, Signed, Angle) F(startSector, 2, Signed, Reference)
 
-#define KELVOR_MAP_SECTOR_FIELDS(F)                                                                            \
-    F(firstWall, 2, Signed) F(wallCount, 2, Signed) F(ceilingZ, 4, Height) F(floorZ, 4, Height)             \
-    F(ceilingFlags, 2, Unsigned) F(floorFlags, 2, Unsigned) F(ceilingTile, 2, Signed)                        \
-    F(ceilingSlope, 2, Signed) F(ceilingShade, 1, Signed) F(ceilingPalette, 1, Unsigned)                     \
-    F(ceilingPanX, 1, Unsigned) F(ceilingPanY, 1, Unsigned) F(floorTile, 2, Signed) F(floorSlope, 2, Signed) \
-    F(floorShade, 1, Signed) F(floorPalette, 1, Unsigned) F(floorPanX, 1, Unsigned)                          \
-    F(floorPanY, 1, Unsigned) F(visibility, 1, Unsigned) F(spare, 1, Unsigned) F(lowTag, 2, Signed)          \
-    F(highTag, 2, Signed) F(extra, 2, Signed)
+#define KELVOR_MAP_SECTOR_FIELDS(F)                                                                         \
+    F(firstWall, 2, Signed, Reference) F(wallCount, 2, Signed, Reference) F(ceilingZ, 4, Signed, Height)    \
+    F(floorZ, 4, Signed, Height) F(ceilingFlags, 2, Unsigned, Flags) F(floorFlags, 2, Unsigned, Flags)      \
+    F(ceilingTile, 2, Signed, Tile) F(ceilingSlope, 2, Signed, Number) F(ceilingShade, 1, Signed, Number)   \
+    F(ceilingPalette, 1, Unsigned, Number) F(ceilingPanX, 1, Unsigned, Number)                              \
+    F(ceilingPanY, 1, Unsigned, Number) F(floorTile, 2, Signed, Tile) F(floorSlope, 2, Signed, Number)      \
+    F(floorShade, 1, Signed, Number) F(floorPalette, 1, Unsigned, Number) F(floorPanX, 1, Unsigned, Number) \
+    F(floorPanY, 1, Unsigned, Number) F(visibility, 1, Unsigned, Number) F(spare, 1, Unsigned, Number)      \
+    F(lowTag, 2, Signed, Number) F(highTag, 2, Signed, Number) F(extra, 2, Signed, Number)
 
-#define KELVOR_MAP_WALL_FIELDS(F)                                                                              \
-    F(x, 4, Signed) F(y, 4, Signed) F(nextPoint, 2, Signed) F(nextWall, 2, Signed) F(nextSector, 2, Signed)  \
-    F(flags, 2, Unsigned) F(tile, 2, Signed) F(overTile, 2, Signed) F(shade, 1, Signed)                      \
-    F(palette, 1, Unsigned) F(repeatX, 1, Unsigned) F(repeatY, 1, Unsigned) F(panX, 1, Unsigned)             \
-    F(panY, 1, Unsigned) F(lowTag, 2, Signed) F(highTag, 2, Signed) F(extra, 2, Signed)
+#define KELVOR_MAP_WALL_FIELDS(F)                                                                      \
+    F(x, 4, Signed, Coordinate) F(y, 4, Signed, Coordinate) F(nextPoint, 2, Signed, Reference)         \
+    F(nextWall, 2, Signed, Reference) F(nextSector, 2, Signed, Reference) F(flags, 2, Unsigned, Flags) \
+    F(tile, 2, Signed, Tile) F(overTile, 2, Signed, Tile) F(shade, 1, Signed, Number)                  \
+    F(palette, 1, Unsigned, Number) F(repeatX, 1, Unsigned, Number) F(repeatY, 1, Unsigned, Number)    \
+    F(panX, 1, Unsigned, Number) F(panY, 1, Unsigned, Number) F(lowTag, 2, Signed, Number)             \
+    F(highTag, 2, Signed, Number) F(extra, 2, Signed, Number)
 
-#define KELVOR_MAP_SPRITE_FIELDS(F)                                                                            \
-    F(x, 4, Signed) F(y, 4, Signed) F(z, 4, Height) F(flags, 2, Unsigned) F(tile, 2, Signed)                 \
-    F(shade, 1, Signed) F(palette, 1, Unsigned) F(clipDistance, 1, Unsigned) F(spare, 1, Unsigned)           \
-    F(repeatX, 1, Unsigned) F(repeatY, 1, Unsigned) F(offsetX, 1, Signed) F(offsetY, 1, Signed)              \
-    F(sector, 2, Signed) F(status, 2, Signed) F(angle, 2, Signed) F(owner, 2, Signed)                        \
-    F(velocityX, 2, Signed) F(velocityY, 2, Signed) F(velocityZ, 2, Signed) F(lowTag, 2, Signed)             \
-    F(highTag, 2, Signed) F(extra, 2, Signed)
+#define KELVOR_MAP_SPRITE_FIELDS(F)                                                                    \
+    F(x, 4, Signed, Coordinate) F(y, 4, Signed, Coordinate) F(z, 4, Signed, Height)                    \
+    F(flags, 2, Unsigned, Flags) F(tile, 2, Signed, Tile) F(shade, 1, Signed, Number)                  \
+    F(palette, 1, Unsigned, Number) F(clipDistance, 1, Unsigned, Number) F(spare, 1, Unsigned, Number) \
+    F(repeatX, 1, Unsigned, Number) F(repeatY, 1, Unsigned, Number) F(offsetX, 1, Signed, Number)      \
+    F(offsetY, 1, Signed, Number) F(sector, 2, Signed, Reference) F(status, 2, Signed, Number)         \
+    F(angle, 2, Signed, Angle) F(owner, 2, Signed, Number) F(velocityX, 2, Signed, Number)             \
+    F(velocityY, 2, Signed, Number) F(velocityZ, 2, Signed, Number) F(lowTag, 2, Signed, Number)       \
+    F(highTag, 2, Signed, Number) F(extra, 2, Signed, Number)
 
 namespace kelvor::common {
 
-enum class MapFieldSign : uint8_t { Unsigned, Signed, Height };
+enum class MapFieldSign : uint8_t { Unsigned, Signed };
+enum class MapFieldRole : uint8_t { Number, Height, Angle, Flags, Tile, Coordinate, Reference };
 enum class MapHeights : uint8_t { File, Map };
 
 // A field as a table row, for code that walks the fields by name (the editor's
@@ -59,31 +74,34 @@ struct MapField {
     uint8_t offset;       // in the file's record
     uint8_t size;         // bytes, the same in the file and in the record type
     MapFieldSign sign;
+    MapFieldRole role;
     size_t memberOffset;  // offsetof the member in the record type
 };
 
 namespace map_records_detail {
 
-#define KELVOR_MAP_FIELD_BYTES(member, bytes, sign) +(bytes)
+#define KELVOR_MAP_FIELD_BYTES(member, bytes, sign, role) +(bytes)
 
 template <typename T, size_t Bytes, MapFieldSign Sign>
 constexpr void CheckField()
 {
     static_assert(sizeof(T) == Bytes, "the record's member is as wide as the file's field");
-    static_assert(std::is_signed_v<T> == (Sign != MapFieldSign::Unsigned), "the record's member has the field's sign");
+    static_assert(std::is_signed_v<T> == (Sign == MapFieldSign::Signed), "the record's member has the field's sign");
 }
 
-template <typename T, size_t Bytes, MapFieldSign Sign>
+template <typename T, size_t Bytes, MapFieldSign Sign, MapFieldRole Role>
 T Load(const uint8_t *at, MapHeights heights)
 {
     CheckField<T, Bytes, Sign>();
+    static_assert(Role != MapFieldRole::Height || (Bytes == 4 && Sign == MapFieldSign::Signed),
+                  "heights are signed 32-bit fields");
     if constexpr (Bytes == 1) {
         return static_cast<T>(at[0]);
     } else if constexpr (Bytes == 2) {
         return static_cast<T>(LoadU16(at));
     } else {
         T value = static_cast<T>(LoadU32(at));
-        if constexpr (Sign == MapFieldSign::Height) {
+        if constexpr (Role == MapFieldRole::Height) {
             if (heights == MapHeights::Map) value >>= 4;
         }
         return value;
@@ -102,19 +120,19 @@ void Store(uint8_t *at, T value)
     }
 }
 
-#define KELVOR_MAP_LOAD_FIELD(member, bytes, sign)                                                             \
+#define KELVOR_MAP_LOAD_FIELD(member, bytes, sign, role)                                                       \
     record.member = map_records_detail::Load<std::remove_reference_t<decltype(record.member)>, bytes,          \
-                                             MapFieldSign::sign>(at, heights);                                 \
+                                             MapFieldSign::sign, MapFieldRole::role>(at, heights);             \
     at += bytes;
-#define KELVOR_MAP_STORE_FIELD(member, bytes, sign)                                                            \
+#define KELVOR_MAP_STORE_FIELD(member, bytes, sign, role)                                                      \
     map_records_detail::CheckField<std::remove_cvref_t<decltype(record.member)>, bytes, MapFieldSign::sign>(); \
     map_records_detail::Store<bytes>(at, record.member);                                                       \
     at += bytes;
-#define KELVOR_MAP_FIELD_ROW(Record, member, bytes, sign)                                                     \
-    MapField{#member, 0, bytes, MapFieldSign::sign, offsetof(Record, member)},
-#define KELVOR_MAP_SECTOR_ROW(member, bytes, sign) KELVOR_MAP_FIELD_ROW(SectorRecord, member, bytes, sign)
-#define KELVOR_MAP_WALL_ROW(member, bytes, sign) KELVOR_MAP_FIELD_ROW(WallRecord, member, bytes, sign)
-#define KELVOR_MAP_SPRITE_ROW(member, bytes, sign) KELVOR_MAP_FIELD_ROW(SpriteRecord, member, bytes, sign)
+#define KELVOR_MAP_FIELD_ROW(Record, member, bytes, sign, role)                                               \
+    MapField{#member, 0, bytes, MapFieldSign::sign, MapFieldRole::role, offsetof(Record, member)},
+#define KELVOR_MAP_SECTOR_ROW(member, bytes, sign, role) KELVOR_MAP_FIELD_ROW(SectorRecord, member, bytes, sign, role)
+#define KELVOR_MAP_WALL_ROW(member, bytes, sign, role) KELVOR_MAP_FIELD_ROW(WallRecord, member, bytes, sign, role)
+#define KELVOR_MAP_SPRITE_ROW(member, bytes, sign, role) KELVOR_MAP_FIELD_ROW(SpriteRecord, member, bytes, sign, role)
 
 template <size_t N>
 constexpr std::array<MapField, N> WithFileOffsets(std::array<MapField, N> rows)

@@ -172,8 +172,13 @@ bool EditorApp::PerformShared(Action action)
         return true;
     case Action::TileBrowser: {
         const SurfaceHit &hit = tool3d_.hit();
-        if (hit.surface == Surface::None) doc_.Say("point at a surface");
-        else tiles_.Open(doc_, {OwnerOf(hit)}, TileFieldOf(hit.surface), pointerX_, area_);
+        Ref record;
+        std::string field;
+        if (kelvor::edit::PropertyField(doc_.map(), {hit.surface, hit.index, hit.sector}, kelvor::edit::Property::Tile,
+                                        &record, &field))
+            tiles_.Open(doc_, {record}, field, pointerX_, area_);
+        else
+            doc_.Say("point at a surface");
         return true;
     }
     default: return false;

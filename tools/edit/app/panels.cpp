@@ -94,16 +94,6 @@ void FlagsOf(Document &document, Kind kind, const std::vector<Ref> &refs, const 
     }
 }
 
-bool IsHeight(Kind kind, const std::string &field)
-{
-    return field == "ceilingZ" || field == "floorZ" || (kind == Kind::Sprite && field == "z") || field == "start z";
-}
-
-bool IsTile(const std::string &field)
-{
-    return field == "tile" || field == "overTile" || field == "ceilingTile" || field == "floorTile";
-}
-
 }  // namespace
 
 ViewArea ViewAreaOf(int32_t windowWidth, int32_t windowHeight)
@@ -195,12 +185,12 @@ void PropertiesPanel::NumberField(Document &document, const std::string &field, 
 void PropertiesPanel::Fields(Document &document, Kind kind, const std::vector<Ref> &refs, TileBrowser &tiles,
                              const ViewArea &area)
 {
-    for (const std::string &field : kelvor::edit::FieldNames(kind)) {
+    for (const auto &[field, role] : kelvor::edit::RecordFields(kind)) {
         int64_t value = 0;
         if (!kelvor::edit::GetField(document.map(), refs.front(), field, &value)) continue;
         ImGui::PushID(field.c_str());
-        NumberField(document, field, refs, IsHeight(kind, field));
-        if (IsTile(field)) {
+        NumberField(document, field, refs, role == kelvor::edit::FieldRole::Height);
+        if (role == kelvor::edit::FieldRole::Tile) {
             ImGui::SameLine();
             if (ImGui::SmallButton("tiles")) tiles.Open(document, refs, field, area.left + area.width, area);
         }

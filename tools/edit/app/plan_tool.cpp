@@ -169,19 +169,10 @@ void PlanTool::FinishLoop(bool insideAsSector)
 
 bool PlanTool::TrySplit(Point a, Point b)
 {
-    // Two points of one sector's walls, with the line between them inside it.
-    const auto &map = doc_.map();
-    const Point middle{static_cast<int32_t>((int64_t{a.x} + b.x) / 2), static_cast<int32_t>((int64_t{a.y} + b.y) / 2)};
-    const int32_t sector = kelvor::edit::SectorAt(map, middle);
-    if (sector < 0) return false;
-    int32_t wallA = -1, wallB = -1;
-    for (const auto &loop : SectorLoops(map, sector))
-        for (int32_t w : loop) {
-            if (map.walls[w].x == a.x && map.walls[w].y == a.y) wallA = w;
-            if (map.walls[w].x == b.x && map.walls[w].y == b.y) wallB = w;
-        }
-    if (wallA < 0 || wallB < 0) return false;
-    const bool ok = doc_.Commit(doc_.editor().SplitSector(sector, wallA, wallB), "split sector " + std::to_string(sector));
+    // A line from a point of a sector to another of its points, inside it.
+    kelvor::edit::SplitLine split;
+    if (!kelvor::edit::FindSplitLine(doc_.map(), {a, b}, &split)) return false;
+    const bool ok = doc_.Commit(doc_.editor().SplitAlong({a, b}), "split sector " + std::to_string(split.sector));
     if (ok) doc_.Select({});
     return ok;
 }
@@ -192,20 +183,8 @@ void PlanTool::InsertPoint()
         doc_.Say("insert: point at a wall");
         return;
     }
-    // The point of the wall nearest the pointer.
-    const auto &map = doc_.map();
-    const WallRecord &a = map.walls[hover_.index];
-    if (a.nextPoint < 0 || a.nextPoint >= static_cast<int32_t>(map.walls.size())) {
-        doc_.Say("insert: the wall has no end point");
-        return;
-    }
-    const WallRecord &b = map.walls[a.nextPoint];
-    const Point m = PointerOnMap();
-    const double ex = static_cast<double>(b.x) - a.x, ey = static_cast<double>(b.y) - a.y;
-    const double length2 = ex * ex + ey * ey;
-    const double t = length2 > 0 ? std::clamp(((m.x - a.x) * ex + (m.y - a.y) * ey) / length2, 0.0, 1.0) : 0;
-    const Point at{static_cast<int32_t>(std::lround(a.x + ex * t)), static_cast<int32_t>(std::lround(a.y + ey * t))};
-    if (doc_.Commit(doc_.editor().InsertPoint(hover_.index, at), "point inserted")) doc_.Select({});
+    // Where the wall passes nearest the pointer.
+    if (doc_.Commit(doc_.editor().InsertPointNear(hover_.index, PointerOnMap()), "point inserted")) doc_.Select({});
 }
 
 void PlanTool::DeleteSelection()
@@ -243,22 +222,10 @@ void PlanTool::ChangeHeight(int32_t delta, bool ceiling)
         doc_.Say("select sectors first");
         return;
     }
-    // Each sector moves by delta from its own height: one edit per group of
-    // sectors at the same height.
-    const char *field = ceiling ? "ceilingZ" : "floorZ";
-    while (!sectors.empty()) {
-        const auto &map = doc_.map();
-        auto heightOf = [&](const Ref &r) { return ceiling ? map.sectors[r.index].ceilingZ : map.sectors[r.index].floorZ; };
-        const int32_t value = heightOf(sectors.front());
-        std::vector<Ref> group;
-        std::erase_if(sectors, [&](const Ref &r) {
-            if (heightOf(r) != value) return false;
-            group.push_back(r);
-            return true;
-        });
-        doc_.Commit(doc_.editor().SetField(group, field, int64_t{value} + delta),
-                    std::string(ceiling ? "ceiling" : "floor") + " at " + std::to_string((int64_t{value} + delta) >> 4));
-    }
+    // Each sector moves by delta from its own height, in one edit.
+    doc_.Commit(doc_.editor().AdjustSurfaces(kelvor::edit::SurfacesOf(sectors, ceiling), kelvor::edit::Property::Height, delta),
+                std::string(ceiling ? "ceiling" : "floor") + (delta < 0 ? " raised by " : " lowered by ") +
+                    std::to_string(std::abs(delta) >> 4));
 }
 
 void PlanTool::PlaceSprite()

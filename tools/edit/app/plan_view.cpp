@@ -12,6 +12,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "common/wall_loops.h"
+
 namespace kelvor::tools {
 
 using kelvor::edit::Kind;
@@ -69,24 +71,10 @@ int32_t VisibleGridStep(int32_t step, double scale, double minPixels)
 std::vector<std::vector<int32_t>> SectorLoops(const Map &map, int32_t sector)
 {
     std::vector<std::vector<int32_t>> loops;
-    if (sector < 0 || sector >= static_cast<int32_t>(map.sectors.size())) return loops;
-    const SectorRecord &s = map.sectors[sector];
-    const int64_t first = s.firstWall;
-    const int64_t end = first + s.wallCount;
-    const int64_t walls = static_cast<int64_t>(map.walls.size());
-    if (first < 0 || s.wallCount <= 0 || end > walls) return loops;
-    std::vector<uint8_t> seen(static_cast<size_t>(s.wallCount), 0);
-    for (int64_t start = first; start < end; ++start) {
-        if (seen[start - first]) continue;
-        std::vector<int32_t> loop;
-        int64_t w = start;
-        while (w >= first && w < end && !seen[w - first]) {
-            seen[w - first] = 1;
-            loop.push_back(static_cast<int32_t>(w));
-            w = map.walls[w].nextPoint;
-        }
-        loops.push_back(std::move(loop));
-    }
+    kelvor::common::SectorLoops found;
+    if (sector < 0 || sector >= static_cast<int32_t>(map.sectors.size()) || !found.Find(map.sectors[sector], map.walls))
+        return loops;
+    for (size_t i = 0; i < found.size(); ++i) loops.emplace_back(found[i].begin(), found[i].end());
     return loops;
 }
 

@@ -130,9 +130,9 @@ private:
     int32_t sameViewFrames_ = 0;
 };
 
-// The loops of a sector as wall indexes, following nextPoint within the
-// sector's wall range; a broken chain ends its loop early. Safe on damaged
-// maps.
+// The loops of a sector as wall indexes (common::SectorLoops): following
+// nextPoint within the sector's wall range; a broken chain ends its loop
+// early. Safe on damaged maps.
 std::vector<std::vector<int32_t>> SectorLoops(const kelvor::edit::Map &map, int32_t sector);
 
 }  // namespace kelvor::tools

@@ -38,7 +38,7 @@ struct Ray {
 };
 Ray ViewRay(const Camera3D &camera, int32_t width, int32_t height, double px, double py);
 
-enum class Surface : uint8_t { None, Floor, Ceiling, Wall, UpperStep, LowerStep, Sprite };
+using Surface = kelvor::edit::Surface;
 
 struct SurfaceHit {
     Surface surface = Surface::None;

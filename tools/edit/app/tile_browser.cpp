@@ -13,11 +13,6 @@ constexpr size_t kRecentTiles = 12;
 
 }  // namespace
 
-std::string TileFieldOf(Surface surface)
-{
-    return surface == Surface::Floor ? "floorTile" : surface == Surface::Ceiling ? "ceilingTile" : "tile";
-}
-
 bool TileMatches(int32_t tile, const std::string &filter)
 {
     const std::string digits = std::to_string(tile);

@@ -15,8 +15,6 @@
 
 namespace kelvor::tools {
 
-// The tile field of the surface a hit names: "floorTile", "ceilingTile" or "tile".
-std::string TileFieldOf(Surface surface);
 // Whether a tile number matches the filter typed: its digits begin with it
 // (an empty filter matches every tile).
 bool TileMatches(int32_t tile, const std::string &filter);

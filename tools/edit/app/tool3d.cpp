@@ -5,6 +5,7 @@
 
 namespace kelvor::tools {
 
+using kelvor::edit::Property;
 using kelvor::platform::InputEvent;
 
 namespace {
@@ -29,16 +30,7 @@ std::string SurfaceName(Surface s)
     }
 }
 
-Ref OwnerOf(const SurfaceHit &hit)
-{
-    switch (hit.surface) {
-    case Surface::None: return {};
-    case Surface::Sprite: return {Kind::Sprite, hit.index};
-    case Surface::Floor:
-    case Surface::Ceiling: return {Kind::Sector, hit.index};
-    default: return {Kind::Wall, hit.index};
-    }
-}
+Ref OwnerOf(const SurfaceHit &hit) { return kelvor::edit::RecordOf({hit.surface, hit.index, hit.sector}); }
 
 std::string Tool3D::Where() const
 {
@@ -123,78 +115,41 @@ void Tool3D::PerformEdit(Action action, bool shift)
 {
     const int32_t step = shift ? 16 : kHeightStep;
     switch (action) {
-    case Action::SurfaceUp: Adjust("height", -step); break;
-    case Action::SurfaceDown: Adjust("height", step); break;
-    case Action::SlopeDown: Adjust("slope", -kSlopeStep); break;
-    case Action::SlopeUp: Adjust("slope", kSlopeStep); break;
-    case Action::Darker: Adjust("shade", 1); break;
-    case Action::Lighter: Adjust("shade", -1); break;
-    case Action::PaletteDown: Adjust("palette", -1); break;
-    case Action::PaletteUp: Adjust("palette", 1); break;
-    case Action::PanTextureLeft: Adjust("panX", -8); break;
-    case Action::PanTextureRight: Adjust("panX", 8); break;
-    case Action::PanTextureUp: Adjust("panY", -8); break;
-    case Action::PanTextureDown: Adjust("panY", 8); break;
-    case Action::NarrowerRepeat: Adjust("repeatX", -1); break;
-    case Action::WiderRepeat: Adjust("repeatX", 1); break;
-    case Action::ShorterRepeat: Adjust("repeatY", -1); break;
-    case Action::TallerRepeat: Adjust("repeatY", 1); break;
+    case Action::SurfaceUp: Adjust(Property::Height, -step); break;
+    case Action::SurfaceDown: Adjust(Property::Height, step); break;
+    case Action::SlopeDown: Adjust(Property::Slope, -kSlopeStep); break;
+    case Action::SlopeUp: Adjust(Property::Slope, kSlopeStep); break;
+    case Action::Darker: Adjust(Property::Shade, 1); break;
+    case Action::Lighter: Adjust(Property::Shade, -1); break;
+    case Action::PaletteDown: Adjust(Property::Palette, -1); break;
+    case Action::PaletteUp: Adjust(Property::Palette, 1); break;
+    case Action::PanTextureLeft: Adjust(Property::PanX, -8); break;
+    case Action::PanTextureRight: Adjust(Property::PanX, 8); break;
+    case Action::PanTextureUp: Adjust(Property::PanY, -8); break;
+    case Action::PanTextureDown: Adjust(Property::PanY, 8); break;
+    case Action::NarrowerRepeat: Adjust(Property::RepeatX, -1); break;
+    case Action::WiderRepeat: Adjust(Property::RepeatX, 1); break;
+    case Action::ShorterRepeat: Adjust(Property::RepeatY, -1); break;
+    case Action::TallerRepeat: Adjust(Property::RepeatY, 1); break;
     default: break;
     }
 }
 
-void Tool3D::Adjust(const std::string &field, int32_t delta)
+void Tool3D::Adjust(Property property, int32_t step)
 {
     if (hit_.surface == Surface::None) {
         doc_.Say("point at a surface");
         return;
     }
-    const auto &map = doc_.map();
-    Ref target = OwnerOf(hit_);
-    std::string name = field;
-    if (hit_.surface == Surface::Floor || hit_.surface == Surface::Ceiling) {
-        const std::string prefix = hit_.surface == Surface::Floor ? "floor" : "ceiling";
-        if (field == "shade" || field == "palette" || field == "tile") {
-            name = prefix + static_cast<char>(field[0] - 'a' + 'A') + field.substr(1);
-        } else if (field == "panX" || field == "panY") {
-            name = prefix + "Pan" + field.substr(3);
-        } else if (field == "height") {
-            name = prefix + "Z";
-        } else if (field == "slope") {
-            name = prefix + "Slope";
-        } else {
-            doc_.Say(field + " does not apply to a " + SurfaceName(hit_.surface));
-            return;
-        }
-    } else if (hit_.surface != Surface::Sprite) {
-        if (!Contains(map, target)) {
-            doc_.Say("point at a surface");
-            return;
-        }
-        if (field == "height") {
-            // A step moves the neighbour's floor or ceiling; a plain wall its
-            // own sector's floor.
-            const WallRecord &wall = map.walls[hit_.index];
-            const bool upper = hit_.surface == Surface::UpperStep;
-            target = {Kind::Sector, hit_.surface == Surface::Wall ? hit_.sector : wall.nextSector};
-            name = upper ? "ceilingZ" : "floorZ";
-        } else if (field == "slope") {
-            doc_.Say("slopes belong to floors and ceilings");
-            return;
-        }
-    }
+    const kelvor::edit::SurfaceRef target{hit_.surface, hit_.index, hit_.sector};
+    const kelvor::edit::Result result = doc_.editor().AdjustSurfaces({target}, property, step);
+    // The status line gives the field and its new value.
+    Ref record;
+    std::string field;
     int64_t value = 0;
-    if (!kelvor::edit::GetField(map, target, name, &value)) {
-        doc_.Say(name + " does not apply to a " + SurfaceName(hit_.surface));
-        return;
-    }
-    int64_t next = value + delta;
-    if (field == "palette" || field == "repeatX" || field == "repeatY" || field == "panX" || field == "panY")
-        next = (next % 256 + 256) % 256;
-    if (field == "slope")
-        doc_.Commit(doc_.editor().SetSlope({target.index}, hit_.surface == Surface::Ceiling, next), name + " " + std::to_string(next));
-    else
-        doc_.Commit(doc_.editor().SetField({target}, name, next), name + " " + std::to_string(next));
+    if (kelvor::edit::PropertyField(doc_.map(), target, property, &record, &field))
+        kelvor::edit::GetField(doc_.map(), record, field, &value);
+    doc_.Commit(result, field + " " + std::to_string(value));
 }
 
 void Tool3D::Mouse(const InputEvent &event)

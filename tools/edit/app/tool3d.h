@@ -51,7 +51,7 @@ public:
 
 private:
     void Move(double forward, double right, double up);
-    void Adjust(const std::string &field, int32_t delta);
+    void Adjust(kelvor::edit::Property property, int32_t step);
     void PerformEdit(Action action, bool shift);
 
     Document &doc_;

@@ -92,7 +92,8 @@ public:
         for (const Ref &r : sectors)
             if (r.index != yard) roofed.push_back(r);
         Set(roofed, {{"ceilingTile", tarvik::kTileCeiling}});
-        Set(walls, {{"tile", tarvik::kTileBrick}, {"repeatX", 8}, {"repeatY", 8}});
+        // The level's walls have always been repeat 8 by 8 without panning.
+        Set(walls, {{"tile", tarvik::kTileBrick}, {"repeatX", 8}, {"repeatY", 8}, {"panX", 0}});
         Set({Ref{Kind::Wall, Wall(0, {0, 2048})}}, {{"tile", tarvik::kTileScreen}});
 
         // Sprites of each kind: lamps facing the viewer, a crate standing
@@ -124,6 +125,7 @@ private:
     void Sprite(Point at, int32_t z, int16_t tile, uint16_t flags, int16_t angle)
     {
         SpriteRecord s = NewSprite(at, z);
+        s.repeatX = s.repeatY = 64;  // the size the sample game's sprites have always had
         s.tile = tile;
         s.flags = flags;
         s.angle = angle;
