@@ -112,6 +112,36 @@ void BM_EditSetFieldOn16Sectors(benchmark::State &state)
 }
 BENCHMARK(BM_EditSetFieldOn16Sectors)->Unit(benchmark::kMicrosecond);
 
+void BM_EditAdjustFloorsOf16Sectors(benchmark::State &state)
+{
+    std::vector<Ref> selection;
+    for (int32_t s = 0; s < 16; ++s) selection.push_back(Ref{Kind::Sector, kMiddle + s});
+    const std::vector<SurfaceRef> floors = SurfacesOf(selection, false);
+    Measure(state, kelvor::test::CapacityEditMap(),
+            [&floors](Editor &e) { return e.AdjustSurfaces(floors, Property::Height, -1024); });
+}
+BENCHMARK(BM_EditAdjustFloorsOf16Sectors)->Unit(benchmark::kMicrosecond);
+
+void BM_EditSplitAlongDrawnLine(benchmark::State &state)
+{
+    // The middle room's north-west corner to its south-east corner, as drawn
+    // in the plan view: the sector is found from the line.
+    const Map map = WithOneRoomFree();
+    const WallRecord &a = map.walls[kFirstWall], &b = map.walls[kFirstWall + 4];
+    Measure(state, map, [&](Editor &e) { return e.SplitAlong({{a.x, a.y}, {b.x, b.y}}); });
+}
+BENCHMARK(BM_EditSplitAlongDrawnLine)->Unit(benchmark::kMicrosecond);
+
+void BM_EditAlignWallsOfARoom(benchmark::State &state)
+{
+    Map map = kelvor::test::CapacityEditMap();
+    map.walls[kFirstWall].panX = 3;  // so that every wall after it changes
+    std::vector<int32_t> walls;
+    for (int32_t w = 0; w < 8; ++w) walls.push_back(kFirstWall + w);
+    Measure(state, map, [&walls](Editor &e) { return e.AlignWalls(walls); });
+}
+BENCHMARK(BM_EditAlignWallsOfARoom)->Unit(benchmark::kMicrosecond);
+
 void BM_EditAddSprite(benchmark::State &state)
 {
     SpriteRecord s{};

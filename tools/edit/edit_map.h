@@ -192,6 +192,9 @@ struct SurfaceRef {
     bool operator==(const SurfaceRef &) const = default;
 };
 
+// What the status line calls a surface: "floor", "upper step", ... ("nothing"
+// for None).
+const char *SurfaceName(Surface surface);
 // The object a surface belongs to: a floor's or ceiling's sector, the wall of
 // a wall or step, the sprite.
 Ref RecordOf(const SurfaceRef &surface);

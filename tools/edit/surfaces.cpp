@@ -61,12 +61,6 @@ const char *PropertyName(Property p)
     return names[static_cast<size_t>(p)];
 }
 
-const char *SurfaceName(Surface s)
-{
-    static const char *const names[] = {"nothing", "floor", "ceiling", "wall", "upper step", "lower step", "sprite"};
-    return names[static_cast<size_t>(s)];
-}
-
 bool InTable(int64_t i, size_t size) { return i >= 0 && U(i) < size; }
 
 // The lowest-numbered sector whose wall range holds the wall (-1: none).
@@ -181,6 +175,12 @@ const WallRecord &EndOf(const Map &map, int32_t w) { return map.walls[U(map.wall
 Point PointOf(const WallRecord &w) { return Point{w.x, w.y}; }
 
 }  // namespace
+
+const char *SurfaceName(Surface s)
+{
+    static const char *const names[] = {"nothing", "floor", "ceiling", "wall", "upper step", "lower step", "sprite"};
+    return static_cast<size_t>(s) < std::size(names) ? names[static_cast<size_t>(s)] : "nothing";
+}
 
 Ref RecordOf(const SurfaceRef &surface)
 {

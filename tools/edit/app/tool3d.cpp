@@ -17,24 +17,11 @@ constexpr double kLookStep = 5;        // degrees
 
 }  // namespace
 
-std::string SurfaceName(Surface s)
-{
-    switch (s) {
-    case Surface::Floor: return "floor";
-    case Surface::Ceiling: return "ceiling";
-    case Surface::Wall: return "wall";
-    case Surface::UpperStep: return "upper step";
-    case Surface::LowerStep: return "lower step";
-    case Surface::Sprite: return "sprite";
-    default: return "nothing";
-    }
-}
-
 Ref OwnerOf(const SurfaceHit &hit) { return kelvor::edit::RecordOf({hit.surface, hit.index, hit.sector}); }
 
 std::string Tool3D::Where() const
 {
-    const std::string surface = SurfaceName(hit_.surface) + (hit_.surface != Surface::None ? " " + std::to_string(hit_.index) : "");
+    const std::string surface = std::string(kelvor::edit::SurfaceName(hit_.surface)) + (hit_.surface != Surface::None ? " " + std::to_string(hit_.index) : "");
     return std::string(fly_ ? "flying" : "walking") + " | 3D: " + surface;
 }
 

@@ -15,8 +15,6 @@
 
 namespace kelvor::tools {
 
-// What the status line calls a surface: "floor", "upper step", ...
-std::string SurfaceName(Surface s);
 // The object a surface belongs to: its sector, wall or sprite.
 Ref OwnerOf(const SurfaceHit &hit);
 
