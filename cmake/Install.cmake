@@ -18,7 +18,7 @@ foreach(plugin prism kelvor_headless)
   endif()
 endforeach()
 
-foreach(program kelvor-art kelvor-sound kelvor-map kelvor-grp kelvor-con kelvor-demo kelvor-edit setup tarvik)
+foreach(program kelvor-art kelvor-sound kelvor-map kelvor-mod kelvor-grp kelvor-con kelvor-demo kelvor-edit setup tarvik)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

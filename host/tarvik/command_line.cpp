@@ -13,6 +13,8 @@ const char kUsage[] =
     "Plays the sample game: two levels joined by exits. Its data (TARVIK.GRP,\n"
     "TARVIK.RTS, models/) is built with the game and found in tarvik-data next to\n"
     "the program, or in share/tarvik beside the program's folder once installed.\n"
+    "The game works in a folder of its own in the temporary folder, removed at the\n"
+    "end; screenshots go to the folder it was started from.\n"
     "\n"
     "  /setup              open the renderer's configuration dialog and exit\n"
     "  --headless          no window: the autopilot plays with the headless renderer\n"
@@ -21,7 +23,11 @@ const char kUsage[] =
     "                      without waiting, with any renderer (long test runs;\n"
     "                      always on with --headless)\n"
     "  --frames N          stop after N frames (default: 600 headless, else until closed)\n"
-    "  --map FILE.MAP      play this map file from its start instead of the first level\n"
+    "  --mod PATH          play a mod: its files (a folder or a GRP archive) win over\n"
+    "                      the game's, which give what it lacks; its GAME.CON, when it\n"
+    "                      has one, replaces the game's scripts\n"
+    "  --map NAME          play this map from its start instead of the first level: a\n"
+    "                      path, else a game file (the mod's first, then the game's)\n"
     "  --start X,Y,Z,ANGLE start the first level there instead of at its map's start:\n"
     "                      map units, the eye's height in map z units (the player then\n"
     "                      stands on the floor under it), the facing in engine units\n"
@@ -66,8 +72,8 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args)
     const std::vector<kelvor::common::OptionSpec> specs = {
         {"--help"}, {"-h"}, {"--headless"}, {"--autopilot"}, {"--console"}, {"--invert-mouse"},
         {"--virtual-clock"},
-        {"--frames", true}, {"--map", true}, {"--renderer", true}, {"--data", true}, {"--screenshot", true},
-        {"--start", true},
+        {"--frames", true}, {"--map", true}, {"--mod", true}, {"--renderer", true}, {"--data", true},
+        {"--screenshot", true}, {"--start", true},
     };
     kelvor::common::ParsedArgs parsed;
     auto refuse = [&line](std::string error) {
@@ -91,7 +97,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args)
     o.autopilot = parsed.Has("--autopilot");
     o.textConsole = parsed.Has("--console");
     o.invertMouse = parsed.Has("--invert-mouse");
-    for (const char *option : {"--map", "--renderer", "--data", "--screenshot"}) {
+    for (const char *option : {"--map", "--mod", "--renderer", "--data", "--screenshot"}) {
         auto value = parsed.Value(option);
         if (value && value->empty()) return refuse(std::string(option) + " needs a value");
     }
@@ -103,6 +109,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args)
     o.renderer = parsed.Value("--renderer").value_or("");
     o.screenshot = parsed.Value("--screenshot").value_or("");
     line.dataDirectory = parsed.Value("--data").value_or("");
+    line.mod = parsed.Value("--mod").value_or("");
     return line;
 }
 

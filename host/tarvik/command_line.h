@@ -19,6 +19,7 @@ struct CommandLine {
     GameOptions options;
     bool framesGiven = false;
     std::string dataDirectory;  // --data, empty for the default
+    std::string mod;            // --mod: a folder or a GRP archive, empty for none
 };
 
 // args without the program name.

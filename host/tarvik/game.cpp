@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/file_kinds.h"
 #include "console.h"
 #include "data/content.h"
 #include "kelvor.h"
@@ -176,7 +177,7 @@ int32_t OnConsoleCommand(const char *command, uintptr_t)
     return 1;
 }
 
-void OnDoorOpened(uintptr_t) { Say(Quote(1)); }
+void OnDoorOpened(uintptr_t) { Say(Quote(kQuoteDoorOpened)); }
 
 // Map file names as the script lists them: "e1l2" gives "E1L2.MAP". A
 // path is taken as it stands, with ".MAP" added when it has no extension.
@@ -287,10 +288,33 @@ bool LoadLevel(Game &g, const std::string &file)
     return true;
 }
 
-bool StartEngine(Game &g)
+// The map given to play instead of the first level, looked up as the engine
+// finds any game file: a path, else the mod's file, else the archive's.
+// 0 when it is a map, else 2 (reported).
+int CheckStartMap(const std::string &map)
 {
-    if (!KELVOR_Initialize("TARVIK.GRP", "TARVIK.RTS")) return false;
-    if (!KELVOR_ART_Initialize()) return false;
+    uint8_t *data = nullptr;
+    uint32_t size = 0;
+    if (!KELVOR_GRPMANAGER_GetFileData(map.c_str(), &data, &size)) {
+        std::fprintf(stderr, "tarvik: '%s' not found\n", map.c_str());
+        return 2;
+    }
+    bool isMap = kelvor::common::IsKind(kelvor::common::FileKind::MapFile, {data, size}, size);
+    std::free(data);
+    if (isMap) return 0;
+    std::fprintf(stderr, "tarvik: '%s' is not a map file\n", map.c_str());
+    return 2;
+}
+
+enum class Started { kYes, kEngineFailed, kNoSuchMap };
+
+Started StartEngine(Game &g)
+{
+    const GameFiles &files = g.options.files;
+    if (!KELVOR_Initialize(files.archive.c_str(), files.soundBank.c_str())) return Started::kEngineFailed;
+    if (!files.modFolder.empty()) KELVOR_GRPMANAGER_SetSecondSearchDir(files.modFolder.c_str());
+    if (!g.options.map.empty() && CheckStartMap(g.options.map) != 0) return Started::kNoSuchMap;
+    if (!KELVOR_ART_Initialize()) return Started::kEngineFailed;
     if (!KELVOR_SOUND_Initialize(nullptr)) Say("No sound device: the game runs silent.");
     KELVOR_INCREMENTATOR_Initialize();
     KELVOR_CONSOLE_SetGraphicConsoleParams(kFontBase, kTileConsoleBack);
@@ -298,7 +322,7 @@ bool StartEngine(Game &g)
     if (g.options.textConsole) KELVOR_CONSOLE_ShowTextConsole(0);
     if (!KELVOR_GFX_Initialize(g.options.renderer.c_str())) {
         std::fprintf(stderr, "tarvik: cannot start the renderer '%s'\n", g.options.renderer.c_str());
-        return false;
+        return Started::kEngineFailed;
     }
     KELVOR_GFX_SetSystemCommandCallback(OnSystemCommand, 0);
     KELVOR_ANIMATE_Initialize();
@@ -316,17 +340,17 @@ bool StartEngine(Game &g)
     if (first.empty()) {
         if (g.script->levelCount < 1) {
             Say("The scripts name no level.");
-            return false;
+            return Started::kEngineFailed;
         }
         first = ScriptLevelFile(g, 0);
     }
-    if (!LoadLevel(g, first)) return false;
+    if (!LoadLevel(g, first)) return Started::kEngineFailed;
     if (!g.options.autopilot) {
         g.mouseGrabbed = KELVOR_INPUT_SetRelativeMouse(1) != 0;
         KELVOR_CONSOLE_PrintFormatted("Mouse look %s.\r\n", g.mouseGrabbed ? "on" : "on (the window cannot hold the mouse)");
     }
-    KELVOR_MUSIC_Play("MUSIC.MID", 1);
-    return true;
+    KELVOR_MUSIC_Play(kMusic, 1);
+    return Started::kYes;
 }
 
 // Steers towards a point; true once there.
@@ -342,9 +366,10 @@ bool Steer(Game &g, Intent &intent, int32_t x, int32_t y)
     return false;
 }
 
-// The autopilot: on the first level it walks round the pillar to the door,
-// opens it, crosses the courtyard firing at the enemy and takes the exit. On
-// any other map it wanders, turning away from walls.
+// The autopilot: on the sample game's first level it walks round the pillar
+// to the door, opens it, crosses the courtyard firing at the enemy and takes
+// the exit. On any other map (a mod's first level too) it wanders, turning
+// away from walls.
 Intent Autopilot(Game &g)
 {
     struct Waypoint { int32_t x, y; bool use, fire; };
@@ -355,7 +380,7 @@ Intent Autopilot(Game &g)
     };
     constexpr int32_t kRouteLength = static_cast<int32_t>(sizeof route / sizeof route[0]);
     Intent intent;
-    if (g.levelIndex == 0) {
+    if (kelvor::common::AsciiEqualIgnoringCase(fs::path(g.status.level).filename().string(), kFirstLevel)) {
         if (g.waypoint >= kRouteLength) return intent;
         const Waypoint &w = route[g.waypoint];
         if (Steer(g, intent, w.x, w.y)) {
@@ -487,14 +512,14 @@ void Use(Game &g)
     if (door.lowTag != kDoorTag || g.openingDoors.count(tagSector)) return;
     g.openingDoors.insert(tagSector);
     KELVOR_INCREMENTATOR_Add(&door.ceilingZ, -1, door.floorZ + kDoorOpenCeiling, OnDoorOpened, 0);
-    KELVOR_SOUND_Play("DOOR.VOC", 0);
+    KELVOR_SOUND_Play(kDoorSound, 0);
 }
 
 void Fire(Game &g)
 {
     const GameStatus &s = g.status;
     ++g.shots;
-    KELVOR_RTSMANAGER_Play(1);
+    KELVOR_RTSMANAGER_Play(kSoundFire);
     int16_t hitSector = -1, hitWall = -1, hitSprite = -1;
     int32_t hx = 0, hy = 0, hz = s.z * 16;
     KELVOR_ANIMATE_HitScan(s.x, s.y, s.z * 16, s.sector, Cos(s.angle), Sin(s.angle), 0, &hitSector, &hitWall,
@@ -679,12 +704,14 @@ int RunGame(const GameOptions &options)
     commands.TakeAll();
     gameThread.store(std::this_thread::get_id());
     if (options.virtualClock) KELVOR_SetClock(VirtualClock);
-    if (!StartEngine(g)) {
-        std::fprintf(stderr, "tarvik: the engine did not start\n%s", KELVOR_CONSOLE_GetLogText());
+    Started started = StartEngine(g);
+    if (started != Started::kYes) {
+        if (started == Started::kEngineFailed)
+            std::fprintf(stderr, "tarvik: the engine did not start\n%s", KELVOR_CONSOLE_GetLogText());
         StopEngine();
         KELVOR_SetClock(nullptr);
         game = nullptr;
-        return 1;
+        return started == Started::kNoSuchMap ? 2 : 1;
     }
     while (!g.quit && (options.frames == 0 || g.status.frame < options.frames)) {
         RunFrame(g);

@@ -26,6 +26,15 @@ struct GameStatus {
     std::string typedLine;  // the console's line being typed
 };
 
+// The files the game starts from; by default those of the current folder.
+struct GameFiles {
+    std::string archive = "TARVIK.GRP";   // the game's archive
+    std::string soundBank = "TARVIK.RTS";
+    // The engine's second search directory, ending in '/': a mod's files,
+    // found before the archive's. Empty without a mod.
+    std::string modFolder;
+};
+
 // Where to start the first level instead of its map's start: a map point,
 // the eye's height in map z units (the player then stands on the floor under
 // it) and the facing in engine units (2048 to the turn).
@@ -43,16 +52,18 @@ struct GameOptions {
     bool textConsole = false;   // the engine's text console takes commands too
     int32_t frames = 0;         // frames to run; 0 runs until the game quits
     std::string screenshot;     // TGA to take at the end, if any
-    std::string map;            // a map file to play instead of the first level
+    std::string map;            // a map to play instead of the first level: a path, or a game file's name
     std::optional<StartPlace> start;  // where that map starts (the first level entered only)
+    GameFiles files;
     std::string screenshotFolder;  // where F12 screenshots go (the folder started from)
     // Called on the game thread at the start of every frame (tests drive the
     // game through it).
     std::function<void(const GameStatus &)> onFrame;
 };
 
-// Runs the game in the current directory, which holds its data; returns the
-// process exit code.
+// Runs the game in the current directory (where the engine writes its music
+// scratch file) on options.files; returns the process exit code: 2 when the
+// map asked for is not found or is not a map file.
 int RunGame(const GameOptions &options);
 
 // Asks the running game to quit at the end of its frame (any thread).

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "command_line.h"
+#include "common/file_kinds.h"
 #include "game.h"
+#include "game_files.h"
 #include "kelvor.h"
+#include "platform/read_file.h"
 
 namespace {
 
@@ -51,18 +54,6 @@ int RunSetup()
     get(&context);
     if (context.Configure) context.Configure();
     return 0;
-}
-
-// The data folder: --data, else tarvik-data next to the program (the build
-// tree), else share/tarvik beside the program's folder (an installed game).
-std::string FindData(const std::string &given)
-{
-    std::error_code error;
-    if (!given.empty()) return fs::is_regular_file(fs::path(given) / "TARVIK.GRP", error) ? given : "";
-    fs::path exe = ExecutableDirectory();
-    for (const fs::path &candidate : {exe / "tarvik-data", exe.parent_path() / "share" / "tarvik"})
-        if (fs::is_regular_file(candidate / "TARVIK.GRP", error)) return candidate.string();
-    return {};
 }
 
 // SIGINT and SIGTERM end the game as quitting does, so files being written
@@ -105,11 +96,15 @@ int main(int argc, char **argv)
     tarvik::GameOptions &options = line.options;
     std::error_code error;
     // Paths the user gave are taken from where tarvik was started; the game
-    // then runs in its data folder.
+    // then runs in a work folder of its own.
     options.screenshotFolder = fs::current_path(error).string();
     if (!options.screenshot.empty()) options.screenshot = fs::absolute(options.screenshot, error).string();
-    if (!options.map.empty()) {
-        if (!fs::is_regular_file(options.map, error)) {
+    // A map given by a path that exists is that file; any other name is
+    // looked up as a game file once the engine has the game's files.
+    if (!options.map.empty() && fs::exists(options.map, error)) {
+        std::vector<uint8_t> bytes;
+        if (!kelvor::platform::ReadRegularFile(options.map, &bytes, nullptr, kelvor::common::kHeadBytes) ||
+            !kelvor::common::IsKind(kelvor::common::FileKind::MapFile, bytes, bytes.size())) {
             std::fprintf(stderr, "tarvik: '%s' is not a map file\n", options.map.c_str());
             return 2;
         }
@@ -122,17 +117,32 @@ int main(int argc, char **argv)
         options.renderer =
             (LibraryDirectory() / (options.headless ? "libkelvor_headless.so" : "libprism.so")).string();
 
-    std::string data = FindData(line.dataDirectory);
+    std::string data = tarvik::FindGameData(line.dataDirectory, ExecutableDirectory().string());
     if (data.empty()) {
         std::fprintf(stderr, "tarvik: no game data (TARVIK.GRP) in %s\n",
                      line.dataDirectory.empty() ? (ExecutableDirectory() / "tarvik-data").c_str()
                                                 : line.dataDirectory.c_str());
         return 1;
     }
-    if (chdir(data.c_str()) != 0) {
-        std::perror("tarvik: data folder");
+    tarvik::WorkFolder work;
+    std::string problem, warnings;
+    if (!work.Make(&problem)) {
+        std::fprintf(stderr, "tarvik: no folder to work in: %s\n", problem.c_str());
+        return 1;
+    }
+    int status = tarvik::PrepareGameFiles(data, line.mod, work.Path(), &options.files, &problem, &warnings);
+    std::fputs(warnings.c_str(), stderr);
+    if (status != 0) {
+        std::fprintf(stderr, "tarvik: %s\n", problem.c_str());
+        return status;
+    }
+    if (chdir(work.Path().c_str()) != 0) {
+        std::perror("tarvik: work folder");
         return 1;
     }
     SetUpSignals();
-    return tarvik::RunGame(options);
+    status = tarvik::RunGame(options);
+    // Out of the work folder before it goes.
+    fs::current_path(options.screenshotFolder, error);
+    return status;
 }

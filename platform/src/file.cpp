@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -117,6 +118,19 @@ bool SameFile(const char *a, const char *b)
     std::error_code error;
     bool same = std::filesystem::equivalent(a, b, error);
     return !error && same;
+}
+
+std::string MakeTemporaryFolder(const std::string &prefix, std::string *error)
+{
+    std::error_code code;
+    std::filesystem::path base = std::filesystem::temp_directory_path(code);
+    if (code) base = "/tmp";
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+        if (error) *error = "cannot make a folder in '" + base.string() + "': " + std::strerror(errno);
+        return {};
+    }
+    return pattern;
 }
 
 }  // namespace kelvor::platform

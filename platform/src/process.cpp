@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,13 +11,22 @@
 extern char **environ;
 
 namespace kelvor::platform {
+namespace {
 
-int64_t StartProcess(const std::string &program, const std::vector<std::string> &arguments, std::string *error)
+std::vector<char *> ArgumentVector(const std::string &program, const std::vector<std::string> &arguments)
 {
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+}  // namespace
+
+int64_t StartProcess(const std::string &program, const std::vector<std::string> &arguments, std::string *error)
+{
+    std::vector<char *> argv = ArgumentVector(program, arguments);
     pid_t child = 0;
     const int status = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (status != 0) {
@@ -32,6 +42,14 @@ bool ProcessRunning(int64_t process)
     int status = 0;
     const pid_t done = waitpid(static_cast<pid_t>(process), &status, WNOHANG);
     return done == 0;
+}
+
+bool ReplaceProcess(const std::string &program, const std::vector<std::string> &arguments, std::string *error)
+{
+    std::vector<char *> argv = ArgumentVector(program, arguments);
+    ::execv(program.c_str(), argv.data());
+    if (error) *error = "cannot start '" + program + "': " + std::strerror(errno);
+    return false;
 }
 
 std::string ExecutableDirectory()

@@ -237,6 +237,21 @@ TEST(ArtTool, PaletteSwatchAndGimpFileRoundTrip)
     }
 }
 
+// A GIMP palette serves as --palette as PALETTE.DAT does (every index
+// kept), and --update makes a file that is not there yet.
+TEST(ArtTool, GimpPaletteImportsAndUpdateMakesANewFile)
+{
+    ScopedWorkDir dir;
+    Palette palette = TestPalette();
+    kelvor::test::WriteFile("PALETTE.DAT", PaletteBytes(palette));
+    kelvor::test::WriteFile("all.png", EncodePng(IndexedImage(palette, 16, 16, [](int x, int y) { return y * 16 + x; })));
+    ASSERT_EQ(Art({"palette", "export", "--output", "colours.gpl", "PALETTE.DAT"}).status, 0);
+    ASSERT_EQ(Art({"import", "--palette", "PALETTE.DAT", "--output", "A.ART", "--first", "2", "all.png"}).status, 0);
+    ToolResult gimp = Art({"import", "--palette", "colours.gpl", "--output", "B.ART", "--update", "--first", "2", "all.png"});
+    ASSERT_EQ(gimp.status, 0) << gimp.err;
+    EXPECT_EQ(ReadFile("B.ART"), ReadFile("A.ART"));
+}
+
 TEST(ArtTool, RefusesUnusableInputAndLeavesTheOutputAlone)
 {
     ScopedWorkDir dir;

@@ -300,18 +300,19 @@ TEST(HostileInput, EveryWriterReportsAFileSizeLimit)
         std::string command;
         std::string output;  // the file kept as it was
     } writers[] = {
-        {grp + " pack O.GRP BIG.DAT", "O.GRP"},
+        // --force: the stand-in old file is not of the kind the tool writes.
+        {grp + " pack --force O.GRP BIG.DAT", "O.GRP"},
         {grp + " extract GAME.GRP -C out", "out/BIG.DAT"},
-        {art + " import --palette PALETTE.DAT --output O.ART image.png", "O.ART"},
-        {art + " export --palette PALETTE.DAT --output out TILES.ART", "out/tile0000.png"},
-        {art + " export --palette PALETTE.DAT --sheet O.png TILES.ART", "O.png"},
-        {art + " palette import --output O.DAT PALETTE.DAT.gpl", "O.DAT"},
-        {art + " palette export --output O.gpl PALETTE.DAT", "O.gpl"},
-        {sound + " import --output O.VOC sound.wav", "O.VOC"},
-        {sound + " export --output O.wav SOUND.VOC", "O.wav"},
-        {sound + " bank pack --output O.RTS SOUND.VOC", "O.RTS"},
-        {sound + " bank extract --output out BANK.RTS", "out/SOUND.voc"},
-        {map + " render LEVEL.MAP --output O.png", "O.png"},
+        {art + " import --force --palette PALETTE.DAT --output O.ART image.png", "O.ART"},
+        {art + " export --force --palette PALETTE.DAT --output out TILES.ART", "out/tile0000.png"},
+        {art + " export --force --palette PALETTE.DAT --sheet O.png TILES.ART", "O.png"},
+        {art + " palette import --force --output O.DAT PALETTE.DAT.gpl", "O.DAT"},
+        {art + " palette export --force --output O.gpl PALETTE.DAT", "O.gpl"},
+        {sound + " import --force --output O.VOC sound.wav", "O.VOC"},
+        {sound + " export --force --output O.wav SOUND.VOC", "O.wav"},
+        {sound + " bank pack --force --output O.RTS SOUND.VOC", "O.RTS"},
+        {sound + " bank extract --force --output out BANK.RTS", "out/SOUND.voc"},
+        {map + " render --force LEVEL.MAP --output O.png", "O.png"},
         {edit + " --resave LEVEL.MAP O.MAP", "O.MAP"},
         {demo + " out", "out/DEMO.GRP"},
     };

@@ -139,7 +139,7 @@ TEST(MapRender, DefaultScaleFitsAndBadInputIsRefused)
     const kelvor::test::RefusedRun cases[] = {
         {"truncated map", {"CUT.MAP"}, "'CUT.MAP' is shorter than its counts require"},
         {"picture too large", {"ROOMS.MAP", "--scale", "0"}, "usage: kelvor-map"},
-        {"damaged archive", {"ROOMS.MAP", "--grp", "BAD.GRP"}, "'BAD.GRP' cannot be used"},
+        {"not an archive", {"ROOMS.MAP", "--grp", "BAD.GRP"}, "'BAD.GRP' is not a GRP archive"},
         {"missing map", {"NONE.MAP"}, "'NONE.MAP': No such file"},
     };
     for (const kelvor::test::RefusedRun &c : cases) {

@@ -202,10 +202,10 @@ TEST(SoundTool, RefusesUnusableInputAndLeavesTheOutputAlone)
         {"a folder", {"import", "--output", "OUT", "folder.wav"}, "'folder.wav' is a folder"},
         {"rate out of range", {"import", "--rate", "70000", "--output", "OUT", "good.wav"}, "usage: kelvor-sound"},
         {"truncated VOC", {"export", "--output", "OUT", "cut.voc"}, "'cut.voc' cannot be used: it is damaged"},
-        {"WAV given as VOC", {"export", "--output", "OUT", "good.wav"}, "it is not a VOC sound"},
-        {"pack a non-VOC", {"bank", "pack", "--output", "OUT", "good.wav"}, "'good.wav' cannot be used"},
+        {"WAV given as VOC", {"export", "--output", "OUT", "good.wav"}, "'good.wav' is not a VOC sound"},
+        {"pack a non-VOC", {"bank", "pack", "--output", "OUT", "good.wav"}, "'good.wav' is not a VOC sound"},
         {"truncated bank", {"bank", "extract", "--output", "OUT", "cut.rts"}, "'cut.rts' is not a usable RTS bank"},
-        {"wrong signature", {"bank", "list", "wad.rts"}, "it has no IWAD signature"},
+        {"wrong signature", {"bank", "list", "wad.rts"}, "'wad.rts' is not an RTS sound bank"},
     };
     for (const kelvor::test::RefusedRun &c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,18 +17,19 @@ namespace kelvor::tools::art {
 namespace {
 
 namespace fs = std::filesystem;
+using kelvor::common::FileKind;
 using kelvor::gamedata::ArtFile;
 using kelvor::gamedata::ArtTile;
 
 constexpr int kMaxTiles = 9216;
 
 const char kUsage[] =
-    "usage: kelvor-art import --palette PALETTE.DAT --output FILE.ART [OPTIONS] IMAGE...\n"
-    "       kelvor-art export --palette PALETTE.DAT --output DIR FILE.ART\n"
-    "       kelvor-art export --palette PALETTE.DAT --sheet SHEET.png [--columns N] FILE.ART\n"
+    "usage: kelvor-art import --palette PALETTE --output FILE.ART [OPTIONS] IMAGE...\n"
+    "       kelvor-art export --palette PALETTE --output DIR FILE.ART\n"
+    "       kelvor-art export --palette PALETTE --sheet SHEET.png [--columns N] FILE.ART\n"
     "       kelvor-art list FILE.ART...\n"
     "       kelvor-art palette import --output PALETTE.DAT SOURCE.png|SOURCE.gpl\n"
-    "       kelvor-art palette export --output SWATCH.png|FILE.gpl PALETTE.DAT\n"
+    "       kelvor-art palette export --output SWATCH.png|FILE.gpl PALETTE\n"
     "       kelvor-art --help\n"
     "\n"
     "import: one tile per image, numbered from --first (default 0), or with --grid\n"
@@ -40,8 +41,10 @@ const char kUsage[] =
     "  --first N          number of the first tile (0 to 9215)\n"
     "  --grid WxH         cut each image into tiles of W x H pixels\n"
     "  --dither KIND      none (default), ordered or diffusion\n"
-    "  --update           replace or add the tiles in the existing FILE.ART and keep\n"
-    "                     the others; without it FILE.ART holds just these tiles\n"
+    "  --update           replace or add the tiles in FILE.ART and keep the others\n"
+    "                     (a FILE.ART not there yet is made); without it FILE.ART\n"
+    "                     holds just these tiles, and an existing one is left alone\n"
+    "  --force            replace an existing FILE.ART without --update\n"
     "  --frames N         animation: frames after the first tile (0 to 63)\n"
     "  --animation TYPE   none, oscillate, forward or backward\n"
     "  --speed N          animation speed (0 to 15)\n"
@@ -57,6 +60,10 @@ const char kUsage[] =
     "palette import: PALETTE.DAT from a GIMP palette or an image of 256 pixels or\n"
     "of 16 x 16 equal cells (such as the swatch that palette export makes).\n"
     "palette export: a swatch PNG of 16 x 16 cells, or a GIMP palette (.gpl).\n"
+    "\n"
+    "PALETTE is PALETTE.DAT or a GIMP palette (.gpl). An output that exists and\n"
+    "is of another kind (a sheet that is not a PNG image, PALETTE.DAT that is not\n"
+    "a palette) is left alone unless --force is given.\n"
     "\n"
     "exit status: 0 done, 1 problems found, 2 unusable input or command line.\n";
 
@@ -86,18 +93,24 @@ bool Pair(const std::string &text, char separator, int64_t low, int64_t high, in
 // ---------------------------------------------------------------------------
 // Files
 
+// PALETTE.DAT, or a GIMP palette such as `palette export` writes.
 bool LoadPalette(const std::string &path, Palette *palette, const ToolReport &fail)
 {
     return fail.ReadAs(path, "is not a palette", [&](const std::vector<uint8_t> &bytes, std::string *reason) {
+        if (kelvor::common::IsKind(FileKind::GimpPalette, bytes, bytes.size()))
+            return PaletteFromGpl(std::string(bytes.begin(), bytes.end()), palette, reason);
         return PaletteFromDat(bytes, palette, reason);
     });
 }
 
 bool LoadArt(const std::string &path, ArtFile *art, const ToolReport &fail)
 {
-    return fail.ReadAs(path, "is damaged", [&](const std::vector<uint8_t> &bytes, std::string *reason) {
-        return kelvor::gamedata::ReadArt(bytes, art, reason);
-    });
+    std::vector<uint8_t> bytes;
+    if (!fail.Read(path, &bytes) || !fail.IsOfKind(path, bytes, FileKind::ArtFile)) return false;
+    std::string reason;
+    if (kelvor::gamedata::ReadArt(bytes, art, &reason)) return true;
+    fail.Problem("'" + path + "' is damaged: " + reason);
+    return false;
 }
 
 bool LoadImage(const std::string &path, Image *image, const ToolReport &fail)
@@ -177,7 +190,8 @@ int Import(const std::vector<std::string> &args, std::ostream &out, std::ostream
     std::string problem;
     if (!fail.Parse(args, 1,
                {{"--palette", true}, {"--output", true}, {"--first", true}, {"--grid", true}, {"--dither", true},
-                {"--frames", true}, {"--animation", true}, {"--speed", true}, {"--offset", true}, {"--update"}},
+                {"--frames", true}, {"--animation", true}, {"--speed", true}, {"--offset", true}, {"--update"},
+                {"--force"}},
                &line, &problem))
         return fail.Usage(problem);
     if (!line.Has("--palette")) return fail.Usage("import needs --palette PALETTE.DAT");
@@ -215,7 +229,8 @@ int Import(const std::vector<std::string> &args, std::ostream &out, std::ostream
     std::string output = Value(line, "--output");
     ArtFile existing;
     bool update = line.Has("--update");
-    if (update && !LoadArt(output, &existing, fail)) return 2;
+    std::error_code missing;
+    if (update && fs::exists(output, missing) && !LoadArt(output, &existing, fail)) return 2;
 
     PaletteMapper mapper(palette);
     std::vector<ArtTile> tiles;
@@ -258,13 +273,16 @@ int Import(const std::vector<std::string> &args, std::ostream &out, std::ostream
         tiles = std::move(merged);
         newFirst = from;
     }
+    if (!update && !line.Has("--force") && fs::exists(output, missing))
+        return fail.Input("'" + output + "' exists: without --update it would hold only the tiles imported now; "
+                          "not replaced (--update keeps its other tiles, --force replaces it)");
     if (!fail.Write(output, kelvor::gamedata::WriteArt(newFirst, tiles))) return 2;
     out << output << ": tiles " << newFirst << " to " << newFirst + tiles.size() - 1 << ", "
         << (last - first + 1) << (update ? " imported or replaced\n" : " imported\n");
     return 0;
 }
 
-int ExportSheet(const ArtFile &art, const Palette &palette, const std::string &sheet, int64_t columns,
+int ExportSheet(const ArtFile &art, const Palette &palette, const std::string &sheet, int64_t columns, bool force,
                 std::ostream &out, std::ostream &err)
 {
     ToolReport fail("kelvor-art", kUsage, err);
@@ -295,7 +313,7 @@ int ExportSheet(const ArtFile &art, const Palette &palette, const std::string &s
         PaintTile(tile, palette, &image, left, top);
         DrawText(&image, left, top + tile.height + 1, std::to_string(art.firstTile + shown[k]), label);
     }
-    if (!fail.Write(sheet, EncodePng(image))) return 2;
+    if (!fail.MayReplace(sheet, FileKind::PngImage, force) || !fail.Write(sheet, EncodePng(image))) return 2;
     out << sheet << ": " << shown.size() << " tiles\n";
     return 0;
 }
@@ -305,7 +323,8 @@ int Export(const std::vector<std::string> &args, std::ostream &out, std::ostream
     ToolReport fail("kelvor-art", kUsage, err);
     ParsedArgs line;
     std::string problem;
-    if (!fail.Parse(args, 1, {{"--palette", true}, {"--output", true}, {"--sheet", true}, {"--columns", true}}, &line, &problem))
+    if (!fail.Parse(args, 1, {{"--palette", true}, {"--output", true}, {"--sheet", true}, {"--columns", true}, {"--force"}},
+                    &line, &problem))
         return fail.Usage(problem);
     if (!line.Has("--palette")) return fail.Usage("export needs --palette PALETTE.DAT");
     if (line.Has("--output") == line.Has("--sheet")) return fail.Usage("export needs either --output DIR or --sheet FILE.png");
@@ -317,20 +336,24 @@ int Export(const std::vector<std::string> &args, std::ostream &out, std::ostream
     Palette palette;
     ArtFile art;
     if (!LoadPalette(Value(line, "--palette"), &palette, fail) || !LoadArt(line.positional[0], &art, fail)) return 2;
-    if (line.Has("--sheet")) return ExportSheet(art, palette, Value(line, "--sheet"), columns, out, err);
+    const bool force = line.Has("--force");
+    if (line.Has("--sheet")) return ExportSheet(art, palette, Value(line, "--sheet"), columns, force, out, err);
 
     fs::path dir = Value(line, "--output");
     std::error_code code;
     fs::create_directories(dir, code);
     if (!fs::is_directory(dir, code)) return fail.Input("cannot make the folder '" + dir.string() + "'");
-    size_t written = 0;
+    // A file in the way is found before any tile is written.
+    std::vector<std::pair<std::string, const ArtTile *>> files;
     for (size_t i = 0; i < art.tiles.size(); ++i) {
         const ArtTile &tile = art.tiles[i];
         if (tile.width == 0 || tile.height == 0) continue;
-        Image image = BlankImage(tile.width, tile.height);
-        PaintTile(tile, palette, &image, 0, 0);
-        if (!fail.Write((dir / TileFileName(art.firstTile + static_cast<uint32_t>(i))).string(), EncodePng(image)))
-            return 2;
+        files.emplace_back((dir / TileFileName(art.firstTile + static_cast<uint32_t>(i))).string(), &tile);
+        if (!fail.MayReplace(files.back().first, FileKind::PngImage, force)) return 2;
+    }
+    size_t written = 0;
+    for (const auto &[file, tile] : files) {
+        if (!fail.Write(file, TilePng(*tile, palette))) return 2;
         ++written;
     }
     out << dir.string() << ": " << written << " tiles written\n";
@@ -398,7 +421,7 @@ int PaletteCommand(const std::vector<std::string> &args, std::ostream &out, std:
     std::string problem;
     if (args.size() < 2 || (args[1] != "import" && args[1] != "export"))
         return fail.Usage("palette takes import or export");
-    if (!fail.Parse(args, 2, {{"--output", true}}, &line, &problem)) return fail.Usage(problem);
+    if (!fail.Parse(args, 2, {{"--output", true}, {"--force"}}, &line, &problem)) return fail.Usage(problem);
     if (!line.Has("--output") || line.positional.size() != 1)
         return fail.Usage("palette " + args[1] + " takes --output FILE and one source file");
     const std::string &source = line.positional[0];
@@ -422,35 +445,52 @@ int PaletteCommand(const std::vector<std::string> &args, std::ostream &out, std:
             if (!PaletteFromImage(image, &palette, &reason))
                 return fail.Input("'" + source + "' is not a palette image: " + reason);
         }
-        if (!fail.Write(output, std::vector<uint8_t>(palette.rgb.begin(), palette.rgb.end()))) return 2;
+        if (!fail.MayReplace(output, FileKind::Palette, line.Has("--force")) ||
+            !fail.Write(output, std::vector<uint8_t>(palette.rgb.begin(), palette.rgb.end())))
+            return 2;
         out << output << ": 256 colours\n";
         return 0;
     }
     if (!LoadPalette(source, &palette, fail)) return 2;
     std::vector<uint8_t> bytes;
-    if (endsWith(output, ".gpl")) {
+    const bool gpl = endsWith(output, ".gpl");
+    if (gpl) {
         std::string text = PaletteToGpl(palette, fs::path(source).filename().string());
         bytes.assign(text.begin(), text.end());
     } else {
-        constexpr int kCell = 16;
-        Image swatch = BlankImage(16 * kCell, 16 * kCell);
-        for (int i = 0; i < 256; ++i)
-            for (int y = 0; y < kCell; ++y)
-                for (int x = 0; x < kCell; ++x) {
-                    uint8_t *pixel = swatch.At((i % 16) * kCell + x, (i / 16) * kCell + y);
-                    pixel[0] = palette.Red(i);
-                    pixel[1] = palette.Green(i);
-                    pixel[2] = palette.Blue(i);
-                    pixel[3] = 255;
-                }
-        bytes = EncodePng(swatch);
+        bytes = SwatchPng(palette);
     }
-    if (!fail.Write(output, bytes)) return 2;
+    if (!fail.MayReplace(output, gpl ? FileKind::GimpPalette : FileKind::PngImage, line.Has("--force")) ||
+        !fail.Write(output, bytes))
+        return 2;
     out << output << ": 256 colours\n";
     return 0;
 }
 
 }  // namespace
+
+std::vector<uint8_t> TilePng(const ArtTile &tile, const Palette &palette)
+{
+    Image image = BlankImage(tile.width, tile.height);
+    PaintTile(tile, palette, &image, 0, 0);
+    return EncodePng(image);
+}
+
+std::vector<uint8_t> SwatchPng(const Palette &palette)
+{
+    constexpr int kCell = 16;
+    Image swatch = BlankImage(16 * kCell, 16 * kCell);
+    for (int i = 0; i < 256; ++i)
+        for (int y = 0; y < kCell; ++y)
+            for (int x = 0; x < kCell; ++x) {
+                uint8_t *pixel = swatch.At((i % 16) * kCell + x, (i / 16) * kCell + y);
+                pixel[0] = palette.Red(i);
+                pixel[1] = palette.Green(i);
+                pixel[2] = palette.Blue(i);
+                pixel[3] = 255;
+            }
+    return EncodePng(swatch);
+}
 
 uint32_t AnimationWord(const Animation &a)
 {

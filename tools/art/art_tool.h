@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "art_writer.h"
+#include "palette_map.h"
+
 namespace kelvor::tools::art {
 
 // Bits of a tile's animation word.
@@ -19,6 +22,11 @@ struct Animation {
 };
 uint32_t AnimationWord(const Animation &animation);
 Animation AnimationOf(uint32_t word);
+
+// A tile as a PNG image (index 255 transparent), as `export` writes it.
+std::vector<uint8_t> TilePng(const kelvor::gamedata::ArtTile &tile, const Palette &palette);
+// The palette as a swatch PNG of 16 x 16 cells, as `palette export` writes it.
+std::vector<uint8_t> SwatchPng(const Palette &palette);
 
 // Runs one command line (without the program name). Normal output goes to
 // `out`, problems to `err`. Returns the exit status: 0 done, 1 problems found,

@@ -1,10 +1,12 @@
 #include "tool_cli.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <new>
 
 #include "platform/atomic_file.h"
+#include "platform/file.h"
 #include "platform/read_file.h"
 
 namespace kelvor::tools {
@@ -55,6 +57,23 @@ bool ToolReport::Read(const std::string &path, std::vector<uint8_t> *bytes) cons
     return false;
 }
 
+bool ToolReport::MayReplace(const std::string &path, kelvor::common::FileKind kind, bool force) const
+{
+    std::error_code error;
+    if (force || !std::filesystem::is_regular_file(path, error) || FileIsKind(path, kind)) return true;
+    Problem("'" + path + "' exists and is not " + kelvor::common::KindName(kind) +
+            "; not replaced (--force replaces it)");
+    return false;
+}
+
+bool ToolReport::IsOfKind(const std::string &path, const std::vector<uint8_t> &bytes,
+                          kelvor::common::FileKind kind) const
+{
+    if (kelvor::common::IsKind(kind, bytes, bytes.size())) return true;
+    Problem("'" + path + "' is not " + std::string(kelvor::common::KindName(kind)));
+    return false;
+}
+
 bool ToolReport::Write(const std::string &path, const std::vector<uint8_t> &bytes) const
 {
     std::string error;
@@ -69,6 +88,17 @@ bool ToolReport::Parse(const std::vector<std::string> &args, size_t from, std::v
     options.push_back({"--help"});
     std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(std::min(from, args.size())), args.end());
     return kelvor::common::ParseArgs(rest, options, parsed, problem);
+}
+
+bool FileIsKind(const std::string &path, kelvor::common::FileKind kind)
+{
+    kelvor::platform::FileIdentity identity;
+    FILE *file = kelvor::platform::OpenRegularFile(path.c_str(), &identity);
+    if (!file) return false;
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(identity.size, kelvor::common::kHeadBytes)));
+    bool read = kelvor::platform::ReadAt(file, 0, head.data(), head.size());
+    std::fclose(file);
+    return read && kelvor::common::IsKind(kind, head, identity.size);
 }
 
 bool WantsHelp(const std::vector<std::string> &args)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/args.h"
+#include "common/file_kinds.h"
 
 namespace kelvor::tools {
 
@@ -40,6 +41,16 @@ public:
         Problem("'" + path + "' " + fault + ": " + reason);
         return false;
     }
+    // Before an output of `kind` replaces `path`: true when nothing is there,
+    // a file of that kind is, or `force` is set; else false, reported as
+    // "'PATH' exists and is not a GRP archive; not replaced (--force
+    // replaces it)". Something that is not a regular file (a folder) is left
+    // for Write to report.
+    bool MayReplace(const std::string &path, kelvor::common::FileKind kind, bool force) const;
+    // True when the bytes of the file at `path` are of the kind; else false,
+    // reported as "'PATH' is not an ART file".
+    bool IsOfKind(const std::string &path, const std::vector<uint8_t> &bytes, kelvor::common::FileKind kind) const;
+
     // Replaces the file only once its new contents are complete; false
     // (reported) on any failure, which leaves the old file as it was.
     bool Write(const std::string &path, const std::vector<uint8_t> &bytes) const;
@@ -54,6 +65,10 @@ private:
     const char *usage_;
     std::ostream &err_;
 };
+
+// True when the regular file at path is of the kind, judged from its first
+// kelvor::common::kHeadBytes and its length; false too when it cannot be read.
+bool FileIsKind(const std::string &path, kelvor::common::FileKind kind);
 
 // The main() of a kelvor-* tool: sets up the signal handling of the atomic
 // writer (platform/atomic_file.h: SIGXFSZ ignored, temporary files removed on

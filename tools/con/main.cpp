@@ -17,6 +17,7 @@
 #include "script/assembler.h"
 #include "script/compiler.h"
 #include "script_lint.h"
+#include "tool_cli.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ int main(int argc, char **argv)
     if (arguments.empty()) return Usage("no command given");
     const std::string &command = arguments[0];
     bool assemble = command == "assemble";
-    if (command != "compile" && !assemble) return Usage("unknown command " + command);
+    if (command != "compile" && !assemble) return Usage("unknown command '" + command + "'");
     if (arguments.size() != (assemble ? 3u : 2u)) return Usage("wrong number of arguments");
     const char *script = arguments[1].c_str();
     int64_t actor = -1;
@@ -228,6 +229,10 @@ int main(int argc, char **argv)
     // only a script found as given is checked here.
     std::optional<std::string> grp = options.Value("--grp");
     if ((grp && !UsableFile(*grp, true)) || !UsableFile(script, false)) return 2;
+    if (grp && !kelvor::tools::FileIsKind(*grp, kelvor::common::FileKind::GrpArchive)) {
+        std::fprintf(stderr, "kelvor-con: '%s' is not a GRP archive\n", grp->c_str());
+        return 2;
+    }
     if (grp && !kelvor::engine::archive::OpenMainArchive(grp->c_str())) {
         std::fprintf(stderr, "kelvor-con: cannot open the archive '%s'\n", grp->c_str());
         return 2;

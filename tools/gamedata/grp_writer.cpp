@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/file_kinds.h"
 #include "gamedata.h"
 
 namespace kelvor::gamedata {
@@ -33,21 +34,12 @@ uint64_t GrpDataOffset(const std::vector<GrpEntry> &entries, size_t k)
 bool ReadGrp(const std::vector<uint8_t> &bytes, std::vector<GrpEntry> *entries)
 {
     entries->clear();
-    if (bytes.size() < 16) return false;
-    uint64_t count = PeekU32(bytes, 12);
-    uint64_t offset = (count + 1) * 16;
-    if (offset > bytes.size()) return false;
-    for (uint64_t i = 0; i < count; ++i) {
-        size_t at = static_cast<size_t>(16 + i * 16);
-        uint64_t size = PeekU32(bytes, at + 12);
-        if (offset + size > bytes.size()) return false;
-        GrpEntry entry;
-        const char *name = reinterpret_cast<const char *>(bytes.data() + at);
-        entry.name.assign(name, strnlen(name, 12));
-        entry.data.assign(bytes.begin() + static_cast<long>(offset),
-                          bytes.begin() + static_cast<long>(offset + size));
-        entries->push_back(std::move(entry));
-        offset += size;
+    std::vector<kelvor::common::GrpDirectoryEntry> directory;
+    if (kelvor::common::ReadGrpDirectory(bytes, bytes.size(), &directory) != kelvor::common::GrpFault::None)
+        return false;
+    for (const kelvor::common::GrpDirectoryEntry &at : directory) {
+        auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at.offset);
+        entries->push_back({at.name, std::vector<uint8_t>(from, from + at.size)});
     }
     return true;
 }

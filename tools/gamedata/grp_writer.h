@@ -23,8 +23,9 @@ std::vector<uint8_t> WriteGrp(const std::vector<GrpEntry> &entries);
 // Offset of entry k's contents within an archive built from these entries.
 uint64_t GrpDataOffset(const std::vector<GrpEntry> &entries, size_t k);
 
-// Parses an archive's directory; false when the count or the sizes run past
-// the end of the bytes. Names are cut at their first zero.
+// Parses an archive; false when it is not one (kelvor::common::ReadGrpDirectory)
+// or its contents run past the end of the bytes. Names are cut at their first
+// zero.
 bool ReadGrp(const std::vector<uint8_t> &bytes, std::vector<GrpEntry> *entries);
 
 }  // namespace kelvor::gamedata

@@ -21,14 +21,15 @@ using kelvor::gamedata::GrpEntry;
 const char kUsage[] =
     "usage: kelvor-grp list ARCHIVE\n"
     "       kelvor-grp extract ARCHIVE [-C DIR] [NAME...]\n"
-    "       kelvor-grp pack ARCHIVE FILE...\n"
+    "       kelvor-grp pack [--force] ARCHIVE FILE...\n"
     "       kelvor-grp --help\n"
     "\n"
     "  list      show every entry: name, size and offset\n"
     "  extract   write the named entries (all when none are named) as files into\n"
     "            DIR (default: .)\n"
     "  pack      make ARCHIVE from the files, in the order given, each under its\n"
-    "            own file name\n"
+    "            own file name; an existing ARCHIVE that is not a GRP archive (say,\n"
+    "            a level named first by mistake) is left alone unless --force\n"
     "\n"
     "Names hold at most 12 characters and are compared without regard to case.\n"
     "A file is replaced only once its new contents are complete.\n"
@@ -40,11 +41,15 @@ bool Load(const std::string &path, std::vector<GrpEntry> *entries, const kelvor:
 {
     kelvor::gamedata::Bytes bytes;
     if (!report.Read(path, &bytes)) return false;
-    if (!kelvor::gamedata::ReadGrp(bytes, entries)) {
-        report.Problem("'" + path + "' is damaged: its directory or contents run past its end");
+    std::vector<kelvor::common::GrpDirectoryEntry> directory;
+    switch (kelvor::common::ReadGrpDirectory(bytes, bytes.size(), &directory)) {
+    case kelvor::common::GrpFault::NotAnArchive: report.Problem("'" + path + "' is not a GRP archive"); return false;
+    case kelvor::common::GrpFault::ContentsPastEnd:
+        report.Problem("'" + path + "' is damaged: its entries run past its end");
         return false;
+    case kelvor::common::GrpFault::None: break;
     }
-    return true;
+    return kelvor::gamedata::ReadGrp(bytes, entries);
 }
 
 // An entry name is written as a file only when it cannot leave the target
@@ -138,6 +143,7 @@ int Pack(const ParsedArgs &args, std::ostream &out, const ToolReport &report)
         entries.push_back(std::move(entry));
     }
     const std::string &archive = args.positional[1];
+    if (!report.MayReplace(archive, kelvor::common::FileKind::GrpArchive, args.Has("--force"))) return 2;
     if (!report.Write(archive, kelvor::gamedata::WriteGrp(entries))) return 2;
     out << "packed " << entries.size() << " files into " << archive << "\n";
     return 0;
@@ -158,6 +164,7 @@ int RunGrp(const std::vector<std::string> &args, std::ostream &out, std::ostream
         return report.Usage("unknown command '" + command + "'");
     std::vector<kelvor::common::OptionSpec> options;
     if (command == "extract") options.push_back({"-C", true});
+    if (command == "pack") options.push_back({"--force"});
     ParsedArgs parsed;
     std::string problem;
     if (!report.Parse(args, 0, options, &parsed, &problem)) return report.Usage(problem);

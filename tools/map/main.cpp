@@ -29,7 +29,7 @@ void Usage(FILE *to)
                  "The first %zu problems of each kind are printed, the rest counted.\n"
                  "Heights are shown as stored in the file (16 file units per map z unit).\n"
                  "Exit status: 0 for a sound map, 1 when problems were found, 2 when the file\n"
-                 "cannot be read or is shorter than its counts require.\n",
+                 "cannot be read, is not a map file or is shorter than its counts require.\n",
                  kShownPerKind);
 }
 
@@ -40,6 +40,11 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         Usage(stdout);
         return 0;
+    }
+    if (args.size() > 1 && !args[0].empty() && args[0][0] != '-') {
+        std::fprintf(stderr, "kelvor-map: unknown command '%s'\n\n", args[0].c_str());
+        Usage(stderr);
+        return 2;
     }
     if (args.size() != 1 || args[0].empty() || (args[0][0] == '-' && args[0].size() > 1)) {
         Usage(stderr);

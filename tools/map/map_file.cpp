@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/file_kinds.h"
 #include "platform/read_file.h"
 
 namespace kelvor::tools {
@@ -10,6 +11,10 @@ bool ReadMapFile(const std::string &path, MapFileRecords *map, std::string *erro
 {
     std::vector<uint8_t> bytes;
     if (!kelvor::platform::ReadRegularFile(path, &bytes, error)) return false;
+    if (!kelvor::common::IsKind(kelvor::common::FileKind::MapFile, bytes, bytes.size())) {
+        *error = "'" + path + "' is not a map file";
+        return false;
+    }
     if (!kelvor::gamedata::DecodeMap(bytes, &map->records)) {
         *error = "'" + path + "' is shorter than its counts require (" + std::to_string(bytes.size()) + " bytes)";
         return false;

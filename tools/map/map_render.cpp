@@ -22,7 +22,7 @@ constexpr int kDefaultSide = 1024;
 constexpr int kMaxTiles = 9216;
 
 const char kRenderUsage[] =
-    "usage: kelvor-map render FILE.MAP --output PLAN.png [--grp GAME.GRP] [--numbers] [--scale N]\n"
+    "usage: kelvor-map render FILE.MAP --output PLAN.png [--grp GAME.GRP] [--numbers] [--scale N] [--force]\n"
     "\n"
     "Draws the map from above: sectors filled by floor height (higher floors\n"
     "brighter), or by the average colour of their floor tile when --grp names an\n"
@@ -33,6 +33,7 @@ const char kRenderUsage[] =
     "  --grp GAME.GRP     take floor colours from the archive's tile art\n"
     "  --numbers          write each sector's number at its centre\n"
     "  --scale N          map units per pixel (default: the map fits 1024 pixels)\n"
+    "  --force            replace PLAN.png even when it is not a PNG image\n"
     "\n"
     "exit status: 0 done, 1 drawn but sectors left unfilled (their walls belong\n"
     "to an earlier sector), 2 unusable input or command line.\n";
@@ -326,7 +327,8 @@ int RunRender(const std::vector<std::string> &args, std::ostream &out, std::ostr
     }
     kelvor::common::ParsedArgs line;
     std::string problem;
-    if (!report.Parse(args, 0, {{"--output", true}, {"--grp", true}, {"--numbers"}, {"--scale", true}}, &line, &problem))
+    if (!report.Parse(args, 0, {{"--output", true}, {"--grp", true}, {"--numbers"}, {"--scale", true}, {"--force"}},
+                      &line, &problem))
         return report.Usage(problem);
     if (line.positional.size() != 1 || !line.Has("--output"))
         return report.Usage("render takes one map file and --output PLAN.png");
@@ -345,7 +347,8 @@ int RunRender(const std::vector<std::string> &args, std::ostream &out, std::ostr
     if (line.Has("--grp")) {
         std::string grp = kelvor::tools::ValueOf(line, "--grp");
         std::vector<uint8_t> archive;
-        if (!report.Read(grp, &archive)) return 2;
+        if (!report.Read(grp, &archive) || !report.IsOfKind(grp, archive, kelvor::common::FileKind::GrpArchive))
+            return 2;
         if (!TileColoursFromGrp(archive, &options.tileColours, &reason))
             return report.Input("'" + grp + "' cannot be used: " + reason);
     }
@@ -355,7 +358,9 @@ int RunRender(const std::vector<std::string> &args, std::ostream &out, std::ostr
     if (!RenderPlan(map, options, &picture, &used, &reason, &unfilled))
         return report.Input("'" + path + "' cannot be drawn: " + reason);
     std::string output = kelvor::tools::ValueOf(line, "--output");
-    if (!report.Write(output, kelvor::tools::art::EncodePng(picture))) return 2;
+    if (!report.MayReplace(output, kelvor::common::FileKind::PngImage, line.Has("--force")) ||
+        !report.Write(output, kelvor::tools::art::EncodePng(picture)))
+        return 2;
     out << output << ": " << picture.width << "x" << picture.height << " pixels, " << used << " map units a pixel\n";
     if (unfilled.empty()) return 0;
     report.Problem("'" + path + "': " + unfilled);

@@ -18,6 +18,7 @@ using kelvor::common::ParsedArgs;
 using kelvor::tools::ToolReport;
 using kelvor::tools::ValueOf;
 using kelvor::gamedata::RtsSound;
+using kelvor::common::FileKind;
 
 const char kUsage[] =
     "usage: kelvor-sound import --output FILE.VOC [--rate N] SOUND.wav|.flac|.ogg\n"
@@ -38,13 +39,17 @@ const char kUsage[] =
     "bank extract: each sound as DIR/NAME.voc (DIR/soundNNN.voc when its name\n"
     "cannot be a file name or is taken).\n"
     "\n"
+    "An output that exists and is of another kind (a VOC file that is not a VOC\n"
+    "sound, a bank that is not an RTS bank) is left alone unless --force is given.\n"
+    "\n"
     "exit status: 0 done, 1 problems found, 2 unusable input or command line.\n";
 
 int Import(const std::vector<std::string> &args, std::ostream &out, const ToolReport &report)
 {
     ParsedArgs line;
     std::string problem;
-    if (!report.Parse(args, 1, {{"--output", true}, {"--rate", true}}, &line, &problem)) return report.Usage(problem);
+    if (!report.Parse(args, 1, {{"--output", true}, {"--rate", true}, {"--force"}}, &line, &problem))
+        return report.Usage(problem);
     if (!line.Has("--output") || line.positional.size() != 1)
         return report.Usage("import takes --output FILE.VOC and one sound file");
     int64_t rate = 0;
@@ -58,7 +63,7 @@ int Import(const std::vector<std::string> &args, std::ostream &out, const ToolRe
     if (!DecodeSound(bytes, static_cast<int>(rate), &sound, &reason) || !EncodeVoc(sound, &voc, &reason))
         return report.Input("'" + source + "' cannot be used: " + reason);
     std::string output = ValueOf(line, "--output");
-    if (!report.Write(output, voc)) return 2;
+    if (!report.MayReplace(output, FileKind::VocSound, line.Has("--force")) || !report.Write(output, voc)) return 2;
     out << output << ": " << sound.samples.size() << " samples at " << sound.rate << " Hz\n";
     return 0;
 }
@@ -67,29 +72,31 @@ int Export(const std::vector<std::string> &args, std::ostream &out, const ToolRe
 {
     ParsedArgs line;
     std::string problem;
-    if (!report.Parse(args, 1, {{"--output", true}}, &line, &problem)) return report.Usage(problem);
+    if (!report.Parse(args, 1, {{"--output", true}, {"--force"}}, &line, &problem)) return report.Usage(problem);
     if (!line.Has("--output") || line.positional.size() != 1)
         return report.Usage("export takes --output FILE.wav and one VOC file");
     const std::string &source = line.positional[0];
     std::vector<uint8_t> bytes, wav;
-    if (!report.Read(source, &bytes)) return 2;
+    if (!report.Read(source, &bytes) || !report.IsOfKind(source, bytes, FileKind::VocSound)) return 2;
     Pcm8 sound;
     std::string reason;
     if (!DecodeVoc(bytes, &sound, &reason)) return report.Input("'" + source + "' cannot be used: " + reason);
     if (!EncodeWav(sound, &wav, &reason)) return report.Input(reason);
     std::string output = ValueOf(line, "--output");
-    if (!report.Write(output, wav)) return 2;
+    if (!report.MayReplace(output, FileKind::WaveSound, line.Has("--force")) || !report.Write(output, wav)) return 2;
     out << output << ": " << sound.samples.size() << " samples at " << sound.rate << " Hz\n";
     return 0;
 }
 
 bool LoadBank(const std::string &path, std::vector<RtsSound> *entries, const ToolReport &report)
 {
-    const bool read = report.ReadAs(path, "is not a usable RTS bank",
-                                    [&](const std::vector<uint8_t> &bytes, std::string *reason) {
-                                        return kelvor::gamedata::ReadRts(bytes, entries, reason);
-                                    });
-    if (!read) return false;
+    std::vector<uint8_t> bytes;
+    if (!report.Read(path, &bytes) || !report.IsOfKind(path, bytes, FileKind::RtsBank)) return false;
+    std::string reason;
+    if (!kelvor::gamedata::ReadRts(bytes, entries, &reason)) {
+        report.Problem("'" + path + "' is not a usable RTS bank: " + reason);
+        return false;
+    }
     if (entries->size() < 2) {
         report.Problem("'" + path + "' is not a usable RTS bank: it has fewer than the two entries around its sounds");
         return false;
@@ -110,7 +117,7 @@ int Bank(const std::vector<std::string> &args, std::ostream &out, const ToolRepo
     ParsedArgs line;
     std::string problem;
     std::vector<kelvor::common::OptionSpec> options;
-    if (command != "list") options.push_back({"--output", true});
+    if (command != "list") options.insert(options.end(), {{"--output", true}, {"--force"}});
     if (!report.Parse(args, 2, options, &line, &problem)) return report.Usage(problem);
 
     if (command == "pack") {
@@ -119,7 +126,7 @@ int Bank(const std::vector<std::string> &args, std::ostream &out, const ToolRepo
         std::vector<RtsSound> sounds;
         for (const std::string &path : line.positional) {
             RtsSound sound{BankName(path), {}};
-            if (!report.Read(path, &sound.data)) return 2;
+            if (!report.Read(path, &sound.data) || !report.IsOfKind(path, sound.data, FileKind::VocSound)) return 2;
             Pcm8 decoded;
             std::string reason;
             if (!DecodeVoc(sound.data, &decoded, &reason))
@@ -127,7 +134,9 @@ int Bank(const std::vector<std::string> &args, std::ostream &out, const ToolRepo
             sounds.push_back(std::move(sound));
         }
         std::string output = ValueOf(line, "--output");
-        if (!report.Write(output, kelvor::gamedata::WriteRts(sounds))) return 2;
+        if (!report.MayReplace(output, FileKind::RtsBank, line.Has("--force")) ||
+            !report.Write(output, kelvor::gamedata::WriteRts(sounds)))
+            return 2;
         out << output << ": " << sounds.size() << " sounds\n";
         return 0;
     }
@@ -170,6 +179,8 @@ int Bank(const std::vector<std::string> &args, std::ostream &out, const ToolRepo
                                         [&](const std::string &, const std::string &error) {
                                             if (!error.empty()) report.Problem(error), status = 2;
                                         });
+    // Every file's name first: a file in the way is found before any is written.
+    std::vector<std::string> paths;
     for (size_t k = 0; k < sounds.size(); ++k) {
         std::string name = sounds[k].name;
         bool usable = !name.empty() && name != "." && name != ".." &&
@@ -180,8 +191,13 @@ int Bank(const std::vector<std::string> &args, std::ostream &out, const ToolRepo
             std::snprintf(numbered, sizeof numbered, "sound%03zu.voc", k);
             file = numbered;
         }
-        batch.Add((dir / file).string(), sounds[k].data.data(), sounds[k].data.size());
+        paths.push_back((dir / file).string());
+        // A link in the way is replaced itself (what it names is kept), so
+        // only a file of another kind stops the extraction.
+        if (!fs::is_symlink(paths.back(), code) && !report.MayReplace(paths.back(), FileKind::VocSound, line.Has("--force")))
+            return 2;
     }
+    for (size_t k = 0; k < sounds.size(); ++k) batch.Add(paths[k], sounds[k].data.data(), sounds[k].data.size());
     batch.Finish();
     if (status != 0) return status;
     out << dir.string() << ": " << sounds.size() << " sounds written\n";

@@ -30,15 +30,16 @@ add_custom_command(OUTPUT ${generated}
   DEPENDS tarvik-content
   COMMENT "Generating the sample game's sources")
 
+# Each ART file is made afresh (--force) and then added to (--update).
 set(art ${TOOL} $<TARGET_FILE:kelvor-art> import --palette ${OUT}/PALETTE.DAT)
 add_custom_command(OUTPUT ${OUT}/PALETTE.DAT ${OUT}/TILES000.ART ${OUT}/TILES001.ART
   COMMAND ${CMAKE_COMMAND} -E make_directory ${OUT}
   COMMAND ${TOOL} $<TARGET_FILE:kelvor-art> palette import --output ${OUT}/PALETTE.DAT ${SRC}/palette.gpl
-  COMMAND ${art} --output ${OUT}/TILES000.ART --first 0 ${walls}
+  COMMAND ${art} --output ${OUT}/TILES000.ART --force --first 0 ${walls}
   COMMAND ${art} --output ${OUT}/TILES000.ART --update --first 6 --frames 3 --animation forward --speed 4 ${screen}
   COMMAND ${art} --output ${OUT}/TILES000.ART --update --first 10 ${things}
   COMMAND ${art} --output ${OUT}/TILES000.ART --update --first 14 --frames 1 --animation forward --speed 5 ${exitpad}
-  COMMAND ${art} --output ${OUT}/TILES001.ART --first 256 --grid 6x8 ${SRC}/font.png
+  COMMAND ${art} --output ${OUT}/TILES001.ART --force --first 256 --grid 6x8 ${SRC}/font.png
   DEPENDS ${generated} kelvor-art
   COMMENT "Making the sample game's palette and tiles")
 

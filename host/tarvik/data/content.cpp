@@ -401,7 +401,7 @@ bool WriteSampleGame(const std::string &directory, std::string *error)
         {"sounds/door.wav", doorSound},
         {"sounds/shot.wav", shotSound},
         {"TABLES.DAT", kelvor::gamedata::WriteTables(2048)},
-        {"E1L1.MAP", kelvor::gamedata::EncodeMap(MakeFirstLevel())},
+        {kFirstLevel, kelvor::gamedata::EncodeMap(MakeFirstLevel())},
         {"MUSIC.MID", MakeMusic()},
         {kBeaconModel, MakeBeaconModel()},
         {kBeaconSkin, MakeBeaconSkin(palette)},

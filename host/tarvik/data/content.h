@@ -34,6 +34,9 @@ enum : int16_t {
     kExitTag = 2,  // a sector's low tag: the level's exit
 };
 
+// The first level, the one the autopilot knows its way through.
+inline constexpr const char *kFirstLevel = "E1L1.MAP";
+
 // The exit pad of the first level, where the autopilot heads last.
 constexpr int32_t kExitX = 9216;
 constexpr int32_t kExitY = -256;
@@ -42,6 +45,12 @@ constexpr int32_t kExitY = -256;
 inline constexpr const char *kBeaconModel = "models/BEACON.MD2";
 inline constexpr const char *kBeaconSkin = "models/BEACON.PCX";
 constexpr float kBeaconScale = 4.0f;
+
+// What the game plays and shows by itself, besides what the scripts ask for.
+constexpr int32_t kSoundFire = 1;                          // RTS sound number, played when the player fires
+inline constexpr const char *kDoorSound = "DOOR.VOC";     // played when a door starts to open
+inline constexpr const char *kMusic = "MUSIC.MID";        // played from the start, looping
+constexpr int32_t kQuoteDoorOpened = 1;                    // the script's quote shown when a door has opened
 
 constexpr int32_t kDoorOpenCeiling = -768;  // map z units above the door's floor
 constexpr int32_t kEyeHeight = 512;         // map z units above the floor

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace kelvor::platform {
 
@@ -43,5 +44,10 @@ bool CopyFileOver(const char *source, const char *destination);
 
 // True when both paths name the same existing file.
 bool SameFile(const char *a, const char *b);
+
+// Makes a new folder only this user may enter, named `prefix` and six random
+// characters, in the system's temporary folder ($TMPDIR, else /tmp). Its path,
+// or "" with the reason in *error.
+std::string MakeTemporaryFolder(const std::string &prefix, std::string *error);
 
 }  // namespace kelvor::platform

@@ -14,6 +14,11 @@ int64_t StartProcess(const std::string &program, const std::vector<std::string> 
 // collected (so it leaves no zombie) and false is returned from then on.
 bool ProcessRunning(int64_t process);
 
+// Runs `program` with `arguments` in place of this process, which it keeps
+// (its id, standard streams and exit status). Returns only on failure, false
+// with the reason in *error.
+bool ReplaceProcess(const std::string &program, const std::vector<std::string> &arguments, std::string *error);
+
 // The folder that holds the running executable ("" when it cannot be found).
 std::string ExecutableDirectory();
 
